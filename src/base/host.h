@@ -1,0 +1,45 @@
+#pragma once
+// How the core talks to its user. The program implements this with Qt widgets, the command line
+// with text on stderr, the tests with a scripted host. The core never shows a window itself.
+#include <string>
+
+namespace tavrel::base {
+
+enum class MessageIcon { None, Information, Warning, Error, Question };
+enum class QuestionButtons { OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+// The caption of a message box when none is given: the application's title.
+inline constexpr const char* kApplicationTitle = "Tavrel";
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // A modal message with one OK button. An empty caption means the application's title.
+    virtual void showMessage(const std::string& text, const std::string& caption = {},
+                             MessageIcon icon = MessageIcon::None) = 0;
+    // A modal question; returns the button pressed.
+    virtual Answer ask(const std::string& text, const std::string& caption = {},
+                       QuestionButtons buttons = QuestionButtons::YesNo,
+                       MessageIcon icon = MessageIcon::Question) = 0;
+
+    // Handles whatever the user did meanwhile (a click on Cancel); long work calls it regularly.
+    virtual void dispatchPendingEvents() {}
+
+    // The progress window shared by the build, ripping and burning.
+    virtual void showProgress(bool /*shown*/) {}
+    virtual void setProgressCaption(const std::string& /*caption*/) {}
+    virtual void setProgressStatus(const std::string& /*status*/) {}
+    virtual void setProgressValue(int /*percent*/) {}  // 0..100
+    virtual void enableProgressCancel(bool /*enabled*/) {}
+    // True once the user pressed Cancel since the last reset.
+    virtual bool progressCancelled() const { return false; }
+    virtual void resetProgressCancelled() {}
+
+    virtual void enableMainWindow(bool /*enabled*/) {}
+    virtual void setWaitCursor(bool /*waiting*/) {}
+    virtual void playCompletionSound() {}
+};
+
+}  // namespace tavrel::base

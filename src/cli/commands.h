@@ -1,0 +1,20 @@
+#pragma once
+// The subcommands of tavrel-cli. Each takes the arguments after its name and returns the exit
+// status: 0 success, 1 failure, 2 usage error.
+#include <string>
+#include <vector>
+
+namespace tavrel::cli {
+
+using Arguments = std::vector<std::string>;
+
+struct Command {
+    const char* name;
+    const char* summary;
+    int (*run)(const Arguments& arguments);
+};
+
+// Every subcommand, in the order `tavrel-cli --help` lists them.
+const std::vector<Command>& commands();
+
+}  // namespace tavrel::cli

@@ -1,0 +1,43 @@
+// tavrel-cli: the command-line front end of Tavrel.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/fatal_error.h"
+#include "cli/commands.h"
+
+namespace {
+
+void printUsage(FILE* out) {
+    std::fprintf(out, "usage: tavrel-cli COMMAND [OPTIONS]\n\nCommands:\n");
+    for (const auto& command : tavrel::cli::commands())
+        std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
+    std::fprintf(out, "\n'tavrel-cli COMMAND --help' explains a command's options.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        printUsage(stderr);
+        return 2;
+    }
+    std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        printUsage(stdout);
+        return 0;
+    }
+    for (const auto& command : tavrel::cli::commands()) {
+        if (name != command.name) continue;
+        tavrel::cli::Arguments arguments(argv + 2, argv + argc);
+        try {
+            return command.run(arguments);
+        } catch (const tavrel::base::FatalError& error) {
+            // The engine has already logged the "ERR:  " line.
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "tavrel-cli: unknown command '%s'\n\n", name.c_str());
+    printUsage(stderr);
+    return 2;
+}

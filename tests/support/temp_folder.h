@@ -1,0 +1,27 @@
+#pragma once
+// A fresh folder under the system's temporary folder, removed with everything in it when the
+// object goes.
+#include <string>
+
+namespace tavrel::testing {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder, ending with "/".
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + name; }
+
+private:
+    std::string m_path;
+};
+
+// Whole file as bytes; empty when it cannot be read.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace tavrel::testing
