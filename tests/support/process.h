@@ -1,0 +1,17 @@
+#pragma once
+// Runs a program (no shell) and collects what it prints, for tests that drive tavrel-cli, ffmpeg
+// or ffprobe.
+#include <string>
+#include <vector>
+
+namespace tavrel::testing {
+
+struct ProcessResult {
+    int exitStatus = -1;  // -1 when the program could not be run or was killed
+    std::string output;   // stdout
+    std::string errors;   // stderr
+};
+
+ProcessResult runProcess(const std::vector<std::string>& argv);
+
+}  // namespace tavrel::testing
