@@ -1,0 +1,42 @@
+#include "author/byte_writer.h"
+
+#include <cstring>
+#include <utility>
+
+namespace tavrel::author {
+
+void ByteWriter::ensure(std::size_t end) {
+    if (end > m_bytes.size()) m_bytes.resize(end, 0);
+}
+
+void ByteWriter::put8(std::size_t offset, std::uint32_t value) {
+    ensure(offset + 1);
+    m_bytes[offset] = static_cast<std::uint8_t>(value);
+}
+
+void ByteWriter::put16(std::size_t offset, std::uint32_t value) {
+    ensure(offset + 2);
+    m_bytes[offset] = static_cast<std::uint8_t>(value >> 8);
+    m_bytes[offset + 1] = static_cast<std::uint8_t>(value);
+}
+
+void ByteWriter::put32(std::size_t offset, std::uint32_t value) {
+    ensure(offset + 4);
+    m_bytes[offset] = static_cast<std::uint8_t>(value >> 24);
+    m_bytes[offset + 1] = static_cast<std::uint8_t>(value >> 16);
+    m_bytes[offset + 2] = static_cast<std::uint8_t>(value >> 8);
+    m_bytes[offset + 3] = static_cast<std::uint8_t>(value);
+}
+
+void ByteWriter::putBytes(std::size_t offset, const void* data, std::size_t count) {
+    if (count == 0) return;
+    ensure(offset + count);
+    std::memcpy(m_bytes.data() + offset, data, count);
+}
+
+void ByteWriter::padToSector() {
+    std::size_t rest = m_bytes.size() % kSectorSize;
+    if (rest) m_bytes.resize(m_bytes.size() + (kSectorSize - rest), 0);
+}
+
+}  // namespace tavrel::author
