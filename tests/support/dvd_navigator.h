@@ -1,0 +1,96 @@
+#pragma once
+// Plays a VIDEO_TS folder through libdvdnav the way a person with a remote control would: follow
+// first play, stop at stills, look at the buttons of the current NAV pack, pick one, skip a
+// still. The tables come from libdvdread, so what tests see is what a player reads.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dvdread/nav_types.h>
+
+namespace tavrel::testing {
+
+enum class NavDomain { None, FirstPlay, Title, ManagerMenu, TitlesetMenu };
+
+// Why playUntil() came back.
+enum class NavEvent { Still, NavPack, CellChange, Stop, BlockLimit, Error };
+
+// One button of a NAV pack's highlight information, as libdvdread parsed it (1-based numbers).
+struct NavButton {
+    int number = 0;
+    int colourGroup = 0;
+    bool autoAction = false;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int up = 0, down = 0, left = 0, right = 0;
+    std::array<uint8_t, 8> command{};
+};
+
+struct NavLocation {
+    NavDomain domain = NavDomain::None;
+    int titleset = 0;
+    int title = 0;    // disc title number in the title domain, else 0
+    int part = 0;     // chapter in the title domain; the menu id in a menu domain
+    int pgc = 0;      // 1-based PGC number inside its domain (language unit for menus)
+    int program = 0;  // 1-based program number inside the PGC
+    int cell = 0;     // 1-based cell number inside the PGC
+};
+
+class DvdNavigator {
+public:
+    DvdNavigator();
+    ~DvdNavigator();
+    DvdNavigator(const DvdNavigator&) = delete;
+    DvdNavigator& operator=(const DvdNavigator&) = delete;
+
+    // folder holds VIDEO_TS (or is it). False with error() set when libdvdnav refuses the disc.
+    bool open(const std::string& folder);
+    const std::string& error() const { return m_error; }
+    // libdvdnav's own warnings and errors so far, one per line.
+    const std::string& libraryLog() const;
+
+    // Reads blocks until the wanted event; a still frame and the end of playback always stop the
+    // walk, and maxBlocks bounds it (a disc whose titles repeat never stops by itself).
+    NavEvent playUntil(NavEvent wanted, int maxBlocks = 100000);
+    NavEvent playToStill(int maxBlocks = 100000) { return playUntil(NavEvent::Still, maxBlocks); }
+    // Plays until the location differs in title, program or PGC (or domain) from the current one.
+    NavEvent playToNextProgram(int maxBlocks = 100000);
+
+    // Leaves the current still (libdvdnav's still_skip).
+    bool skipStill();
+    bool selectButton(int number);
+    // Selects and activates button number (1-based) of the current NAV pack.
+    bool activateButton(int number);
+
+    NavLocation location() const;
+    // Seconds of the still met last (255 = infinite).
+    int stillLength() const { return m_stillLength; }
+    int highlightedButton() const;
+
+    // The current NAV pack as libdvdread parsed it; zeroed before the first one.
+    const pci_t& pci() const { return m_pci; }
+    const dsi_t& dsi() const { return m_dsi; }
+    // The buttons of the current NAV pack (empty when its highlight status is 0).
+    std::vector<NavButton> buttons() const;
+    // How many NAV packs were read so far.
+    int navPacksSeen() const { return m_navPacks; }
+
+private:
+    int menuPgcOf(uint32_t sector) const;
+
+    struct Handles;
+    std::unique_ptr<Handles> m_handles;
+    std::string m_error;
+    pci_t m_pci{};
+    dsi_t m_dsi{};
+    int m_stillLength = 0;
+    int m_navPacks = 0;
+    int m_cell = 0;
+    int m_program = 0;
+};
+
+std::string toString(NavDomain domain);
+std::string toString(NavEvent event);
+
+}  // namespace tavrel::testing
