@@ -1,0 +1,12 @@
+#include "menu/jpeg_decoder.h"
+
+#include "menu/image.h"
+
+namespace tavrel::menu {
+
+bool decodeJpeg(std::span<const std::uint8_t>, Image& image) {
+    image.setLastError("Unsupported operation for this format");
+    return false;
+}
+
+}  // namespace tavrel::menu

@@ -1,0 +1,13 @@
+#pragma once
+// Decoder of one picture format into an Image. Input is the file's whole content, untrusted;
+// on failure the image is left in an unspecified state and lastError says why.
+#include <cstdint>
+#include <span>
+
+namespace tavrel::menu {
+
+class Image;
+
+bool decodeJpeg(std::span<const std::uint8_t> bytes, Image& image);
+
+}  // namespace tavrel::menu

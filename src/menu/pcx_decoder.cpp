@@ -1,0 +1,12 @@
+#include "menu/pcx_decoder.h"
+
+#include "menu/image.h"
+
+namespace tavrel::menu {
+
+bool decodePcx(std::span<const std::uint8_t>, Image& image) {
+    image.setLastError("Unsupported operation for this format");
+    return false;
+}
+
+}  // namespace tavrel::menu

@@ -1,0 +1,189 @@
+#include "menu/resampler.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace tavrel::menu {
+
+static_assert(std::endian::native == std::endian::little,
+              "pixels are read as blue, green, red, 0 bytes of a 32-bit word");
+
+std::vector<Contribution> buildContributions(int dst, int src) {
+    const float scale = float(dst) / float(src);
+    float width = 1.0f;
+    float fs = 1.0f;
+    if (scale < 1.0f) {
+        width = 1.0f / scale;
+        fs = scale;
+    }
+    const int window = 2 * int(std::ceil(width)) + 1;
+    const float step = 1.0f / scale;
+    std::vector<Contribution> table(static_cast<std::size_t>(dst));
+    for (int i = 0; i < dst; ++i) {
+        const float centre = float(i) * step;
+        int left = std::max(0, int(std::floor(centre - width)));
+        int right = std::min(src - 1, int(std::ceil(centre + width)));
+        if (right - left + 1 > window) {
+            if (left < src)
+                ++left;
+            else
+                --right;
+        }
+        Contribution& entry = table[std::size_t(i)];
+        entry.left = left;
+        entry.weights.resize(std::size_t(std::max(0, right - left + 1)));
+        float sum = 0.0f;
+        for (int j = left; j <= right; ++j) {
+            const float weight = fs * std::max(0.0f, 1.0f - std::fabs(fs * (centre - float(j))));
+            entry.weights[std::size_t(j - left)] = weight;
+            sum += weight;
+        }
+        if (sum > 0.0f) {
+            for (float& weight : entry.weights) weight /= sum;
+        }
+    }
+    return table;
+}
+
+namespace {
+
+std::uint32_t toChannel(float value) {
+    const long rounded = std::lrint(value);  // default rounding mode: ties to even
+    return std::uint32_t(std::clamp(rounded, 0L, 255L));
+}
+
+}  // namespace
+
+void resampleBilinear(const std::uint32_t* source, int sw, int sh, std::uint32_t* destination,
+                      int dw, int dh) {
+    const std::vector<Contribution> columns = buildContributions(dw, sw);
+    const std::vector<Contribution> rows = buildContributions(dh, sh);
+    const auto* sourceBytes = reinterpret_cast<const std::uint8_t*>(source);
+    // Four values per input column so the row pass runs over contiguous bytes; the fourth
+    // channel is always 0 and never read back.
+    const std::size_t rowValues = std::size_t(sw) * 4;
+    std::vector<float> temporary(rowValues);
+    for (int y = 0; y < dh; ++y) {
+        const Contribution& vertical = rows[std::size_t(y)];
+        std::fill(temporary.begin(), temporary.end(), 0.0f);
+        float* tmp = temporary.data();
+        for (std::size_t k = 0; k < vertical.weights.size(); ++k) {
+            const float weight = vertical.weights[k];
+            const std::uint8_t* row = sourceBytes + (std::size_t(vertical.left) + k) * rowValues;
+            for (std::size_t i = 0; i < rowValues; ++i) tmp[i] += weight * float(row[i]);
+        }
+        std::uint32_t* out = destination + std::size_t(y) * std::size_t(dw);
+        for (int x = 0; x < dw; ++x) {
+            const Contribution& horizontal = columns[std::size_t(x)];
+            const float* values = tmp + std::size_t(horizontal.left) * 4;
+            float blue = 0.0f, green = 0.0f, red = 0.0f;
+            for (std::size_t k = 0; k < horizontal.weights.size(); ++k) {
+                const float weight = horizontal.weights[k];
+                blue += weight * values[k * 4];
+                green += weight * values[k * 4 + 1];
+                red += weight * values[k * 4 + 2];
+            }
+            out[x] = toChannel(blue) | toChannel(green) << 8 | toChannel(red) << 16;
+        }
+    }
+}
+
+namespace {
+
+// Input spans of one output position in thousandths of coverage.
+struct Span {
+    int first = 0;
+    std::vector<int> weights;
+};
+
+std::vector<Span> areaSpans(int dst, int src) {
+    const float ratio = float(src) / float(dst);
+    std::vector<Span> spans(static_cast<std::size_t>(dst));
+    for (int i = 0; i < dst; ++i) {
+        const float start = float(i) * ratio;
+        const float end = std::min(float(src), float(i + 1) * ratio);
+        const int first = std::min(src - 1, int(std::floor(start)));
+        const int last = std::clamp(int(std::ceil(end)) - 1, first, src - 1);
+        Span& span = spans[std::size_t(i)];
+        span.first = first;
+        for (int j = first; j <= last; ++j) {
+            const float covered = std::min(end, float(j + 1)) - std::max(start, float(j));
+            span.weights.push_back(std::max(0, int(std::lround(covered * 1000.0f))));
+        }
+        if (std::all_of(span.weights.begin(), span.weights.end(), [](int w) { return w == 0; }))
+            span.weights.front() = 1;
+    }
+    return spans;
+}
+
+}  // namespace
+
+void resampleAreaAverage(const std::uint32_t* source, int sw, int sh, std::uint32_t* destination,
+                         int nw, int nh) {
+    const std::vector<Span> columns = areaSpans(nw, sw);
+    const std::vector<Span> rows = areaSpans(nh, sh);
+    for (int y = 0; y < nh; ++y) {
+        const Span& rowSpan = rows[std::size_t(y)];
+        for (int x = 0; x < nw; ++x) {
+            const Span& columnSpan = columns[std::size_t(x)];
+            std::uint64_t sums[3] = {0, 0, 0};
+            std::uint64_t total = 0;
+            for (std::size_t r = 0; r < rowSpan.weights.size(); ++r) {
+                const std::uint32_t* row =
+                    source + (std::size_t(rowSpan.first) + r) * std::size_t(sw) +
+                    std::size_t(columnSpan.first);
+                for (std::size_t c = 0; c < columnSpan.weights.size(); ++c) {
+                    const std::uint64_t weight =
+                        std::uint64_t(rowSpan.weights[r]) * std::uint64_t(columnSpan.weights[c]);
+                    const std::uint32_t pixel = row[c];
+                    sums[0] += weight * (pixel & 0xff);
+                    sums[1] += weight * (pixel >> 8 & 0xff);
+                    sums[2] += weight * (pixel >> 16 & 0xff);
+                    total += weight;
+                }
+            }
+            std::uint32_t out = 0;
+            for (int channel = 0; channel < 3; ++channel) {
+                const std::uint64_t value = (sums[channel] + total / 2) / total;
+                out |= std::uint32_t(std::min<std::uint64_t>(value, 255)) << (8 * channel);
+            }
+            destination[std::size_t(y) * std::size_t(nw) + std::size_t(x)] = out;
+        }
+    }
+}
+
+void resampleFourPoint(const std::uint32_t* source, int sw, int sh, std::uint32_t* destination,
+                       int nw, int nh) {
+    const float ratioX = float(sw) / float(nw);
+    const float ratioY = float(sh) / float(nh);
+    for (int y = 0; y < nh; ++y) {
+        const float fy = float(y) * ratioY;
+        const int y0 = std::min(sh - 1, int(fy));
+        const int y1 = std::min(sh - 1, y0 + 1);
+        const float ay = fy - float(y0);
+        const std::uint32_t* row0 = source + std::size_t(y0) * std::size_t(sw);
+        const std::uint32_t* row1 = source + std::size_t(y1) * std::size_t(sw);
+        for (int x = 0; x < nw; ++x) {
+            const float fx = float(x) * ratioX;
+            const int x0 = std::min(sw - 1, int(fx));
+            const int x1 = std::min(sw - 1, x0 + 1);
+            const float ax = fx - float(x0);
+            std::uint32_t out = 0;
+            for (int channel = 0; channel < 3; ++channel) {
+                const int shift = 8 * channel;
+                const float p00 = float(row0[x0] >> shift & 0xff);
+                const float p10 = float(row0[x1] >> shift & 0xff);
+                const float p01 = float(row1[x0] >> shift & 0xff);
+                const float p11 = float(row1[x1] >> shift & 0xff);
+                const float top = p00 + (p10 - p00) * ax;
+                const float bottom = p01 + (p11 - p01) * ax;
+                const float value = top + (bottom - top) * ay;
+                out |= std::uint32_t(std::clamp(int(value), 0, 255)) << shift;
+            }
+            destination[std::size_t(y) * std::size_t(nw) + std::size_t(x)] = out;
+        }
+    }
+}
+
+}  // namespace tavrel::menu

@@ -1,0 +1,12 @@
+#include "menu/wmf_decoder.h"
+
+#include "menu/image.h"
+
+namespace tavrel::menu {
+
+bool decodeWmf(std::span<const std::uint8_t>, Image& image) {
+    image.setLastError("Unsupported operation for this format");
+    return false;
+}
+
+}  // namespace tavrel::menu
