@@ -1,0 +1,56 @@
+#pragma once
+// The sub-picture file of a menu page: a bar under every button, coded as one DVD sub-picture
+// unit (run-length, two fields, one display control sequence) and cut into ready-made 2048-byte
+// program-stream packs that the multiplexer copies into the page's VOB. Coordinates are page
+// pixels (720 wide); clock values are 27 MHz units. Nothing here throws except std::bad_alloc.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tavrel::author {
+
+// A button's rectangle in page pixels, right and bottom exclusive. Left 0 means "no button".
+struct ButtonRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+
+    bool present() const { return left != 0; }
+    friend bool operator==(const ButtonRect&, const ButtonRect&) = default;
+};
+
+inline constexpr int kOverlayWidth = 720;
+inline constexpr int kNtscPageHeight = 480;
+inline constexpr int kPalPageHeight = 576;
+inline constexpr int kPackSize = 2048;
+// A unit of this size or more does not fit the buffer DVD players give a sub-picture.
+inline constexpr std::size_t kSubPictureUnitLimit = 53220;
+// Bar pixel value; the highlight colour table of the NAV packs recolours it.
+inline constexpr std::uint8_t kBarPixel = 2;
+inline constexpr std::uint8_t kSubStreamId = 0x20;
+inline constexpr std::uint64_t kPackScr = 1097100;        // 27 MHz
+inline constexpr std::uint64_t kPresentationTime = 4762800;  // 27 MHz (15,876 at 90 kHz)
+inline constexpr std::uint32_t kProgramMuxRate = 25200;     // units of 50 bytes per second
+
+// One byte per pixel (0..3), kOverlayWidth x pageHeight, rows top-down: for every present
+// rectangle, value 2 on lines bottom .. bottom + 4 and columns left - 1 .. right - 2, clipped to
+// the page.
+std::vector<std::uint8_t> drawButtonBars(std::span<const ButtonRect> rects, int pageHeight);
+
+// The sub-picture unit of lines 2 .. pageHeight - 3 of the overlay; empty when it would reach
+// kSubPictureUnitLimit bytes.
+std::vector<std::uint8_t> encodeSubPictureUnit(std::span<const std::uint8_t> overlay,
+                                               int pageHeight);
+
+// The unit cut into whole 2048-byte packs (pack header, private stream 1 packet, padding).
+std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit);
+
+// Writes the packs for the rectangles to path, creating or truncating it; a unit too large
+// gives an empty file. 0 on success; -1 (with a warning in the log) when the file cannot be
+// written or pageHeight is not a page height between 8 and 4094 lines.
+int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rects,
+                        int pageHeight);
+
+}  // namespace tavrel::author
