@@ -1,0 +1,25 @@
+#pragma once
+// The DVD program-stream multiplexer: one still-picture (or other MPEG) video stream, an optional
+// audio stream (LPCM from ".wav", AC-3, MPEG audio) and optional ready-made sub-picture packs
+// become one VOB of 2048-byte packs with navigation packs. Times are 27 MHz units inside, seconds
+// in the progress callback. Fatal problems log an "ERR:  " line and throw base::FatalError.
+#include <functional>
+#include <string>
+
+namespace tavrel::mux {
+
+// Receives the whole seconds multiplexed so far (0 until the picture is complete).
+using ProgressCallback = std::function<void(double seconds)>;
+
+// One multiplexing job per object; the object holds no state between calls.
+class Multiplexer {
+public:
+    // Empty names mean "absent". Returns -1 without writing anything when video or output is
+    // absent, else 0 once the VOB is complete. A sub-picture file that cannot be opened gives a
+    // warning and a VOB without sub-picture packs. A half-written output is removed on failure.
+    int multiplex(const std::string& video, const std::string& audio,
+                  const std::string& subpicture, const std::string& output,
+                  const ProgressCallback& progress = {});
+};
+
+}  // namespace tavrel::mux
