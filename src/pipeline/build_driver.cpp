@@ -1,0 +1,326 @@
+#include "pipeline/build_driver.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "base/fatal_error.h"
+#include "base/folders.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "pipeline/disc_structure.h"
+#include "pipeline/temp_names.h"
+
+namespace tavrel::pipeline {
+
+using base::Answer;
+using base::formatText;
+using base::MessageIcon;
+using base::QuestionButtons;
+
+namespace {
+
+int64_t steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int truncatedPercent(double part, double whole) {
+    if (whole == 0.0) return 0;
+    double percent = part / whole * 100.0;
+    if (!(percent > 0.0)) return 0;  // also catches NaN
+    if (percent >= 100.0) return 100;
+    return static_cast<int>(percent);
+}
+
+void removeFiles(const std::vector<std::string>& files) {
+    for (const std::string& file : files) std::remove(file.c_str());
+}
+
+std::string withoutErrorPrefix(std::string text) {
+    if (text.rfind("ERR:  ", 0) == 0) text.erase(0, 6);
+    return text;
+}
+
+}  // namespace
+
+std::string formatElapsed(int64_t seconds) {
+    if (seconds < 0) seconds = 0;
+    return formatText("%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                      static_cast<int>(seconds % 3600 / 60), static_cast<int>(seconds % 60));
+}
+
+BuildDriver::BuildDriver(base::Host& host, AudioListAccess& list, BuildEngines& engines)
+    : m_host(host), m_list(list), m_engines(engines), m_diskSpace(diskSpace),
+      m_clock(steadyMilliseconds) {}
+
+std::string BuildDriver::stepCaption(int step) const {
+    return formatText("Step %d of %d", step, static_cast<int>(m_request.mode) + 3);
+}
+
+int BuildDriver::percentOfDisc(double seconds) const {
+    return truncatedPercent(seconds, m_grandTotal);
+}
+
+BuildOutcome BuildDriver::start(const BuildRequest& request) {
+    if (m_running || m_converting) return BuildOutcome::Refused;  // one build at a time
+    m_request = request;
+    if (request.mode == BuildMode::FolderToFolder) {
+        m_host.showMessage("Can not copy dvd movie from hd to hd.");
+        return BuildOutcome::Refused;
+    }
+    if (request.mode == BuildMode::FolderToRecorder || request.mode == BuildMode::ListToRecorder) {
+        // Burning is not part of this build yet, so no recorder is ever found.
+        m_host.showMessage("No DVD writer available!");
+        return BuildOutcome::Refused;
+    }
+    m_startTick = m_clock();
+    m_running = true;
+    BuildOutcome outcome = checkAndPrepare(request);
+    if (outcome != BuildOutcome::Completed) {
+        m_running = false;
+        return outcome;
+    }
+    outcome = convertSongs(request);
+    if (outcome != BuildOutcome::Completed) return outcome;
+    return buildStructure(request);
+}
+
+BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request) {
+    if (m_list.disc().songCount() == 0) {
+        m_host.showMessage("No audio files in the audio list.");
+        return BuildOutcome::Refused;
+    }
+    const std::string destination = request.mode == BuildMode::ListToFolder
+                                        ? request.outputFolder
+                                        : request.temporaryFolder;
+    for (const std::string* folder : {&destination, &request.temporaryFolder}) {
+        if (folder->empty() || base::createFolders(*folder)) continue;
+        std::error_code ec;
+        std::filesystem::create_directories(*folder, ec);
+        m_host.showMessage(formatText("Could not create the folder %s: %s", folder->c_str(),
+                                      ec ? ec.message().c_str() : "not a folder"),
+                           "Error", MessageIcon::Error);
+        return BuildOutcome::Refused;
+    }
+    if (destination.empty()) {
+        m_host.showMessage("Please select a destinate folder and press \"Start\".");
+        return BuildOutcome::Refused;
+    }
+    if (request.temporaryFolder.empty()) {
+        m_host.showMessage("Please select a temporary folder and press \"Start\".");
+        return BuildOutcome::Refused;
+    }
+    if (!checkOldDiscFiles(request, destination)) return BuildOutcome::Refused;
+    if (!checkFreeSpace(destination, request.temporaryFolder)) return BuildOutcome::Refused;
+
+    m_list.removeEmptyAlbums();
+    m_disc = m_list.disc();
+    m_grandTotal = m_disc.totalDuration();
+    m_runningTotal = 0.0;
+    return BuildOutcome::Completed;
+}
+
+bool BuildDriver::checkOldDiscFiles(const BuildRequest& request, const std::string& destination) {
+    std::vector<std::string> old = findOldDiscFiles(destination);
+    if (old.empty()) return true;
+    const char* which = request.mode == BuildMode::ListToFolder ? "output" : "temporary";
+    Answer answer = m_host.ask(formatText("Found VOB or IFO files in %s folder %s,delete all of them?",
+                                          which, destination.c_str()),
+                               "Warning", QuestionButtons::OkCancel, MessageIcon::Warning);
+    if (answer != Answer::Ok) return false;
+    removeFiles(old);
+    return true;
+}
+
+bool BuildDriver::checkFreeSpace(const std::string& destination, const std::string& temporary) {
+    const int64_t needed = m_list.estimatedSizeMiB();
+    std::optional<DiskSpace> temporarySpace = m_diskSpace(temporary);
+    std::optional<DiskSpace> destinationSpace = m_diskSpace(destination);
+    auto askToContinue = [&](const char* which, int64_t amount) {
+        Answer answer = m_host.ask(
+            formatText("The %s folder does not have enough free space %dMb,\nDo you want to continue?",
+                       which, static_cast<int>(amount)),
+            {}, QuestionButtons::YesNo, MessageIcon::Question);
+        return answer == Answer::Yes;
+    };
+    // A folder whose room cannot be learnt is not checked; the build reports real failures.
+    if (temporarySpace && destinationSpace && temporarySpace->device == destinationSpace->device) {
+        if (temporarySpace->freeMiB < 2 * needed) return askToContinue("output", 2 * needed);
+        return true;
+    }
+    if (temporarySpace && temporarySpace->freeMiB < needed && !askToContinue("temporary", needed))
+        return false;
+    if (destinationSpace && destinationSpace->freeMiB < needed && !askToContinue("output", needed))
+        return false;
+    return true;
+}
+
+BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
+    const TempNames names(request.temporaryFolder);
+    const char* format = audioFormatName(request.audioFormat);
+    m_lastConversionPercent = 0;
+    m_lastMultiplexPercent = -1;
+    m_lastAuthoringPercent = -1;
+    m_conversionCalls = m_multiplexCalls = m_authoringCalls = 0;
+    m_fixingCaptionShown = false;
+
+    m_host.resetProgressCancelled();
+    m_host.setProgressCaption(stepCaption(1));
+    m_host.setProgressStatus(formatText("Converting audio files to %s files...0%%", format));
+    m_host.setProgressValue(0);
+    m_host.showProgress(true);
+    m_host.enableMainWindow(false);
+    m_running = true;
+    m_host.enableProgressCancel(true);
+
+    for (size_t a = 0; a < m_disc.albums.size() && m_running; ++a) {
+        const BuildAlbum& album = m_disc.albums[a];
+        for (size_t s = 0; s < album.songs.size() && m_running; ++s) {
+            const BuildSong& song = album.songs[s];
+            m_currentDuration = song.duration;
+            m_converting = true;
+            std::optional<std::string> error;
+            try {
+                error = m_engines.convertAudio(
+                    song.path,
+                    names.songAudio(static_cast<int>(a), static_cast<int>(s), song.title,
+                                    request.audioFormat),
+                    request.audioFormat,
+                    [this](int64_t position, int64_t total) { conversionProgress(position, total); });
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            m_converting = false;
+            if (error) {
+                m_running = false;
+                fail(*error);
+                return BuildOutcome::Failed;
+            }
+            m_runningTotal += song.duration;
+            m_host.dispatchPendingEvents();
+            pollCancel();
+        }
+    }
+    m_host.enableProgressCancel(false);
+    if (!m_running) {
+        m_host.enableMainWindow(true);
+        m_host.showProgress(false);
+        return BuildOutcome::Cancelled;
+    }
+    m_running = false;
+    return BuildOutcome::Completed;
+}
+
+BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
+    const TempNames names(request.temporaryFolder);
+    StructureOptions options;
+    options.destinationFolder = request.mode == BuildMode::ListToFolder ? request.outputFolder
+                                                                         : request.temporaryFolder;
+    options.tvMode = request.tvMode;
+    options.audioFormat = request.audioFormat;
+    StructureProgress progress;
+    progress.stepStarted = [this](int step) {
+        m_host.setProgressCaption(stepCaption(step));
+        m_host.dispatchPendingEvents();
+    };
+    progress.multiplexed = [this](double seconds) { multiplexProgress(seconds); };
+    progress.authoring = [this](int phase, int percent) { authoringProgress(phase, percent); };
+    m_runningTotal = 0.0;
+    try {
+        buildDiscStructure(m_disc, names, options, m_engines, progress);
+    } catch (const base::FatalError& e) {
+        fail(withoutErrorPrefix(e.what()));
+        return BuildOutcome::Failed;
+    } catch (const std::exception& e) {
+        fail(e.what());
+        return BuildOutcome::Failed;
+    }
+    m_running = false;
+    removeFiles(cleanupFiles(m_disc, names));
+    m_host.enableMainWindow(true);
+    m_host.showProgress(false);
+    m_host.playCompletionSound();
+    const int64_t elapsed = (m_clock() - m_startTick) / 1000;
+    m_host.showMessage(formatText("Mission accomplished! Total Time:%s",
+                                  formatElapsed(elapsed).c_str()),
+                       {}, MessageIcon::Information);
+    return BuildOutcome::Completed;
+}
+
+void BuildDriver::fail(const std::string& text) {
+    m_running = false;
+    m_converting = false;
+    removeFiles(allIntermediateFiles(m_disc, TempNames(m_request.temporaryFolder),
+                                     m_request.audioFormat));
+    m_host.enableProgressCancel(false);
+    m_host.enableMainWindow(true);
+    m_host.showProgress(false);
+    m_host.showMessage(text, "Error", MessageIcon::Error);
+}
+
+void BuildDriver::cancelPressed() {
+    if (!m_running) return;
+    if (m_host.ask(kCancelQuestion, {}, QuestionButtons::YesNo, MessageIcon::Question) !=
+        Answer::Yes) {
+        m_host.resetProgressCancelled();
+        return;
+    }
+    m_running = false;
+    if (m_converting) m_engines.abortConversion();
+}
+
+void BuildDriver::pollCancel() {
+    if (m_running && m_host.progressCancelled()) cancelPressed();
+}
+
+void BuildDriver::conversionProgress(int64_t position, int64_t total) {
+    if (m_conversionCalls++ % 10 == 0) {
+        m_host.dispatchPendingEvents();
+        pollCancel();
+    }
+    const double done =
+        total > 0 ? static_cast<double>(position) / static_cast<double>(total) * m_currentDuration
+                  : 0.0;
+    const int percent = percentOfDisc(done + m_runningTotal);
+    if (percent == m_lastConversionPercent) return;
+    m_lastConversionPercent = percent;
+    m_host.setProgressValue(percent);
+    m_host.setProgressStatus(formatText("Converting audio files to %s files...%d%%",
+                                        audioFormatName(m_request.audioFormat), percent));
+    m_host.dispatchPendingEvents();
+    pollCancel();
+}
+
+void BuildDriver::multiplexProgress(double discSeconds) {
+    if (++m_multiplexCalls % 100 == 0) m_host.dispatchPendingEvents();
+    const int percent = percentOfDisc(discSeconds);
+    if (percent == m_lastMultiplexPercent) return;
+    m_lastMultiplexPercent = percent;
+    m_host.setProgressValue(percent);
+    m_host.setProgressStatus(formatText("Converting %s files to vob files...%d%%",
+                                        audioFormatName(m_request.audioFormat), percent));
+    m_host.dispatchPendingEvents();
+}
+
+void BuildDriver::authoringProgress(int phase, int percent) {
+    if (++m_authoringCalls % 100 == 0) m_host.dispatchPendingEvents();
+    if (percent == m_lastAuthoringPercent && phase != 2) return;
+    m_lastAuthoringPercent = percent;
+    if (phase == 0) {
+        m_host.setProgressStatus(formatText("Generating DVD movie...%d%%", percent));
+    } else {
+        if (phase == 1 && percent == 0 && !m_fixingCaptionShown) {
+            m_fixingCaptionShown = true;
+            m_host.setProgressCaption(stepCaption(4));
+        }
+        m_host.setProgressStatus(formatText("Fixing DVD movie...%d%%", percent));
+    }
+    m_host.setProgressValue(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+    m_host.dispatchPendingEvents();
+}
+
+}  // namespace tavrel::pipeline

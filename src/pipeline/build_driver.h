@@ -1,0 +1,86 @@
+#pragma once
+// The build driver: the checks before a build, step 1 (audio conversion), the hand-over to the
+// structure plan and the authoring, progress texts and percentages, cancellation, clean-up and
+// the completion message. It talks to its user only through base::Host and catches
+// base::FatalError itself: a failed build ends with a message and leaves the audio list as it was.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/host.h"
+#include "pipeline/build_engines.h"
+#include "pipeline/disc_files.h"
+
+namespace tavrel::pipeline {
+
+// The question Cancel asks; a front end whose cancel gesture is itself the confirmation (Ctrl-C)
+// recognises it.
+inline constexpr const char* kCancelQuestion = "Cancel current processing?";
+
+enum class BuildOutcome {
+    Completed,
+    Refused,    // a check before step 1 stopped it, or the user said no
+    Cancelled,  // cancelled during step 1
+    Failed,     // an engine error; the message has been shown
+};
+
+class BuildDriver {
+public:
+    BuildDriver(base::Host& host, AudioListAccess& list, BuildEngines& engines);
+
+    using DiskSpaceQuery = std::function<std::optional<DiskSpace>(const std::string& folder)>;
+    void setDiskSpaceQuery(DiskSpaceQuery query) { m_diskSpace = std::move(query); }
+    // Milliseconds of a monotonic clock; replaced by tests.
+    void setClock(std::function<int64_t()> clock) { m_clock = std::move(clock); }
+
+    BuildOutcome start(const BuildRequest& request);
+
+    // Asks the cancel question (when a step that can be cancelled runs) and cancels on Yes.
+    // The driver calls it itself whenever the host reports a pressed Cancel.
+    void cancelPressed();
+    bool running() const { return m_running; }
+
+private:
+    BuildOutcome checkAndPrepare(const BuildRequest& request);
+    bool checkOldDiscFiles(const BuildRequest& request, const std::string& destination);
+    bool checkFreeSpace(const std::string& destination, const std::string& temporary);
+    BuildOutcome convertSongs(const BuildRequest& request);
+    BuildOutcome buildStructure(const BuildRequest& request);
+    void fail(const std::string& text);
+
+    void conversionProgress(int64_t position, int64_t total);
+    void multiplexProgress(double discSeconds);
+    void authoringProgress(int phase, int percent);
+    void pollCancel();
+    int percentOfDisc(double seconds) const;
+    std::string stepCaption(int step) const;
+
+    base::Host& m_host;
+    AudioListAccess& m_list;
+    BuildEngines& m_engines;
+    DiskSpaceQuery m_diskSpace;
+    std::function<int64_t()> m_clock;
+
+    // One build's state.
+    BuildRequest m_request;
+    BuildDisc m_disc;
+    bool m_running = false;
+    bool m_converting = false;
+    int64_t m_startTick = 0;
+    double m_grandTotal = 0.0;
+    double m_runningTotal = 0.0;
+    double m_currentDuration = 0.0;
+    int m_lastConversionPercent = 0;
+    int m_lastMultiplexPercent = -1;
+    int m_lastAuthoringPercent = -1;
+    int m_conversionCalls = 0;
+    int m_multiplexCalls = 0;
+    int m_authoringCalls = 0;
+    bool m_fixingCaptionShown = false;
+};
+
+// "%02d:%02d:%02d" of whole seconds.
+std::string formatElapsed(int64_t seconds);
+
+}  // namespace tavrel::pipeline

@@ -1,0 +1,85 @@
+#pragma once
+// What a build drives: the audio list it reads, and the engines of its steps (audio conversion,
+// page rendering, still encoding, multiplexing, authoring). The driver and the structure plan
+// see only these interfaces; real_engines.h binds them to project/, media/, menu/, mux/ and
+// author/, and tests bind them to fakes. Engine calls may throw base::FatalError.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "pipeline/build_types.h"
+
+namespace tavrel::pipeline {
+
+// The audio list as the build sees it.
+class AudioListAccess {
+public:
+    virtual ~AudioListAccess() = default;
+    virtual BuildDisc disc() const = 0;
+    virtual void removeEmptyAlbums() = 0;
+    virtual int estimatedSizeMiB() const = 0;
+};
+
+// Six (red, green, blue) triples: 18 bytes.
+using Palette = std::array<uint8_t, 18>;
+
+// The authoring project of one build. Every call returns 0, or -1 when a precondition fails.
+class AuthoringSink {
+public:
+    virtual ~AuthoringSink() = default;
+    virtual int setOutputFolder(const std::string& folder) = 0;
+    virtual int beginTitleset() = 0;
+    virtual int beginTitle(const Palette* palette, unsigned postKind, int titleNumber) = 0;
+    virtual int beginTitleVob(const std::string& vob, const std::string& subpicture) = 0;
+    virtual int addTitleButton(int kind, int x1, int y1, int x2, int y2, int title, int program,
+                               int pgc) = 0;
+    virtual int endTitleVob() = 0;
+    virtual int endTitle() = 0;
+    virtual int beginMenu(bool still, const std::string& vob, const Palette* palette) = 0;
+    virtual int addMenuButton(int kind, int x1, int y1, int x2, int y2, int title, int chapter,
+                              int pgc) = 0;
+    virtual int endMenu() = 0;
+    virtual int endMenus() = 0;
+    // progress(phase, percent): phase 0 generating, 1 fixing, 2 finished.
+    virtual int run(const std::function<void(int phase, int percent)>& progress) = 0;
+};
+
+// One page to draw. Title pages list songs of album `albumIndex`; album-list pages list albums.
+struct PageRequest {
+    bool albumList = false;
+    int albumIndex = 0;  // 0 for album-list pages
+    int flags = 0;       // kPagePrevious | kPageNext | kPageMenu
+    int first = 0;       // index of the page's first entry, a multiple of 6
+    int current = 0;     // entry this page is drawn for (marked on title pages)
+    TvMode tvMode = TvMode::Ntsc;
+    std::string picturePath;     // the 24-bit BMP to write
+    std::string subpicturePath;  // written when current == first
+};
+
+class BuildEngines {
+public:
+    virtual ~BuildEngines() = default;
+
+    // progress(position, total) counts samples of the source. Returns an error text naming the
+    // file when the song could not be converted.
+    using ConversionProgress = std::function<void(int64_t position, int64_t total)>;
+    virtual std::optional<std::string> convertAudio(const std::string& source,
+                                                    const std::string& output, AudioFormat format,
+                                                    const ConversionProgress& progress) = 0;
+    // Called from a conversion progress callback: the conversion stops soon after.
+    virtual void abortConversion() = 0;
+
+    virtual ButtonRects renderPage(const PageRequest& request) = 0;
+    virtual void encodeStill(const std::string& picture, const std::string& video,
+                             TvMode tvMode) = 0;
+    // progress receives the seconds of the song multiplexed so far; empty for menu pages.
+    virtual void multiplex(const std::string& video, const std::string& audio,
+                           const std::string& subpicture, const std::string& vob,
+                           const std::function<void(double seconds)>& progress) = 0;
+    virtual std::unique_ptr<AuthoringSink> createAuthoring() = 0;
+};
+
+}  // namespace tavrel::pipeline

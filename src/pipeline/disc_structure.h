@@ -1,0 +1,35 @@
+#pragma once
+// Steps 2 and 3 of a build and its authoring: turns the converted songs into song VOBs with
+// their page buttons, the album-menu pages when there is more than one album, and runs the
+// authoring project into the destination folder. Engine errors propagate as base::FatalError.
+#include <functional>
+#include <string>
+
+#include "pipeline/build_engines.h"
+#include "pipeline/temp_names.h"
+
+namespace tavrel::pipeline {
+
+// The palette passed with every title and menu.
+extern const Palette kPagePalette;
+
+struct StructureProgress {
+    std::function<void(int step)> stepStarted;              // 2 (song VOBs), 3 (album menus)
+    std::function<void(double discSeconds)> multiplexed;    // running total + current song
+    std::function<void(int phase, int percent)> authoring;  // from the authoring run
+};
+
+struct StructureOptions {
+    std::string destinationFolder;
+    TvMode tvMode = TvMode::Ntsc;
+    AudioFormat audioFormat = AudioFormat::Lpcm;
+};
+
+// Page flags of the page starting at entry `first` among `count` entries.
+int pageFlags(int first, int count, bool withMenu);
+
+void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
+                        const StructureOptions& options, BuildEngines& engines,
+                        const StructureProgress& progress);
+
+}  // namespace tavrel::pipeline

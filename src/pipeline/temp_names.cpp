@@ -1,0 +1,96 @@
+#include "pipeline/temp_names.h"
+
+#include "base/folders.h"
+#include "base/text.h"
+
+namespace tavrel::pipeline {
+
+using base::formatText;
+using base::sanitizeFileNamePart;
+
+TempNames::TempNames(const std::string& temporaryFolder)
+    : m_folder(base::withTrailingSlash(temporaryFolder)) {}
+
+std::string TempNames::songBase(int album, int song, const std::string& title) const {
+    return m_folder + formatText("%d_%d_", album, song) + sanitizeFileNamePart(title);
+}
+
+std::string TempNames::songAudio(int album, int song, const std::string& title,
+                                 AudioFormat format) const {
+    return songBase(album, song, title) + audioExtension(format);
+}
+
+std::string TempNames::songPicture(int album, int song, const std::string& title) const {
+    return songBase(album, song, title) + "1.bmp";
+}
+
+std::string TempNames::songVideo(int album, int song, const std::string& title) const {
+    return songBase(album, song, title) + ".m2v";
+}
+
+std::string TempNames::songVob(int album, int song, const std::string& title) const {
+    return songBase(album, song, title) + ".vob";
+}
+
+std::string TempNames::pageSubpicture(const std::string& parentTitle, int page) const {
+    return m_folder + sanitizeFileNamePart(parentTitle) + formatText("_%d", page) + "_sub.vob";
+}
+
+std::string TempNames::menuPicture(const std::string& firstAlbumTitle) const {
+    return m_folder + sanitizeFileNamePart(firstAlbumTitle) + "1.bmp";
+}
+
+std::string TempNames::menuVideo(const std::string& firstAlbumTitle) const {
+    return m_folder + sanitizeFileNamePart(firstAlbumTitle) + ".m2v";
+}
+
+std::string TempNames::menuVob(const std::string& firstAlbumTitle) const {
+    return m_folder + sanitizeFileNamePart(firstAlbumTitle) + ".vob";
+}
+
+std::string TempNames::rippedTrack(const std::string& songTitle) const {
+    return m_folder + sanitizeFileNamePart(songTitle) + ".wav";
+}
+
+std::vector<std::string> cleanupFiles(const BuildDisc& disc, const TempNames& names) {
+    std::vector<std::string> files;
+    const int albums = static_cast<int>(disc.albums.size());
+    for (int a = 0; a < albums; ++a) {
+        const BuildAlbum& album = disc.albums[a];
+        const int songs = static_cast<int>(album.songs.size());
+        for (int s = 0; s < songs; ++s) files.push_back(names.songVob(a, s, album.songs[s].title));
+        for (int first = 0; first < songs; first += kEntriesPerPage)
+            files.push_back(names.pageSubpicture(album.title, first / kEntriesPerPage + 1));
+    }
+    if (albums != 1) {
+        for (int a = 0; a < albums; a += kEntriesPerPage) {
+            files.push_back(names.menuVob(disc.albums[a].title));
+            files.push_back(names.pageSubpicture(disc.title, a / kEntriesPerPage + 1));
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> allIntermediateFiles(const BuildDisc& disc, const TempNames& names,
+                                              AudioFormat format) {
+    std::vector<std::string> files = cleanupFiles(disc, names);
+    const int albums = static_cast<int>(disc.albums.size());
+    for (int a = 0; a < albums; ++a) {
+        const BuildAlbum& album = disc.albums[a];
+        for (int s = 0; s < static_cast<int>(album.songs.size()); ++s) {
+            const std::string& title = album.songs[s].title;
+            files.push_back(names.songAudio(a, s, title, format));
+            files.push_back(names.songPicture(a, s, title));
+            files.push_back(names.songVideo(a, s, title));
+        }
+    }
+    if (albums != 1) {
+        for (int a = 0; a < albums; a += kEntriesPerPage) {
+            files.push_back(names.menuPicture(disc.albums[a].title));
+            files.push_back(names.menuVideo(disc.albums[a].title));
+        }
+    }
+    return files;
+}
+
+}  // namespace tavrel::pipeline

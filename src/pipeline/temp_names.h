@@ -1,0 +1,52 @@
+#pragma once
+// Names of the intermediate files of a build in the temporary folder: converted audio, still
+// pictures, still videos, VOBs and sub-picture files of song pages and album-menu pages.
+// Titles come from outside, so every title passes through base::sanitizeFileNamePart and no
+// name can leave the temporary folder. The folder gets a trailing "/" when it has none.
+#include <string>
+#include <vector>
+
+#include "pipeline/build_types.h"
+
+namespace tavrel::pipeline {
+
+class TempNames {
+public:
+    explicit TempNames(const std::string& temporaryFolder);
+
+    const std::string& folder() const { return m_folder; }
+
+    // Song files: "<A>_<S>_<title>" plus ".wav"/".ac3"/".mp2", "1.bmp", ".m2v", ".vob".
+    std::string songAudio(int album, int song, const std::string& title, AudioFormat f) const;
+    std::string songPicture(int album, int song, const std::string& title) const;
+    std::string songVideo(int album, int song, const std::string& title) const;
+    std::string songVob(int album, int song, const std::string& title) const;
+
+    // "<parent title>_<page>_sub.vob" with the 1-based page number, for album pages (parent =
+    // album title) and album-menu pages (parent = disc title).
+    std::string pageSubpicture(const std::string& parentTitle, int page) const;
+
+    // Album-menu page files, named from the title of the page's first album.
+    std::string menuPicture(const std::string& firstAlbumTitle) const;
+    std::string menuVideo(const std::string& firstAlbumTitle) const;
+    std::string menuVob(const std::string& firstAlbumTitle) const;
+
+    // Where a ripped CD track waits for its conversion: "<title>.wav".
+    std::string rippedTrack(const std::string& songTitle) const;
+
+private:
+    std::string songBase(int album, int song, const std::string& title) const;
+
+    std::string m_folder;
+};
+
+// The files of a build that clean-up deletes: every song VOB, every album page's sub-picture
+// file and, with more than one album, the album-menu VOBs and their sub-picture files.
+std::vector<std::string> cleanupFiles(const BuildDisc& disc, const TempNames& names);
+
+// Every intermediate a build can leave, including converted audio, pictures and still videos;
+// removed when a build fails half-way.
+std::vector<std::string> allIntermediateFiles(const BuildDisc& disc, const TempNames& names,
+                                              AudioFormat format);
+
+}  // namespace tavrel::pipeline

@@ -1,0 +1,280 @@
+#include "pipeline/build_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "base/log.h"
+#include "fake_engines.h"
+#include "support/scripted_host.h"
+#include "support/temp_folder.h"
+
+namespace tavrel::pipeline {
+namespace {
+
+using base::Answer;
+using tavrel::testing::ScriptedHost;
+using tavrel::testing::TempFolder;
+
+class FakeList : public AudioListAccess {
+public:
+    BuildDisc content;
+    int sizeMiB = 1;
+    int removeCalls = 0;
+    BuildDisc disc() const override { return content; }
+    void removeEmptyAlbums() override {
+        ++removeCalls;
+        std::erase_if(content.albums, [](const BuildAlbum& a) { return a.songs.empty(); });
+    }
+    int estimatedSizeMiB() const override { return sizeMiB; }
+};
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec))
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    return files;
+}
+
+struct BuildDriverFlow : ::testing::Test {
+    TempFolder root;
+    ScriptedHost host;
+    FakeList list;
+    testing::FakeEngines engines;
+    BuildDriver driver{host, list, engines};
+    BuildRequest request;
+
+    void SetUp() override {
+        request.outputFolder = root.path() + "out/";
+        request.temporaryFolder = root.path() + "tmp/";
+        request.audioFormat = AudioFormat::Ac3;
+        list.content.albums.push_back({"Album 1 - A", {}});
+        for (int s = 0; s < 5; ++s)
+            list.content.albums[0].songs.push_back({"Song " + std::to_string(s), "/m/s.mp3", 10.0});
+        engines.m_nextSongSeconds = 10.0;
+        engines.entryCount = [this](const PageRequest& page) {
+            return page.albumList ? static_cast<int>(list.content.albums.size())
+                                  : static_cast<int>(list.content.albums[page.albumIndex].songs.size());
+        };
+        driver.setDiskSpaceQuery([](const std::string&) {
+            return std::optional<DiskSpace>(DiskSpace{1, 1 << 20});
+        });
+    }
+
+    std::vector<std::string> messageTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& m : host.messages) texts.push_back(m.text);
+        return texts;
+    }
+};
+
+TEST_F(BuildDriverFlow, RefusesBeforeStepOneWithTheExactTexts) {
+    struct Case {
+        const char* name;
+        std::function<void(BuildRequest&, FakeList&)> setUp;
+        const char* message;
+    } cases[] = {
+        {"hd to hd", [](BuildRequest& r, FakeList&) { r.mode = BuildMode::FolderToFolder; },
+         "Can not copy dvd movie from hd to hd."},
+        {"folder to recorder", [](BuildRequest& r, FakeList&) { r.mode = BuildMode::FolderToRecorder; },
+         "No DVD writer available!"},
+        {"list to recorder", [](BuildRequest& r, FakeList&) { r.mode = BuildMode::ListToRecorder; },
+         "No DVD writer available!"},
+        {"empty list", [](BuildRequest&, FakeList& l) { l.content.albums.clear(); },
+         "No audio files in the audio list."},
+        {"albums without songs",
+         [](BuildRequest&, FakeList& l) {
+             l.content.albums = {{"Album 1 - A", {}}, {"Album 2 - B", {}}};
+         },
+         "No audio files in the audio list."},
+        {"no output folder", [](BuildRequest& r, FakeList&) { r.outputFolder.clear(); },
+         "Please select a destinate folder and press \"Start\"."},
+        {"no temporary folder", [](BuildRequest& r, FakeList&) { r.temporaryFolder.clear(); },
+         "Please select a temporary folder and press \"Start\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHost caseHost;
+        FakeList caseList = list;
+        testing::FakeEngines caseEngines;
+        BuildDriver caseDriver(caseHost, caseList, caseEngines);
+        BuildRequest caseRequest = request;
+        c.setUp(caseRequest, caseList);
+        EXPECT_EQ(caseDriver.start(caseRequest), BuildOutcome::Refused);
+        ASSERT_EQ(caseHost.messages.size(), 1u);
+        EXPECT_EQ(caseHost.messages[0].text, c.message);
+        EXPECT_EQ(caseHost.messages[0].caption, "");
+        EXPECT_TRUE(caseEngines.converted.empty());
+        EXPECT_FALSE(caseHost.progressShown);
+        EXPECT_FALSE(caseDriver.running());
+    }
+}
+
+TEST_F(BuildDriverFlow, CreatesMissingFoldersWithTheirParents) {
+    request.outputFolder = root.path() + "a/b/c/";
+    request.temporaryFolder = root.path() + "t/u/";
+    EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
+    EXPECT_TRUE(std::filesystem::is_directory(root.path() + "a/b/c"));
+    EXPECT_TRUE(std::filesystem::is_directory(root.path() + "t/u"));
+}
+
+TEST_F(BuildDriverFlow, OldDiscFilesAreAskedAboutAndDeletedOnOk) {
+    std::filesystem::create_directories(request.outputFolder + "VIDEO_TS");
+    testing::touch(request.outputFolder + "VIDEO_TS/VTS_03_1.VOB");
+    testing::touch(request.outputFolder + "VIDEO_TS/keep.txt");
+    host.answers = {Answer::Cancel};
+    EXPECT_EQ(driver.start(request), BuildOutcome::Refused);
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].text, "Found VOB or IFO files in output folder " +
+                                          request.outputFolder + ",delete all of them?");
+    EXPECT_EQ(host.questions[0].caption, "Warning");
+    EXPECT_TRUE(std::filesystem::exists(request.outputFolder + "VIDEO_TS/VTS_03_1.VOB"));
+    EXPECT_TRUE(engines.converted.empty());
+
+    host.answers = {Answer::Ok};
+    EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
+    EXPECT_FALSE(std::filesystem::exists(request.outputFolder + "VIDEO_TS/VTS_03_1.VOB"));
+    EXPECT_TRUE(std::filesystem::exists(request.outputFolder + "VIDEO_TS/keep.txt"));
+}
+
+TEST_F(BuildDriverFlow, SharedFileSystemNeedsTwiceTheRoom) {
+    list.sizeMiB = 100;
+    driver.setDiskSpaceQuery([](const std::string&) {
+        return std::optional<DiskSpace>(DiskSpace{7, 150});
+    });
+    host.answers = {Answer::No};
+    EXPECT_EQ(driver.start(request), BuildOutcome::Refused);
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].text,
+              "The output folder does not have enough free space 200Mb,\nDo you want to continue?");
+    EXPECT_TRUE(engines.converted.empty());
+}
+
+TEST_F(BuildDriverFlow, SeparateFileSystemsAreCheckedEach) {
+    list.sizeMiB = 100;
+    const std::string temp = request.temporaryFolder;
+    driver.setDiskSpaceQuery([temp](const std::string& folder) {
+        return std::optional<DiskSpace>(folder == temp ? DiskSpace{1, 99} : DiskSpace{2, 150});
+    });
+    host.answers = {Answer::Yes};
+    EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
+    ASSERT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(host.questions[0].text,
+              "The temporary folder does not have enough free space 100Mb,\nDo you want to "
+              "continue?");
+}
+
+TEST_F(BuildDriverFlow, ABuildShowsItsStepsAndEndsWithTheCompletionMessage) {
+    list.content.albums.push_back({"Album 2 - Empty", {}});
+    list.content.albums.push_back({"Album 3 - B", {{"Last", "/m/l.mp3", 10.0}}});
+    int64_t now = 0;
+    driver.setClock([&now] { return now += 1800 * 1000 + 500; });  // 30 minutes per call
+    EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
+
+    EXPECT_EQ(list.removeCalls, 1);
+    EXPECT_EQ(engines.authoring.titleNumbers, (std::vector<int>{1, 2}));
+    EXPECT_EQ(host.captions, (std::vector<std::string>{"Step 1 of 4", "Step 2 of 4",
+                                                        "Step 3 of 4", "Step 4 of 4"}));
+    ASSERT_FALSE(host.statuses.empty());
+    EXPECT_EQ(host.statuses.front(), "Converting audio files to AC3 files...0%");
+    auto has = [&](const std::string& status) {
+        return std::find(host.statuses.begin(), host.statuses.end(), status) != host.statuses.end();
+    };
+    EXPECT_TRUE(has("Converting audio files to AC3 files...50%"));
+    EXPECT_TRUE(has("Converting audio files to AC3 files...100%"));
+    EXPECT_TRUE(has("Converting AC3 files to vob files...0%"));
+    EXPECT_TRUE(has("Converting AC3 files to vob files...100%"));
+    EXPECT_TRUE(has("Generating DVD movie...100%"));
+    EXPECT_TRUE(has("Fixing DVD movie...0%"));
+    EXPECT_EQ(host.statuses.back(), "Fixing DVD movie...100%");
+    for (int p : host.percents) EXPECT_TRUE(p >= 0 && p <= 100) << p;
+
+    EXPECT_EQ(host.soundsPlayed, 1);
+    EXPECT_TRUE(host.mainWindowEnabled);
+    EXPECT_FALSE(host.progressShown);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Mission accomplished! Total Time:00:30:00");
+    EXPECT_EQ(host.messages[0].icon, base::MessageIcon::Information);
+    // Clean-up leaves nothing of the build in the temporary folder.
+    EXPECT_EQ(filesIn(request.temporaryFolder), std::vector<std::string>{});
+}
+
+TEST_F(BuildDriverFlow, ASecondBuildRunsItsPercentagesFromZeroAgain) {
+    ASSERT_EQ(driver.start(request), BuildOutcome::Completed);
+    host.percents.clear();
+    host.statuses.clear();
+    ASSERT_EQ(driver.start(request), BuildOutcome::Completed);
+    // The step-1 percentages of the second build: 0 first, rising to 100.
+    std::vector<int> conversion;
+    for (size_t i = 0; i < host.statuses.size(); ++i)
+        if (host.statuses[i].rfind("Converting audio", 0) == 0)
+            conversion.push_back(std::stoi(host.statuses[i].substr(host.statuses[i].find("...") + 3)));
+    ASSERT_GE(conversion.size(), 3u);
+    EXPECT_EQ(conversion.front(), 0);
+    EXPECT_EQ(conversion.back(), 100);
+    EXPECT_TRUE(std::is_sorted(conversion.begin(), conversion.end()));
+    EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(),
+                        "Converting AC3 files to vob files...0%"),
+              host.statuses.end());
+}
+
+TEST_F(BuildDriverFlow, CancelDuringTheSecondSongStopsAfterIt) {
+    host.onDispatch = [this](ScriptedHost& h) {
+        if (engines.converted.size() == 2) h.cancelled = true;
+    };
+    host.answers = {Answer::No, Answer::Yes};  // the first Cancel is taken back
+    EXPECT_EQ(driver.start(request), BuildOutcome::Cancelled);
+    EXPECT_EQ(engines.converted.size(), 2u);
+    EXPECT_EQ(host.questions.size(), 2u);
+    EXPECT_EQ(host.questions[0].text, kCancelQuestion);
+    EXPECT_GE(engines.aborts, 1);
+    EXPECT_FALSE(host.progressShown);
+    EXPECT_TRUE(host.mainWindowEnabled);
+    EXPECT_FALSE(host.cancelEnabled);
+    EXPECT_TRUE(engines.multiplexedVobs.empty());
+    EXPECT_EQ(engines.authoring.runs, 0);
+    EXPECT_FALSE(std::filesystem::exists(request.outputFolder + "VIDEO_TS"));
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(BuildDriverFlow, AnEngineErrorEndsTheBuildCleanly) {
+    engines.authoring.onRun = [] { base::fatal("ERR:  cannot open %s\n", "x.vob"); };
+    base::setLogSink([](const std::string&) {});
+    const BuildDisc before = list.content;
+    EXPECT_EQ(driver.start(request), BuildOutcome::Failed);
+    base::setLogSink(nullptr);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "cannot open x.vob");
+    EXPECT_EQ(host.messages[0].caption, "Error");
+    EXPECT_EQ(host.soundsPlayed, 0);
+    EXPECT_TRUE(host.mainWindowEnabled);
+    EXPECT_FALSE(host.progressShown);
+    EXPECT_FALSE(driver.running());
+    EXPECT_EQ(filesIn(request.temporaryFolder), std::vector<std::string>{});
+    EXPECT_EQ(list.content.albums.size(), before.albums.size());
+    EXPECT_EQ(list.content.albums[0].songs.size(), before.albums[0].songs.size());
+    // The driver is ready for the next build.
+    engines.authoring.onRun = nullptr;
+    host.messages.clear();
+    EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
+}
+
+TEST_F(BuildDriverFlow, AnUnreadableSongStopsTheBuildNamingTheFile) {
+    list.content.albums[0].songs[2].path = "/m/unreadable.mp3";
+    EXPECT_EQ(driver.start(request), BuildOutcome::Failed);
+    EXPECT_EQ(engines.converted.size(), 3u);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].text.find("/m/unreadable.mp3"), std::string::npos);
+    EXPECT_EQ(filesIn(request.temporaryFolder), std::vector<std::string>{});
+}
+
+TEST(ElapsedTime, IsHoursMinutesSeconds) {
+    EXPECT_EQ(formatElapsed(0), "00:00:00");
+    EXPECT_EQ(formatElapsed(3725), "01:02:05");
+    EXPECT_EQ(formatElapsed(100 * 3600), "100:00:00");
+}
+
+}  // namespace
+}  // namespace tavrel::pipeline

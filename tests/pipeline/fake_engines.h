@@ -1,0 +1,168 @@
+#pragma once
+// Engines that do no media work: each writes a small file where the real one would, records
+// what it was asked, and lays out buttons the way the page renderer's contract says (entries
+// 50 lines apart, labels on the label row).
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pipeline/build_engines.h"
+
+namespace tavrel::pipeline::testing {
+
+struct ButtonCall {
+    bool menu = false;
+    std::string vob;  // the VOB it belongs to
+    int kind, x1, y1, x2, y2, title, program, pgc;
+};
+
+struct AuthoringLog {
+    std::string outputFolder;
+    int titlesets = 0;
+    std::vector<int> titleNumbers;
+    std::vector<unsigned> postKinds;
+    std::vector<std::pair<std::string, std::string>> titleVobs;  // VOB, sub-picture
+    std::vector<std::string> menuVobs;
+    std::vector<ButtonCall> buttons;
+    int endMenusCalls = 0;
+    int runs = 0;
+    // Files that existed when each VOB was added (to see intermediates were already gone).
+    std::vector<std::vector<std::string>> filesAtVob;
+    std::function<void()> onRun;  // e.g. throw FatalError
+};
+
+inline void touch(const std::string& path, const std::string& bytes = "x") {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class RecordingAuthoring : public AuthoringSink {
+public:
+    RecordingAuthoring(AuthoringLog& log, std::function<std::vector<std::string>()> listTemp)
+        : m_log(log), m_listTemp(std::move(listTemp)) {}
+    int setOutputFolder(const std::string& folder) override {
+        m_log.outputFolder = folder;
+        return 0;
+    }
+    int beginTitleset() override {
+        ++m_log.titlesets;
+        return 0;
+    }
+    int beginTitle(const Palette*, unsigned postKind, int titleNumber) override {
+        m_log.titleNumbers.push_back(titleNumber);
+        m_log.postKinds.push_back(postKind);
+        return 0;
+    }
+    int beginTitleVob(const std::string& vob, const std::string& sub) override {
+        m_log.titleVobs.emplace_back(vob, sub);
+        m_log.filesAtVob.push_back(m_listTemp());
+        m_vob = vob;
+        return 0;
+    }
+    int addTitleButton(int kind, int x1, int y1, int x2, int y2, int title, int program,
+                       int pgc) override {
+        m_log.buttons.push_back({false, m_vob, kind, x1, y1, x2, y2, title, program, pgc});
+        return 0;
+    }
+    int endTitleVob() override { return 0; }
+    int endTitle() override { return 0; }
+    int beginMenu(bool, const std::string& vob, const Palette*) override {
+        m_log.menuVobs.push_back(vob);
+        m_vob = vob;
+        return 0;
+    }
+    int addMenuButton(int kind, int x1, int y1, int x2, int y2, int title, int chapter,
+                      int pgc) override {
+        m_log.buttons.push_back({true, m_vob, kind, x1, y1, x2, y2, title, chapter, pgc});
+        return 0;
+    }
+    int endMenu() override { return 0; }
+    int endMenus() override {
+        ++m_log.endMenusCalls;
+        return 0;
+    }
+    int run(const std::function<void(int, int)>& progress) override {
+        ++m_log.runs;
+        if (m_log.onRun) m_log.onRun();
+        for (int p = 0; p <= 100; p += 10) progress(0, p);
+        for (int p = 0; p <= 100; p += 25) progress(1, p);
+        for (int p = 0; p <= 100; p += 50) progress(1, p);
+        progress(2, 100);
+        return 0;
+    }
+
+private:
+    AuthoringLog& m_log;
+    std::function<std::vector<std::string>()> m_listTemp;
+    std::string m_vob;
+};
+
+class FakeEngines : public BuildEngines {
+public:
+    std::vector<std::string> converted;  // source paths in order
+    std::vector<PageRequest> pages;
+    std::vector<std::string> multiplexedVobs;
+    std::vector<std::string> multiplexedAudio;
+    AuthoringLog authoring;
+    int aborts = 0;
+    int progressCallsPerSong = 20;
+    std::function<void(const std::string& source)> onConvert;  // called before converting
+    std::function<std::vector<std::string>()> listTemp = [] { return std::vector<std::string>{}; };
+    // The album count per page request (title pages: songs of the album); set by the test.
+    std::function<int(const PageRequest&)> entryCount = [](const PageRequest&) { return 6; };
+
+    std::optional<std::string> convertAudio(const std::string& source, const std::string& output,
+                                            AudioFormat, const ConversionProgress& progress) override {
+        if (onConvert) onConvert(source);
+        converted.push_back(source);
+        if (source.find("unreadable") != std::string::npos)
+            return source + ": Invalid data found when processing input";
+        m_aborted = false;
+        for (int i = 0; i <= progressCallsPerSong && !m_aborted; ++i)
+            progress(int64_t(i) * 1000, int64_t(progressCallsPerSong) * 1000);
+        touch(output);
+        return std::nullopt;
+    }
+    void abortConversion() override {
+        ++aborts;
+        m_aborted = true;
+    }
+    ButtonRects renderPage(const PageRequest& request) override {
+        pages.push_back(request);
+        touch(request.picturePath);
+        if (request.current == request.first) touch(request.subpicturePath);
+        ButtonRects rects{};
+        const int shown = std::min(6, entryCount(request) - request.first);
+        for (int k = 0; k < shown; ++k) rects[k] = {300, 50 + 50 * k, 420, 70 + 50 * k};
+        const bool menu = request.flags & kPageMenu;
+        if (request.flags & kPagePrevious) rects[kSlotPrevious] = {menu ? 100 : 200, 380, 180, 400};
+        if (request.flags & kPageNext) rects[kSlotNext] = {menu ? 350 : 425, 380, 470, 400};
+        if (menu) rects[kSlotMenu] = {550, 380, 610, 400};
+        return rects;
+    }
+    void encodeStill(const std::string& picture, const std::string& video, TvMode) override {
+        std::ifstream in(picture);
+        if (in) touch(video);
+    }
+    void multiplex(const std::string& video, const std::string& audio, const std::string&,
+                   const std::string& vob,
+                   const std::function<void(double)>& progress) override {
+        multiplexedVobs.push_back(vob);
+        multiplexedAudio.push_back(audio);
+        if (progress)
+            for (int i = 0; i <= 10; ++i) progress(i * 0.1 * m_nextSongSeconds);
+        std::ifstream in(video);
+        if (in) touch(vob);
+    }
+    std::unique_ptr<AuthoringSink> createAuthoring() override {
+        return std::make_unique<RecordingAuthoring>(authoring, listTemp);
+    }
+    // Seconds the next multiplexed song reports in its progress calls.
+    double m_nextSongSeconds = 0.0;
+
+private:
+    bool m_aborted = false;
+};
+
+}  // namespace tavrel::pipeline::testing

@@ -1,0 +1,39 @@
+#include "pipeline/temp_names.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrel::pipeline {
+namespace {
+
+TEST(TempNames, FollowTheIntermediateNamingScheme) {
+    TempNames names("/t");  // a folder typed without its "/"
+    EXPECT_EQ(names.songAudio(1, 0, "Intro", AudioFormat::Lpcm), "/t/1_0_Intro.wav");
+    EXPECT_EQ(names.songAudio(1, 0, "Intro", AudioFormat::Ac3), "/t/1_0_Intro.ac3");
+    EXPECT_EQ(names.songAudio(1, 0, "Intro", AudioFormat::Mp2), "/t/1_0_Intro.mp2");
+    EXPECT_EQ(names.songPicture(1, 0, "Intro"), "/t/1_0_Intro1.bmp");
+    EXPECT_EQ(names.songVideo(1, 0, "Intro"), "/t/1_0_Intro.m2v");
+    EXPECT_EQ(names.songVob(1, 0, "Intro"), "/t/1_0_Intro.vob");
+    EXPECT_EQ(names.pageSubpicture("Album 2 - Live", 1), "/t/Album 2 - Live_1_sub.vob");
+    EXPECT_EQ(names.menuPicture("Album 1 - A"), "/t/Album 1 - A1.bmp");
+    EXPECT_EQ(names.menuVideo("Album 1 - A"), "/t/Album 1 - A.m2v");
+    EXPECT_EQ(names.menuVob("Album 1 - A"), "/t/Album 1 - A.vob");
+    EXPECT_EQ(names.songVob(0, 2, "AC/DC"), "/t/0_2_AC_DC.vob");
+    EXPECT_EQ(names.pageSubpicture(std::string("a\0b", 3), 2), "/t/a_b_2_sub.vob");
+}
+
+TEST(TempNames, CleanUpCoversEveryPageAndMenu) {
+    BuildDisc disc;
+    disc.albums.push_back({"Album 1 - A", std::vector<BuildSong>(7, {"s", "/m", 1.0})});
+    TempNames names("/t/");
+    std::vector<std::string> single = cleanupFiles(disc, names);
+    EXPECT_EQ(single.size(), 7u + 2u);  // seven song VOBs, two page sub-pictures, no menu
+    for (int a = 2; a <= 13; ++a) disc.albums.push_back({"Album " + std::to_string(a) + " - B", {}});
+    std::vector<std::string> many = cleanupFiles(disc, names);
+    // Three menu pages: their VOBs and sub-pictures.
+    EXPECT_EQ(many.size(), single.size() + 6u);
+    EXPECT_NE(std::find(many.begin(), many.end(), "/t/Album 13 - B.vob"), many.end());
+    EXPECT_NE(std::find(many.begin(), many.end(), "/t/Audio DVD_3_sub.vob"), many.end());
+}
+
+}  // namespace
+}  // namespace tavrel::pipeline
