@@ -1,0 +1,122 @@
+#pragma once
+// The audio list: the content of one disc as a tree of one disc entry, its albums (each a title
+// of the DVD) and their songs (each a program), with the editing commands of the audio list
+// page and the used-space estimate (in 2048-byte sectors). Messages and questions go through the
+// Host given at construction, which must outlive the list. Nothing here throws.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/host.h"
+#include "project/audio_tree.h"
+#include "project/entry_record.h"
+
+namespace tavrel::project {
+
+enum class AudioFormat { Lpcm = 0, Ac3 = 1, Mp2 = 2 };
+
+inline constexpr int kMaxAlbums = 99;
+inline constexpr int kMaxSongsPerAlbum = 99;
+// Play lengths are kept within [0, this]; anything else from outside (NaN, negative, absurd
+// values in a project file) cannot upset the estimate.
+inline constexpr double kMaxDurationSeconds = 1e9;
+
+inline constexpr const char* kDefaultDiscTitle = "Audio DVD";
+inline constexpr const char* kAlbumLimitMessage =
+    "Could not create more than 99 albums in an audio DVD.";
+inline constexpr const char* kSongLimitMessage = "Could not add more than 99 files to an album.";
+
+// The result of the last used-space estimate.
+struct UsedSpace {
+    long long sectors = 0;
+    int estimatedMiB = 0;  // sectors / 512, read by the free-space check before a build
+    long long tenths = 0;  // tenths of a percent of 2,406,400 sectors
+    int barValue = 0;      // 0..100
+    std::string label = "Used space 0.0%";
+};
+
+// Sectors of the estimate for a list of albums, each a list of song durations.
+long long estimateSectors(const std::vector<std::vector<double>>& albums, AudioFormat format);
+UsedSpace usedSpaceFor(long long sectors);
+
+// Clamps a play length from outside into [0, kMaxDurationSeconds]; NaN gives 0.
+double saneDuration(double seconds);
+
+// Media's probe: the play length in seconds, or nothing when the file cannot be used (the probe
+// reports that to the user itself).
+using ProbeFunction = std::function<std::optional<double>(const std::string& path)>;
+
+class AudioList {
+public:
+    explicit AudioList(base::Host& host);
+    AudioList(const AudioList&) = delete;
+    AudioList& operator=(const AudioList&) = delete;
+
+    // Read access.
+    AudioTree& tree() { return m_tree; }
+    const AudioTree& tree() const { return m_tree; }
+    bool empty() const { return m_tree.top() == nullptr; }
+    Node* disc() const { return m_tree.top(); }
+    std::vector<Node*> albums() const;
+    int albumCount() const;
+    int selectedRow() const { return m_tree.selectedRow(); }
+    Node* selectedNode() const { return m_tree.selectedNode(); }
+    void addListener(AudioListListener* listener) { m_tree.addListener(listener); }
+    void removeListener(AudioListListener* listener) { m_tree.removeListener(listener); }
+
+    // The audio format the estimate uses; the caller runs UpdateUsedSpace when it should count.
+    AudioFormat audioFormat() const { return m_audioFormat; }
+    void setAudioFormat(AudioFormat format) { m_audioFormat = format; }
+    const UsedSpace& usedSpace() const { return m_usedSpace; }
+    int estimatedMiB() const { return m_usedSpace.estimatedMiB; }
+
+    // Editing commands of the audio list page.
+    void AddAlbum();
+    void AddSongs(const std::vector<std::string>& paths, const ProbeFunction& probe);
+    void AddCdTrack(const std::string& discName, const std::string& trackTitle,
+                    const std::string& wavPath, int seconds);
+    // The text the in-place editor starts with: for an album only the part after its prefix.
+    std::string editableText(const Node* node) const;
+    // Ends in-place editing of the selected row; nothing means Escape.
+    void RenameSelected(const std::optional<std::string>& text);
+    void DeleteSelected();
+    // True when the list was cleared (the page then stops a preview playback).
+    bool ClearList();
+    void MoveUp();
+    void MoveDown();
+    void RemoveEmptyAlbums();
+    void UpdateUsedSpace();
+    // Drag and drop of the view: moves dragged onto target, keeping albums under the disc entry
+    // and songs under albums. True when something moved.
+    bool dropNode(Node* dragged, Node* target);
+
+    // Used by the project file: builds the list without any of the interactive rules.
+    void deleteAll();
+    Node* appendDisc(const std::string& title);
+    Node* appendAlbum(const std::string& title);
+    Node* appendSong(Node* album, EntryRecord song);
+    void beginBulkChange() { m_tree.beginReset(); }
+    void endBulkChange() { m_tree.endReset(); }
+    void contentChanged() { m_tree.notifyContentChanged(); }
+
+private:
+    void ensureDiscAndFirstAlbum(const std::string& albumName);
+    Node* targetAlbum() const;
+    void applyAutoName(Node* album, const std::string& folderName);
+    void renumberAlbums();
+    bool anyAlbumHasSongs() const;
+    void exchangeSongs(Node* a, Node* b);
+
+    base::Host& m_host;
+    AudioTree m_tree;
+    AudioFormat m_audioFormat = AudioFormat::Lpcm;
+    UsedSpace m_usedSpace;
+};
+
+// The album-naming rule's folder name of a file path: the folder that holds the file, or empty.
+std::string folderNameOf(const std::string& path);
+// The song title of a file path: the file name without its last extension.
+std::string songTitleOf(const std::string& path);
+
+}  // namespace tavrel::project

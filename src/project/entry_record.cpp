@@ -1,0 +1,56 @@
+#include "project/entry_record.h"
+
+#include <cmath>
+
+#include "base/text.h"
+
+namespace tavrel::project {
+namespace {
+const std::string kEmpty;
+}
+
+EntryRecord EntryRecord::disc(std::string title) {
+    EntryRecord record;
+    record.kind = EntryKind::Disc;
+    record.title = std::move(title);
+    record.iconIndex = 0;
+    return record;
+}
+
+EntryRecord EntryRecord::album(std::string title) {
+    EntryRecord record;
+    record.kind = EntryKind::Album;
+    record.title = std::move(title);
+    record.iconIndex = 1;
+    return record;
+}
+
+EntryRecord EntryRecord::song(std::string title, std::string path, std::string playTime,
+                              double duration) {
+    EntryRecord record;
+    record.kind = EntryKind::Song;
+    record.title = std::move(title);
+    record.columnTexts = {std::move(path), std::move(playTime)};
+    record.duration = duration;
+    record.iconIndex = 2;
+    return record;
+}
+
+const std::string& EntryRecord::path() const {
+    return columnTexts.size() > kFilePathColumn ? columnTexts[kFilePathColumn] : kEmpty;
+}
+
+const std::string& EntryRecord::playTime() const {
+    return columnTexts.size() > kPlayTimeColumn ? columnTexts[kPlayTimeColumn] : kEmpty;
+}
+
+std::string formatPlayTime(double seconds) {
+    // Durations are kept finite and far below the range of long long by their producers; the
+    // guard only keeps a stray value from being undefined.
+    long long t = std::isfinite(seconds) && seconds > 0 && seconds < 9e15
+                      ? static_cast<long long>(seconds)
+                      : 0;
+    return base::formatText("%02lld:%02lld:%02lld", t / 3600, t % 3600 / 60, t % 60);
+}
+
+}  // namespace tavrel::project
