@@ -1,0 +1,36 @@
+#pragma once
+// The top of the authoring engine: authors one titleset (scan, number cells, complete attributes,
+// write VTS_nn_0.IFO/.BUP, fix the NAV packs) or the video manager (VIDEO_TS.IFO/.BUP) into
+// outputFolder/VIDEO_TS, beside an empty AUDIO_TS. One object holds one run's working state; the
+// groups passed in are borrowed. Engine errors log an "ERR:  " line and throw base::FatalError.
+#include <functional>
+#include <string>
+
+#include "author/pgc.h"
+
+namespace tavrel::author {
+
+// phase 0: scanning title VOBs (percent of input sectors), 1: fixing a domain's VOBUs (percent of
+// its VOBUs, restarting per domain), 2: finished (once, 100, after the manager).
+using AuthoringProgress = std::function<void(int phase, int percent)>;
+
+class AuthoringRun {
+public:
+    explicit AuthoringRun(AuthoringProgress progress = {});
+
+    // Titleset number: the smallest nn in 01..99 whose VTS_nn_0.IFO does not exist yet.
+    // Returns that number.
+    int createTitleset(MenuGroup& menus, PgcGroup& titles, const std::string& outputFolder);
+    // firstPlay may be null (the manager then picks the first-play command itself).
+    void createManager(Pgc* firstPlay, MenuGroup& managerMenus, const std::string& outputFolder,
+                       int titlesetCount);
+
+    void report(int phase, int percent) const {
+        if (m_progress) m_progress(phase, percent);
+    }
+
+private:
+    AuthoringProgress m_progress;
+};
+
+}  // namespace tavrel::author

@@ -1,0 +1,303 @@
+#include "author/vobu_fixer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/log.h"
+
+namespace tavrel::author {
+namespace {
+
+using base::LogLevel;
+using base::logMessage;
+
+constexpr uint32_t kVideoBit = 0x80000000;
+constexpr uint32_t kBetweenBit = 0x40000000;
+
+// Half-seconds of the backward entries, in their on-disc order.
+constexpr std::array<int, kSearchSteps> kBackwardSearchSteps = {
+    1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20, 60, 120, 240};
+
+int channelOf(const AudioAttributes& track) {
+    static const int kFormatBase[] = {0, 0, 8, 16, 24};  // by format index: ac3, mp2, pcm, dts
+    const int format = track.format.index;
+    if (format < 1 || format > 4 || track.streamNumber < 1 || track.streamNumber > 8) return -1;
+    return kFormatBase[format] + track.streamNumber - 1;
+}
+
+class VobSearch {
+public:
+    explicit VobSearch(const VobDescription& vob) : m_vobus(vob.vobus) {}
+
+    int count() const { return static_cast<int>(m_vobus.size()); }
+
+    uint32_t entry(int v, int t, uint32_t fallback, bool testBetween) const {
+        uint32_t between = 0;
+        if (testBetween) {
+            const int low = std::min(v, t), high = std::max(v, t);
+            for (int i = std::max(low + 1, 0); i < high && i < count(); ++i)
+                if (m_vobus[i].hasVideo) {
+                    between = kBetweenBit;
+                    break;
+                }
+        }
+        if (t < 0 || t >= count() || m_vobus[t].cellId != m_vobus[v].cellId)
+            return fallback | between;
+        uint32_t result =
+            static_cast<uint32_t>(std::abs(m_vobus[t].sector - m_vobus[v].sector));
+        if (m_vobus[t].hasVideo) result |= kVideoBit;
+        return result | between;
+    }
+
+    int nearestVideo(int v, int step) const {
+        for (int i = v + step; i >= 0 && i < count(); i += step)
+            if (m_vobus[i].hasVideo) return i;
+        return -1;
+    }
+
+    // The last VOBU of v's cell starting at or before the time, searching forward.
+    int forwardTarget(int v, std::int64_t halfSeconds) const {
+        const VobuRecord& here = m_vobus[v];
+        if (v == here.lastVobuInCell) return v + 1;
+        const std::int64_t limit = here.startTime + halfSeconds * 45000;
+        int t = v;
+        for (int i = v + 1; i <= here.lastVobuInCell && i < count(); ++i) {
+            if (m_vobus[i].startTime > limit) break;
+            t = i;
+        }
+        return t;
+    }
+
+    // The last VOBU of v's cell starting at or before the time; the VOBU before the cell when
+    // the time is earlier than the cell.
+    int backwardTarget(int v, std::int64_t halfSeconds) const {
+        const VobuRecord& here = m_vobus[v];
+        const std::int64_t limit = here.startTime - halfSeconds * 45000;
+        const int first = here.firstVobuInCell;
+        if (first < 0 || first >= count() || m_vobus[first].startTime > limit) return first - 1;
+        int t = first;
+        for (int i = first + 1; i <= v; ++i) {
+            if (m_vobus[i].startTime > limit) break;
+            t = i;
+        }
+        return t;
+    }
+
+    // The VOBU whose sectors hold sector (VOBUs are in sector order), -1 when none.
+    int holding(int sector) const {
+        auto after = std::upper_bound(m_vobus.begin(), m_vobus.end(), sector,
+                                      [](int s, const VobuRecord& r) { return s < r.sector; });
+        if (after == m_vobus.begin()) return -1;
+        const int i = static_cast<int>(after - m_vobus.begin()) - 1;
+        return sector <= m_vobus[i].lastSector ? i : -1;
+    }
+
+private:
+    const std::vector<VobuRecord>& m_vobus;
+};
+
+// Index of the last packet starting at or before time, or 0 when none does.
+std::size_t lastPacketAtOrBefore(const std::vector<PacketTime>& packets, std::int64_t time) {
+    auto after = std::upper_bound(packets.begin(), packets.end(), time,
+                                  [](std::int64_t t, const PacketTime& p) { return t < p.start; });
+    if (after == packets.begin()) return 0;
+    return static_cast<std::size_t>(after - packets.begin()) - 1;
+}
+
+uint16_t audioSync(const VobDescription& vob, int channel, int v, int vobuIndex) {
+    if (channel < 0) return kNoAudioSync;
+    const std::vector<PacketTime>& packets = vob.channels[channel];
+    if (packets.empty()) return kNoAudioSync;
+    const VobuRecord& vobu = vob.vobus[v];
+    const PacketTime& packet = packets[lastPacketAtOrBefore(packets, vobu.startTime)];
+    if (packet.start > vobu.endTime) return kNoAudioSync;
+    const int distance = packet.sector - vobu.sector;
+    const int magnitude = std::abs(distance);
+    if (magnitude > 8191) {
+        logMessage(LogLevel::Warning, "\nWARN: audio sector out of range: %d (vobu #%d, pts %d)\n",
+                   distance, vobuIndex, static_cast<int>(vobu.startTime));
+        return 0;
+    }
+    return static_cast<uint16_t>(magnitude | (distance < 0 ? 0x8000 : 0));
+}
+
+uint32_t subpictureSync(const VobDescription& vob, const VobSearch& search, int channel, int v) {
+    if (channel < 0 || channel >= kChannelCount) return 0;
+    const std::vector<PacketTime>& packets = vob.channels[channel];
+    if (packets.empty()) return 0;
+    const VobuRecord& vobu = vob.vobus[v];
+    const std::size_t p = lastPacketAtOrBefore(packets, vobu.startTime);
+    const PacketTime& packet = packets[p];
+    int target = v;
+    if (packet.start < vobu.endTime && packet.end >= vobu.startTime) {
+        target = search.holding(packet.sector);
+    } else if (p + 1 < packets.size() && packets[p + 1].start < vobu.endTime) {
+        target = search.holding(packets[p + 1].sector);
+    }
+    if (target < 0) return kNoSubpictureSync;
+    uint32_t value = search.entry(v, target, kNoSubpictureSync, false) & ~kVideoBit;
+    if (value == 0) return kNoSubpictureSync;
+    if (target < v) value |= kVideoBit;
+    return value;
+}
+
+class OutputFile {
+public:
+    ~OutputFile() { close(); }
+
+    void use(const std::string& name) {
+        if (m_fd >= 0 && name == m_name) return;
+        close();
+        m_fd = ::open(name.c_str(), O_WRONLY);
+        if (m_fd < 0) base::fatal("\nERR:  Error opening %s: %s\n", name.c_str(), std::strerror(errno));
+        m_name = name;
+    }
+
+    void write(const uint8_t* data, int sector) {
+        const off_t at = static_cast<off_t>(sector) * kNavPackSize;
+        if (::pwrite(m_fd, data, kNavPackSize, at) != kNavPackSize)
+            base::fatal("ERR:  Error writing data\n");
+    }
+
+private:
+    void close() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd = -1;
+    std::string m_name;
+};
+
+}  // namespace
+
+std::string vobFileName(const std::string& base, int fileNumber) {
+    if (fileNumber < 0) return base + ".VOB";
+    return base + "_" + std::to_string(fileNumber) + ".VOB";
+}
+
+std::uint32_t bcdTime(std::int64_t ticks, int frameRateCode) {
+    const std::int64_t perSecond = ticksPerSecond(frameRateCode);
+    const std::int64_t frameRate = perSecond == 90090 ? 30 : 25;
+    if (ticks < 0) ticks = 0;
+    const std::int64_t t = ticks + perSecond / (2 * frameRate) + 1;
+    const std::int64_t seconds = t / perSecond;
+    const std::int64_t frames = (t % perSecond) * frameRate / perSecond;
+    auto bcd = [](std::int64_t value) {
+        return static_cast<uint32_t>((value / 10 % 10) << 4 | value % 10);
+    };
+    const uint32_t hours = bcd(std::min<std::int64_t>(seconds / 3600, 99));
+    const uint32_t minutes = bcd(seconds / 60 % 60);
+    const uint32_t secs = bcd(seconds % 60);
+    const uint32_t frameByte = bcd(frames) | (frameRate == 30 ? 0xC0 : 0x40);
+    return hours << 24 | minutes << 16 | secs << 8 | frameByte;
+}
+
+NavPackValues navPackValues(const StreamDescription& streams, const VobDescription& vob, int v) {
+    const VobuRecord& vobu = vob.vobus[v];
+    const VobSearch search(vob);
+    const int frameRate = frameRateCodeOf(streams.video);
+    NavPackValues values;
+    values.header = vobu.headerCopy;
+    values.sector = static_cast<uint32_t>(vobu.sector);
+    values.vobuStart = static_cast<uint32_t>(vobu.startTime);
+    values.vobuEnd = static_cast<uint32_t>(vobu.endTime);
+    values.sequenceEnd = vobu.hasSequenceEnd ? static_cast<uint32_t>(vobu.videoEnd) : 0;
+    const int firstInCell = std::clamp(vobu.firstVobuInCell, 0, search.count() - 1);
+    values.cellElapsed = bcdTime(vobu.startTime - vob.vobus[firstInCell].startTime, frameRate);
+
+    const std::vector<ButtonDescription>& buttons =
+        vob.firstPgc && !vob.firstPgc->buttons.empty() ? vob.firstPgc->buttons : vob.buttons;
+    if (!buttons.empty()) {
+        values.highlight = true;
+        values.highlightStart = static_cast<uint32_t>(vob.vobus.front().startTime);
+        values.colourTable = vob.buttonColourTable;
+        const std::size_t count = std::min<std::size_t>(buttons.size(), kMaxNavButtons);
+        for (std::size_t j = 0; j < count; ++j) {
+            const ButtonDescription& b = buttons[j];
+            NavButtonEntry entry;
+            entry.autoAction = b.autoAction;
+            entry.colourGroup = b.colourGroup;
+            entry.x1 = b.x1;
+            entry.y1 = b.y1;
+            entry.x2 = b.x2;
+            entry.y2 = b.y2;
+            if (!b.commands.empty()) entry.command = b.commands.front();
+            values.buttons.push_back(entry);
+        }
+        linkButtonsInRing(values.buttons);
+    }
+
+    values.scr = static_cast<uint32_t>(vobu.scr);
+    values.lastSectorOffset = static_cast<uint32_t>(vobu.lastSector - vobu.sector);
+    for (std::size_t k = 0; k < vobu.referenceSectors.size() && k < 3; ++k)
+        values.referenceOffsets[k] = static_cast<uint32_t>(vobu.referenceSectors[k] - vobu.sector);
+    values.vobId = static_cast<uint16_t>(vob.vobId);
+    values.cellNumber = static_cast<uint8_t>(vobu.cellId & 0xFF);
+    values.vobStart = static_cast<uint32_t>(vob.vobus.front().startTime);
+    values.vobEnd = static_cast<uint32_t>(vob.vobus.back().endTime);
+
+    values.nextVideo = search.entry(v, search.nearestVideo(v, 1), kNoVideoVobu, false);
+    values.previousVideo = search.entry(v, search.nearestVideo(v, -1), kNoVideoVobu, false);
+    values.next = search.entry(v, v + 1, kNoVobu, false);
+    values.previous = search.entry(v, v - 1, kNoVobu, false);
+
+    // Walked from the smallest step up, so each step knows the target of the one before.
+    int previousTarget = v;
+    for (int k = kSearchSteps - 1; k >= 0; --k) {
+        const int steps = kForwardSearchSteps[k];
+        const int t = search.forwardTarget(v, steps);
+        const bool test = steps >= 20 && t - previousTarget > 1;
+        values.forward[k] = search.entry(v, t, kNoVobu, test);
+        previousTarget = t;
+    }
+    previousTarget = v;
+    for (int k = 0; k < kSearchSteps; ++k) {
+        const int steps = kBackwardSearchSteps[k];
+        const int t = search.backwardTarget(v, steps);
+        const bool test = steps >= 20 && previousTarget - t > 1;
+        values.backward[k] = search.entry(v, t, kNoVobu, test);
+        previousTarget = t;
+    }
+
+    for (const AudioAttributes& track : streams.audio)
+        values.audioSync.push_back(audioSync(vob, channelOf(track), v, v));
+    for (const SubpictureAttributes& picture : streams.subpictures)
+        values.subpictureSync.push_back(
+            subpictureSync(vob, search, kFirstSubpictureChannel + picture.streamId - 1, v));
+    return values;
+}
+
+void fixVobus(const StreamDescription& streams, const std::string& base,
+              const AuthoringProgress& progress) {
+    int total = 0;
+    for (const auto& vob : streams.vobs) total += static_cast<int>(vob->vobus.size());
+    OutputFile file;
+    uint8_t pack[kNavPackSize];
+    int done = 0;
+    for (const auto& vob : streams.vobs) {
+        for (int v = 0; v < static_cast<int>(vob->vobus.size()); ++v) {
+            const VobuRecord& vobu = vob->vobus[v];
+            if (progress) progress(1, done * 100 / total);
+            file.use(vobFileName(base, vobu.fileNumber));
+            writeNavPack(navPackValues(streams, *vob, v), pack);
+            file.write(pack, vobu.fileSector);
+            ++done;
+            if (done % 16 == 0)
+                logMessage(LogLevel::Warning, "STAT: fixing VOBU at %dMB (%d/%d, %d%%)\r",
+                           vobu.sector / 512, done, total, done * 100 / total);
+        }
+    }
+    if (total > 0) {
+        if (progress) progress(1, 100);
+        logMessage(LogLevel::Warning, "STAT: fixed %d VOBUS                         ", total);
+    }
+    logMessage(LogLevel::Warning, "\n");
+}
+
+}  // namespace tavrel::author

@@ -1,0 +1,29 @@
+#pragma once
+// Rewrites the NAV pack of every VOBU of a scanned, cell-numbered domain in place in its output
+// VOB files: PCI (times, cell elapsed time, button highlights) and DSI (addresses, reference
+// pictures, VOB times, search table, audio and sub-picture synchronisation). Times are 90 kHz
+// ticks, addresses sectors. Files that cannot be opened or written throw base::FatalError.
+#include <cstdint>
+#include <string>
+
+#include "author/authoring_run.h"
+#include "author/nav_pack.h"
+#include "author/pgc.h"
+
+namespace tavrel::author {
+
+// The file a VOBU's NAV pack lives in: base + "_%d.VOB" for file numbers 0 and up, base + ".VOB"
+// for -1 (base ".../VIDEO_TS/VIDEO_TS").
+std::string vobFileName(const std::string& base, int fileNumber);
+
+// BCD time hh:mm:ss:ff of ticks, frame byte flagged 11 for 30-frame and 01 for 25-frame timing.
+std::uint32_t bcdTime(std::int64_t ticks, int frameRateCode);
+
+// The NAV pack values of VOBU index v of vob, ready for writeNavPack().
+NavPackValues navPackValues(const StreamDescription& streams, const VobDescription& vob, int v);
+
+// Fixes every VOBU of the domain; reports phase 1 through progress.
+void fixVobus(const StreamDescription& streams, const std::string& base,
+              const AuthoringProgress& progress);
+
+}  // namespace tavrel::author
