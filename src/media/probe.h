@@ -1,0 +1,24 @@
+#pragma once
+// Measures the play length of an audio file or of the first audio stream of a video file:
+// sample count at the stream's own sample rate. Both are 0 when the file has no playable audio
+// (unreadable, damaged beyond its header, or silent containers). Nothing here throws.
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tavrel::media {
+
+struct ProbeResult {
+    int64_t sampleCount = 0;  // per channel, at sampleRate
+    int sampleRate = 0;       // Hz
+
+    bool playable() const { return sampleCount > 0 && sampleRate > 0; }
+    double seconds() const { return playable() ? double(sampleCount) / sampleRate : 0.0; }
+};
+
+ProbeResult probe(const std::string& path);
+
+// The same over a file's bytes held in memory (the fuzz target uses it).
+ProbeResult probeMemory(std::span<const uint8_t> bytes);
+
+}  // namespace tavrel::media
