@@ -1,0 +1,39 @@
+#pragma once
+// The menu appearance settings: which background every menu page is drawn on, the text colour
+// (0x00BBGGRR) and the font description, kept in the [Menu] and [Font] sections of option.ini.
+// Plain values; load and save go through base::IniFile and never throw.
+#include <cstdint>
+#include <string>
+
+#include "base/ini_file.h"
+#include "menu/text_drawing.h"
+
+namespace tavrel::menu {
+
+struct MenuSettings {
+    std::string backgroundPath;       // the picture pages are drawn on
+    std::string otherBackgroundPath;  // a file the user chose outside the background folder
+    bool useOtherBackground = false;
+    int backgroundIndex = -1;         // 0-based among the built-in backgrounds, -1 = none
+    std::uint32_t textColour = 255;   // 0x00BBGGRR: red
+    FontDescription font;
+};
+
+inline constexpr const char* kMenuSection = "Menu";
+inline constexpr const char* kFontSection = "Font";
+
+// The data folder's background/sky.jpg.
+std::string defaultBackgroundPath();
+
+// The values of a first run: default background, red Arial of 16 pixels.
+MenuSettings defaultMenuSettings();
+
+// Every [Menu] and [Font] key, with the defaults for missing keys; a non-number reads as 0. The
+// character set is 0 after loading; a face name is cut to 31 bytes (never inside a character).
+MenuSettings loadMenuSettings(const base::IniFile& file);
+
+// Writes [Font] Height .. Face Name, Color, then [Menu] Background Index, Use Other Background,
+// Background, Other Background, into file (the caller saves it).
+void saveMenuSettings(const MenuSettings& settings, base::IniFile& file);
+
+}  // namespace tavrel::menu
