@@ -102,6 +102,11 @@ bool IniFile::hasKey(std::string_view section, std::string_view key) const {
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    // A line break inside a value would start another key or section when the file is read.
+    std::string flat(value);
+    for (char& c : flat)
+        if (c == '\n' || c == '\r') c = ' ';
+    value = flat;
     Section& sec = sectionFor(section);
     std::string lowered = lower(key);
     auto it = sec.index.find(lowered);

@@ -1,0 +1,133 @@
+#include "project/project_file.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+#include "base/ini_file.h"
+#include "base/text.h"
+
+namespace tavrel::project {
+namespace {
+
+constexpr const char* kTitle = "Title";
+constexpr const char* kPath = "Path";
+constexpr const char* kTime = "Time";
+constexpr const char* kDuration = "Duration";
+
+// "%f" without the C locale's say: a project written under one locale opens under any other.
+std::string formatDuration(double seconds) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, saneDuration(seconds),
+                                std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+// The leading decimal number of text, as atof reads it; nothing readable is 0.
+double parseDuration(const std::string& text) {
+    size_t start = text.find_first_not_of(" \t");
+    if (start == std::string::npos) return 0.0;
+    const char* first = text.data() + start;
+    if (*first == '+') ++first;
+    double value = 0.0;
+    auto result = std::from_chars(first, text.data() + text.size(), value);
+    if (result.ec != std::errc()) return 0.0;
+    return saneDuration(value);
+}
+
+bool isExistingFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+std::string withProjectExtension(const std::string& name) {
+    if (base::endsWith(name, ".prj") || base::endsWith(name, ".PRJ")) return name;
+    return name + ".prj";
+}
+
+bool SaveProject(const AudioList& list, const std::string& path, base::Host& host) {
+    const Node* disc = list.disc();
+    if (!disc) return true;
+    host.setWaitCursor(true);
+    base::IniFile file;
+    // Sections first, so the file keeps the order Title, Path, Time, Duration.
+    file.writeString(kTitle, "0", disc->record().title);
+    int d = 0;
+    for (const auto& album : disc->children()) {
+        ++d;
+        file.writeString(kTitle, std::to_string(d), album->record().title);
+        int s = 0;
+        for (const auto& song : album->children()) {
+            ++s;
+            const EntryRecord& record = song->record();
+            std::string key = base::formatText("%d-%d", d, s);
+            file.writeString(kTitle, key, record.title);
+            file.writeString(kPath, key, record.path());
+            file.writeString(kTime, key, record.playTime());
+            file.writeString(kDuration, key, formatDuration(record.duration));
+            host.dispatchPendingEvents();
+        }
+    }
+    bool saved = file.saveAs(path);
+    host.setWaitCursor(false);
+    if (!saved)
+        host.showMessage("Could not save the project: " + file.errorText(), "Error",
+                         base::MessageIcon::Error);
+    return saved;
+}
+
+OpenReport OpenProject(AudioList& list, const std::string& path, base::Host& host) {
+    OpenReport report;
+    list.beginBulkChange();
+    list.deleteAll();
+    base::IniFile file(path);
+    report.readable = file.loaded();
+    std::string discTitle = file.readString(kTitle, "0");
+    if (discTitle.empty()) {
+        list.endBulkChange();
+        list.UpdateUsedSpace();
+        list.contentChanged();
+        return report;
+    }
+    report.hasDiscTitle = true;
+    host.setWaitCursor(true);
+    Node* last = list.appendDisc(discTitle);
+    for (int e = 1;; ++e) {
+        std::string albumTitle = file.readString(kTitle, std::to_string(e));
+        if (albumTitle.empty()) break;
+        Node* album = list.appendAlbum(albumTitle);
+        last = album;
+        ++report.albums;
+        for (int g = 1;; ++g) {
+            std::string key = base::formatText("%d-%d", e, g);
+            std::string title = file.readString(kTitle, key);
+            if (title.empty()) break;
+            std::string songPath = file.readString(kPath, key);
+            std::string time = file.readString(kTime, key);
+            std::string duration = file.readString(kDuration, key);
+            const char* reason = songPath.empty()           ? "no file path"
+                                 : time.empty()             ? "no play time"
+                                 : duration.empty()         ? "no duration"
+                                 : !isExistingFile(songPath) ? "file not found"
+                                                             : nullptr;
+            if (reason) {
+                report.skipped.push_back({key, title, songPath, reason});
+            } else {
+                last = list.appendSong(album,
+                                       EntryRecord::song(title, songPath, time, parseDuration(duration)));
+                ++report.songs;
+            }
+            host.dispatchPendingEvents();
+        }
+    }
+    host.setWaitCursor(false);
+    list.tree().SelectNode(last);
+    list.endBulkChange();
+    list.UpdateUsedSpace();
+    list.contentChanged();
+    return report;
+}
+
+}  // namespace tavrel::project

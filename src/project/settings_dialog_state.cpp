@@ -1,0 +1,31 @@
+#include "project/settings_dialog_state.h"
+
+namespace tavrel::project {
+
+SettingsDialogState::SettingsDialogState(BuildSettings& settings, AudioList* list, BuildMode mode)
+    : m_settings(settings),
+      m_list(list),
+      m_mode(mode),
+      m_openFormat(settings.audioFormat),
+      m_openDelete(settings.deleteTemporaryFiles) {}
+
+void SettingsDialogState::clickRadio(AudioFormat format) {
+    m_settings.audioFormat = format;
+    if (m_list) m_list->setAudioFormat(format);
+}
+
+void SettingsDialogState::clickDeleteCheckBox() {
+    if (deleteEnabled()) m_settings.deleteTemporaryFiles = !m_settings.deleteTemporaryFiles;
+}
+
+void SettingsDialogState::ok() {
+    if (m_list && m_settings.audioFormat != m_openFormat) m_list->UpdateUsedSpace();
+}
+
+void SettingsDialogState::cancel() {
+    m_settings.audioFormat = m_openFormat;
+    m_settings.deleteTemporaryFiles = m_openDelete;
+    if (m_list) m_list->setAudioFormat(m_openFormat);
+}
+
+}  // namespace tavrel::project

@@ -1,0 +1,45 @@
+#pragma once
+// The state behind the Settings dialog: the audio format radios and the "Delete temporary files
+// when finished." check box, changed at once on click and put back by Cancel. The dialog window
+// itself is the program's; this class owns nothing and must not outlive what it edits.
+#include "project/audio_list.h"
+#include "project/build_settings.h"
+
+namespace tavrel::project {
+
+inline constexpr const char* kSettingsCaption = "Settings";
+inline constexpr const char* kAudioFormatLabel = "Output audio format :";
+inline constexpr const char* kDeleteTemporaryLabel = "Delete temporary files when finished.";
+inline constexpr const char* kDeleteTemporaryNote =
+    "(this option is only used when source is audio list and destination is recorder.temporary "
+    "DVD files are files like video_ts.ifo,video_ts.vob...)";
+inline constexpr const char* kMp2Note =
+    "Note:Some DVD Players do not play MP2 Audio.AC3 is recommended.";
+
+class SettingsDialogState {
+public:
+    // Opens the dialog on settings; list (may be null) holds the estimate that OK refreshes.
+    // mode is the build mode the build page computed before opening.
+    SettingsDialogState(BuildSettings& settings, AudioList* list, BuildMode mode);
+
+    bool radioChecked(AudioFormat format) const { return m_settings.audioFormat == format; }
+    bool deleteChecked() const { return m_settings.deleteTemporaryFiles; }
+    // The check box matters only when the audio list goes to a recorder.
+    bool deleteEnabled() const { return m_mode == BuildMode::ListToRecorder; }
+
+    void clickRadio(AudioFormat format);
+    void clickDeleteCheckBox();
+    // OK: a changed audio format refreshes the used-space estimate.
+    void ok();
+    // Cancel: the audio format and the delete flag return to their opening values.
+    void cancel();
+
+private:
+    BuildSettings& m_settings;
+    AudioList* m_list;
+    BuildMode m_mode;
+    AudioFormat m_openFormat;
+    bool m_openDelete;
+};
+
+}  // namespace tavrel::project
