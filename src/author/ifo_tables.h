@@ -1,0 +1,50 @@
+#pragma once
+// Tables shared by the titleset and manager information files: BCD playback times, the
+// attribute block, the PGC with its command table, program map and cell tables, the PGC
+// information table, the menu language unit table (PGCI_UT), the cell address table (C_ADT) and
+// the VOBU address map (VOBU_ADMAP). Each builder returns the table's bytes, unpadded; sectors are
+// relative to the domain's first VOB sector, times 90 kHz ticks. Nothing here throws.
+#include <cstdint>
+#include <vector>
+
+#include "author/byte_writer.h"
+#include "author/pgc.h"
+
+namespace tavrel::author {
+
+// Hours, minutes, seconds, frames as BCD digits; the frame byte's top bits give the frame rate
+// (11 = 30 frames, 01 = 25 frames).
+std::uint32_t bcdTime(std::int64_t ticks, int frameRateCode);
+
+// The 0x100-byte video/audio/sub-picture attribute block at offset of writer.
+void writeAttributeBlock(ByteWriter& writer, std::size_t offset, const StreamDescription& streams);
+
+// One DVD cell of a PGC in play order.
+struct PgcCell {
+    const VobDescription* vob = nullptr;
+    int cellNumber = 0;  // inside the VOB, 1-based
+    int firstVobu = 0;   // indexes into vob->vobus
+    int lastVobu = 0;
+    int stillTime = 0;
+    bool startsProgram = false;
+};
+std::vector<PgcCell> pgcCells(const Pgc& pgc);
+
+// Ticks of playback: sum over the cells of last VOBU end - first VOBU start.
+std::int64_t pgcDuration(const Pgc& pgc);
+
+// The PGC format: header, command table, program map, cell playback and cell position tables.
+ByteWriter buildPgc(const Pgc& pgc, const StreamDescription& streams);
+
+// Search pointer categories: titles 0x80 + title number (PGC index + 1); menus 0x80 + the
+// lowest entry number of the PGC, 0 without entries.
+ByteWriter buildPgcTable(const std::vector<Pgc*>& pgcs, const StreamDescription& streams,
+                         bool titles);
+
+// One PGC information table per language of menus.
+ByteWriter buildPgciUt(const MenuGroup& menus);
+
+ByteWriter buildCellAddressTable(const StreamDescription& streams);
+ByteWriter buildVobuAddressMap(const StreamDescription& streams);
+
+}  // namespace tavrel::author

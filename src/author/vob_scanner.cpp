@@ -1,0 +1,771 @@
+#include "author/vob_scanner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "author/byte_writer.h"
+#include "base/log.h"
+
+namespace tavrel::author {
+namespace {
+
+using base::LogLevel;
+using base::logMessage;
+
+constexpr int kSlots = 16;
+constexpr int kCarry = 7;  // longest start-code header read minus one
+constexpr std::int64_t kPtsWrap = std::int64_t(1) << 33;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool isStartCode(const std::uint8_t* p, std::uint8_t code) {
+    return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code;
+}
+
+std::int64_t readScr(const std::uint8_t* p) {
+    return (std::int64_t(p[4] & 0x38) << 27) | (std::int64_t(p[4] & 0x03) << 28) |
+           (std::int64_t(p[5]) << 20) | (std::int64_t(p[6] & 0xF8) << 12) |
+           (std::int64_t(p[6] & 0x03) << 13) | (std::int64_t(p[7]) << 5) | (p[8] >> 3);
+}
+
+void writeScr(std::uint8_t* p, std::int64_t scr) {
+    scr &= kPtsWrap - 1;
+    p[4] = static_cast<std::uint8_t>(0x40 | ((scr >> 27) & 0x38) | 0x04 | ((scr >> 28) & 0x03));
+    p[5] = static_cast<std::uint8_t>(scr >> 20);
+    p[6] = static_cast<std::uint8_t>(((scr >> 12) & 0xF8) | 0x04 | ((scr >> 13) & 0x03));
+    p[7] = static_cast<std::uint8_t>(scr >> 5);
+    p[8] = static_cast<std::uint8_t>(((scr & 0x1F) << 3) | 0x04 | (p[8] & 0x03));
+}
+
+std::int64_t readPts(const std::uint8_t* p) {
+    return (std::int64_t(p[0] & 0x0E) << 29) | (std::int64_t(p[1]) << 22) |
+           (std::int64_t(p[2] & 0xFE) << 14) | (std::int64_t(p[3]) << 7) | (p[4] >> 1);
+}
+
+void writePts(std::uint8_t* p, std::int64_t pts) {
+    pts &= kPtsWrap - 1;
+    p[0] = static_cast<std::uint8_t>((p[0] & 0xF0) | ((pts >> 29) & 0x0E) | 1);
+    p[1] = static_cast<std::uint8_t>(pts >> 22);
+    p[2] = static_cast<std::uint8_t>(((pts >> 14) & 0xFE) | 1);
+    p[3] = static_cast<std::uint8_t>(pts >> 7);
+    p[4] = static_cast<std::uint8_t>(((pts << 1) & 0xFE) | 1);
+}
+
+// The parts of a PES packet header inside one sector, all offsets checked against it.
+struct Pes {
+    int streamId = 0;
+    int payload = 0;  // first payload byte
+    int end = 0;      // one past the packet's last byte inside the sector
+    int ptsOffset = 0;  // 0 when there is no time stamp
+    int dtsOffset = 0;
+};
+
+bool parsePes(const std::uint8_t* sector, int pos, Pes& pes) {
+    if (pos + 9 > kSectorSize || sector[pos] || sector[pos + 1] || sector[pos + 2] != 1)
+        return false;
+    pes.streamId = sector[pos + 3];
+    pes.end = std::min(pos + 6 + static_cast<int>(readBe16(sector + pos + 4)), kSectorSize);
+    if ((sector[pos + 6] & 0xC0) != 0x80) return false;  // DVD streams use MPEG-2 PES headers
+    const int flags = sector[pos + 7] >> 6;
+    const int headerLength = sector[pos + 8];
+    pes.payload = pos + 9 + headerLength;
+    if (pes.payload > pes.end) return false;
+    pes.ptsOffset = pes.dtsOffset = 0;
+    if ((flags & 2) && headerLength >= 5) pes.ptsOffset = pos + 9;
+    if (flags == 3 && headerLength >= 10) pes.dtsOffset = pos + 14;
+    return true;
+}
+
+constexpr int kLayer2Rates[] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+
+// Length of the MPEG-1 Layer II 48 kHz frame this header starts, 0 when it is not one.
+int mpegFrameLength(std::uint32_t header) {
+    if ((header & 0xFFFE0C00) != 0xFFFC0400) return 0;
+    const int rate = (header >> 12) & 15;
+    if (rate == 0 || rate == 15 || (header & 3) == 2) return 0;
+    return 3 * kLayer2Rates[rate] + static_cast<int>((header >> 9) & 1);
+}
+
+// Follows MPEG audio frames of one stream across its packets.
+struct MpegAudioFollower {
+    int skip = 0;  // bytes of the current frame still to come
+    std::uint8_t carry[3] = {};
+    int carryLength = 0;
+
+    // Frames whose header starts in this payload, and whether one began in the last one.
+    void follow(const std::uint8_t* data, int size, int& framesHere, bool& carriedFrame) {
+        framesHere = 0;
+        carriedFrame = false;
+        int pos = 0;
+        for (;;) {
+            if (skip > 0) {
+                const int step = std::min(skip, size - pos);
+                pos += step;
+                skip -= step;
+                if (skip > 0) return;
+            }
+            if (carryLength + (size - pos) < 4) {
+                while (pos < size) carry[carryLength++] = data[pos++];
+                return;
+            }
+            std::uint32_t header = 0;
+            for (int i = 0; i < 4; ++i)
+                header = header << 8 | (i < carryLength ? carry[i] : data[pos + i - carryLength]);
+            const int length = mpegFrameLength(header);
+            if (length) {
+                if (carryLength)
+                    carriedFrame = true;
+                else
+                    ++framesHere;
+                pos += 4 - carryLength;
+                carryLength = 0;
+                skip = length - 4;
+            } else if (carryLength) {
+                std::memmove(carry, carry + 1, --carryLength);
+            } else {
+                ++pos;
+            }
+        }
+    }
+};
+
+int lowestAspectCode(int aspect, int tv, bool mpeg2) {
+    if (mpeg2) return aspect == kAspect16x9 ? 3 : 2;
+    if (aspect == kAspect16x9) return tv == kPal ? 3 : 6;
+    return tv == kPal ? 8 : 12;
+}
+
+class DomainScanner {
+public:
+    DomainScanner(StreamDescription& streams, const ScanSettings& settings)
+        : m_streams(streams), m_settings(settings), m_buffer(kSlots * kSectorSize),
+          m_fileNumber(settings.kind == DomainKind::Titles          ? 1
+                       : settings.kind == DomainKind::TitlesetMenus ? 0
+                                                                    : -1) {}
+
+    void run() {
+        for (const auto& vob : m_streams.vobs) {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(vob->fileName, error);
+            if (!error) m_totalSectors += static_cast<std::int64_t>(size / kSectorSize);
+        }
+        int vobId = 0;
+        for (const auto& vob : m_streams.vobs) {
+            vob->vobId = ++vobId;
+            scanVob(*vob);
+        }
+        flush();
+        if (m_out) {
+            if (std::fclose(m_out.release()) != 0) base::fatal("ERR:  Error writing data\n");
+        }
+        printVobuLine();
+    }
+
+private:
+    void printVobuLine() {
+        logMessage(LogLevel::Warning, "STAT: VOBU %d at %dMB, %d PGCS\r", m_domainVobus,
+                   m_domainSector / 512, static_cast<int>(m_streams.pgcs.size()));
+    }
+
+    void scanVob(VobDescription& vob) {
+        logMessage(LogLevel::Warning, "\nSTAT: Processing %s...\n", vob.fileName.c_str());
+        File input(std::fopen(vob.fileName.c_str(), "rb"));
+        if (!input)
+            base::fatal("ERR:  Error opening %s: %s\n", vob.fileName.c_str(), std::strerror(errno));
+        std::setvbuf(input.get(), nullptr, _IOFBF, 1 << 18);
+        m_vob = &vob;
+        m_baseTime = 0;
+        m_lastScr = -1;
+        m_vobu = nullptr;
+        m_carry.clear();
+        m_prevVideoSector = 0;
+        for (auto& follower : m_mpegAudio) follower = {};
+
+        for (;;) {
+            std::uint8_t* sector = m_buffer.data() + m_buffered * kSectorSize;
+            const std::size_t got = std::fread(sector, 1, kSectorSize, input.get());
+            if (got < kSectorSize) {
+                if (std::ferror(input.get()))
+                    logMessage(LogLevel::Warning, "WARN: Error reading %s: %s\n",
+                               vob.fileName.c_str(), std::strerror(errno));
+                else if (got > 0)
+                    logMessage(LogLevel::Warning,
+                               "WARN: Ignoring %d bytes at the end of %s (not a whole sector)\n",
+                               static_cast<int>(got), vob.fileName.c_str());
+                break;
+            }
+            ++m_sectorsRead;
+            if (m_settings.kind == DomainKind::Titles && m_settings.progress && m_totalSectors > 0)
+                m_settings.progress(0, static_cast<int>(m_sectorsRead * 100 / m_totalSectors));
+            processSector(sector);
+        }
+        input.reset();
+        closeVobu();
+        setVobuTimes(vob);
+        m_vob = nullptr;
+    }
+
+    void processSector(std::uint8_t* sector) {
+        const bool packHeader = isStartCode(sector, 0xBA) && (sector[4] & 0xC0) == 0x40;
+        int first = 14;
+        if (packHeader) {
+            first += sector[13] & 7;
+            const std::int64_t scr = readScr(sector);
+            if (scr < m_lastScr) base::fatal("ERR:  SCR moves backwards, remultiplex input.\n");
+            m_lastScr = scr;
+            if (!m_vobu) m_baseTime = scr;
+            writeScr(sector, scr - m_baseTime);
+            Pes pes;
+            if (parsePes(sector, first, pes) &&
+                (pes.streamId == 0xBD || (pes.streamId >= 0xC0 && pes.streamId <= 0xEF))) {
+                if (pes.ptsOffset)
+                    writePts(sector + pes.ptsOffset, readPts(sector + pes.ptsOffset) - m_baseTime);
+                if (pes.dtsOffset)
+                    writePts(sector + pes.dtsOffset, readPts(sector + pes.dtsOffset) - m_baseTime);
+            }
+        }
+
+        bool nav = false;
+        if (isStartCode(sector + 14, 0xBB)) {
+            if (isStartCode(sector + 38, 0xBF) && isStartCode(sector + 1024, 0xBF))
+                nav = true;
+            else
+                logMessage(LogLevel::Warning,
+                           "WARN: System header found, but PCI/DSI information is not where "
+                           "expected\n\t(make sure your system header is 18 bytes!)\n");
+        }
+        if (!nav && !m_vobu) {
+            logMessage(LogLevel::Warning, "WARN: Skipping sector, waiting for first VOBU...\n");
+            return;
+        }
+
+        if (m_fileSectors >= m_settings.maxFileSectors) sector = nextFile(sector);
+        if (!m_out) openOutput();
+
+        if (nav) {
+            closeVobu();
+            VobuRecord& record = m_vob->vobus.emplace_back();
+            record.sector = m_domainSector;
+            record.lastSector = m_domainSector;
+            record.fileSector = m_fileSectors;
+            record.fileNumber = m_fileNumber;
+            record.scr = packHeader ? readScr(sector) : 0;
+            std::memcpy(record.headerCopy.data(), sector, record.headerCopy.size());
+            m_vobu = &record;
+            m_gopCount = 0;
+            m_referenceTemporal = -1;
+            m_pendingReference = false;
+            m_pictureLeading = false;
+            ++m_domainVobus;
+            if (m_vob->vobus.size() % 16 == 0) printVobuLine();
+        }
+        m_vobu->lastSector = m_domainSector;
+        walkPackets(sector, first);
+
+        Pes pes;
+        if (!nav && parsePes(sector, first, pes)) {
+            if (pes.streamId == 0xE0)
+                videoPacket(sector, pes);
+            else if (pes.streamId == 0xBD || (pes.streamId >= 0xC0 && pes.streamId <= 0xC7))
+                audioPacket(sector, pes);
+        }
+
+        ++m_domainSector;
+        ++m_fileSectors;
+        if (++m_buffered == kSlots) flush();
+    }
+
+    // A program end code right after a padding packet would end the stream early for players.
+    void walkPackets(std::uint8_t* sector, int pos) {
+        while (pos + 6 <= kSectorSize && sector[pos] == 0 && sector[pos + 1] == 0 &&
+               sector[pos + 2] == 1 && sector[pos + 3] >= 0xBD && sector[pos + 3] <= 0xEF) {
+            const int length = static_cast<int>(readBe16(sector + pos + 4));
+            const int end = pos + 6 + length;
+            if (end > kSectorSize - 4) break;
+            if (sector[pos + 3] == 0xBE && isStartCode(sector + end, 0xB9)) {
+                sector[pos + 4] = static_cast<std::uint8_t>((length + 4) >> 8);
+                sector[pos + 5] = static_cast<std::uint8_t>(length + 4);
+                std::memset(sector + end, 0, 4);
+                pos = end + 4;
+                continue;
+            }
+            pos = end;
+        }
+    }
+
+    std::uint8_t* nextFile(std::uint8_t* sector) {
+        if (m_settings.kind != DomainKind::Titles) base::fatal("\nERR:  Menu VOB reached 1gb\n");
+        flush();
+        if (std::fclose(m_out.release()) != 0) base::fatal("ERR:  Error writing data\n");
+        ++m_fileNumber;
+        m_fileSectors = 0;
+        // flush() emptied the slots before the current one; move it to the front.
+        std::memmove(m_buffer.data(), sector, kSectorSize);
+        return m_buffer.data();
+    }
+
+    void openOutput() {
+        const std::string name = outputVobName(m_settings.outputBase, m_fileNumber);
+        m_out.reset(std::fopen(name.c_str(), "wb"));
+        if (!m_out) base::fatal("ERR:  Error opening %s: %s\n", name.c_str(), std::strerror(errno));
+    }
+
+    void flush() {
+        if (m_buffered == 0) return;
+        if (!m_out ||
+            std::fwrite(m_buffer.data(), kSectorSize, m_buffered, m_out.get()) !=
+                static_cast<std::size_t>(m_buffered))
+            base::fatal("ERR:  Error writing data\n");
+        m_buffered = 0;
+    }
+
+    // ---- video ----
+
+    void videoPacket(std::uint8_t* sector, const Pes& pes) {
+        m_vobu->hasVideo = true;
+        if (pes.ptsOffset && m_vobu->firstVideoTime == kUnsetTime)
+            m_vobu->firstVideoTime = readPts(sector + pes.ptsOffset);
+        const int payloadSize = pes.end - pes.payload;
+        const int carryLength = static_cast<int>(m_carry.size());
+        std::uint8_t joined[kCarry + kSectorSize];
+        std::memcpy(joined, m_carry.data(), carryLength);
+        std::memcpy(joined + carryLength, sector + pes.payload, payloadSize);
+        const int length = carryLength + payloadSize;
+
+        VideoAttributes& video = m_streams.video;
+        if (!video.mpegFormat.isSet()) {
+            for (int i = 0; i + 4 < length; ++i)
+                if (isStartCode(joined + i, 0xB5) && (joined[i + 4] >> 4) == 1)
+                    noteSequenceExtension(video);
+        }
+        for (int i = 0; i + kCarry < length; ++i) {
+            if (joined[i] || joined[i + 1] || joined[i + 2] != 1) continue;
+            const int codeSector = i < carryLength ? m_prevVideoSector : m_domainSector;
+            std::uint8_t* aspectByte = sector + pes.payload + (i + 7 - carryLength);
+            startCode(joined + i, length - i, codeSector, aspectByte);
+        }
+        if (!video.mpegFormat.isSet()) setAttribute(video.mpegFormat, kMpeg1, "mpeg format",
+                                                    WordList::MpegFormat);
+        const int keep = std::min(length, kCarry);
+        m_carry.assign(joined + length - keep, joined + length);
+        m_prevVideoSector = m_domainSector;
+    }
+
+    // The start codes still waiting for bytes when their VOBU ends.
+    void flushVideo() {
+        const int length = static_cast<int>(m_carry.size());
+        for (int i = 0; i + 3 < length; ++i)
+            if (!m_carry[i] && !m_carry[i + 1] && m_carry[i + 2] == 1)
+                startCode(m_carry.data() + i, length - i, m_prevVideoSector, nullptr);
+        m_carry.clear();
+    }
+
+    void closeReference(int sector) {
+        if (!m_pendingReference) return;
+        m_pendingReference = false;
+        if (m_vobu->referenceSectors.size() < 3) m_vobu->referenceSectors.push_back(sector);
+    }
+
+    // code points at 00 00 01 xx with available bytes readable; aspectByte is where the sequence
+    // header's aspect nibble lies in the output sector (null when not at hand).
+    void startCode(const std::uint8_t* code, int available, int codeSector,
+                   std::uint8_t* aspectByte) {
+        VideoAttributes& video = m_streams.video;
+        const bool mpeg2 = video.mpegFormat.index == kMpeg2;
+        switch (code[3]) {
+        case 0x00: {
+            if (available < 6) return;
+            closeReference(codeSector);
+            const int temporal = code[4] << 2 | code[5] >> 6;
+            const int type = (code[5] >> 3) & 7;
+            m_pictureLeading = false;
+            if (m_gopCount == 1) {
+                if (m_referenceTemporal < 0)
+                    m_referenceTemporal = temporal;
+                else if (temporal < m_referenceTemporal)
+                    m_pictureLeading = true;
+            }
+            if (type == 1 || type == 2) m_pendingReference = true;
+            if (!mpeg2) {
+                m_vobu->fieldCount += 2;
+                if (m_pictureLeading) m_vobu->leadingFields += 2;
+            }
+            break;
+        }
+        case 0xB3: {
+            if (available < 8) return;
+            closeReference(codeSector);
+            const int width = code[4] << 4 | code[5] >> 4;
+            const int height = (code[5] & 15) << 8 | code[6];
+            const int aspect = code[7] >> 4;
+            noteSequenceHeader(video, width, height, aspect, code[7] & 15);
+            if (aspectByte && video.aspectRatio.isSet()) {
+                const int authored =
+                    lowestAspectCode(video.aspectRatio.index, video.tvFormat.index, mpeg2);
+                *aspectByte = static_cast<std::uint8_t>(authored << 4 | (*aspectByte & 15));
+            }
+            break;
+        }
+        case 0xB5: {
+            if (available < 5) return;
+            const int id = code[4] >> 4;
+            if (id == 1) {
+                closeReference(codeSector);
+                noteSequenceExtension(video);
+            } else if (id == 2) {
+                closeReference(codeSector);
+                noteDisplayExtension(video, (code[4] >> 1) & 7);
+            } else if (id == 8 && available >= 8) {
+                const int structure = code[6] & 3;
+                const int fields = (structure == 3 ? 2 : 1) + ((code[7] >> 1) & 1);
+                m_vobu->fieldCount += fields;
+                if (m_pictureLeading) m_vobu->leadingFields += fields;
+            }
+            break;
+        }
+        case 0xB7: m_vobu->hasSequenceEnd = true; break;
+        case 0xB8:
+            closeReference(codeSector);
+            ++m_gopCount;
+            if (m_gopCount > 1) m_pictureLeading = false;
+            break;
+        default: break;
+        }
+    }
+
+    void closeVobu() {
+        if (!m_vobu) return;
+        flushVideo();
+        m_pendingReference = false;
+    }
+
+    // ---- audio and sub-picture ----
+
+    void audioPacket(const std::uint8_t* sector, const Pes& pes) {
+        const std::uint8_t* payload = sector + pes.payload;
+        const int size = pes.end - pes.payload;
+        int channel = -1;
+        bool dts = false;
+        if (pes.streamId != 0xBD) {
+            const int stream = pes.streamId - 0xC0;
+            channel = 8 + stream;
+            int frames = 0;
+            bool carried = false;
+            m_mpegAudio[stream].follow(payload, size, frames, carried);
+            noteMpegAudio(m_vob->channelAttributes[channel]);
+            auto& list = m_vob->channels[channel];
+            if (carried && !list.empty()) list.back().end += 2160;
+            if (!pes.ptsOffset) {
+                // No frame of its own starts here; frames found still belong to the last entry.
+                if (!list.empty()) list.back().end += frames * 2160;
+                return;
+            }
+            const std::int64_t start = readPts(sector + pes.ptsOffset);
+            addEntry(channel, start, start + frames * 2160, false);
+            return;
+        }
+        if (!pes.ptsOffset || size < 1) return;
+        const std::int64_t start = readPts(sector + pes.ptsOffset);
+        const int substream = payload[0];
+        std::int64_t end = start;
+        if (substream >= 0x80 && substream <= 0x87) {
+            channel = substream - 0x80;
+            if (size < 4) return;
+            end = start + payload[1] * 2880;
+            const int unit = 3 + static_cast<int>(readBe16(payload + 2));
+            if (unit < size)
+                noteAc3Header(m_vob->channelAttributes[channel], payload + unit,
+                              static_cast<std::size_t>(size - unit));
+        } else if (substream >= 0xA0 && substream <= 0xA7) {
+            channel = 16 + substream - 0xA0;
+            if (size < 6) return;
+            end = start + payload[1] * 150;
+            noteLpcmHeader(m_vob->channelAttributes[channel], payload[5]);
+        } else if (substream >= 0x88 && substream <= 0x8F) {
+            channel = 24 + substream - 0x88;
+            dts = true;
+        } else if (substream >= 0x20 && substream <= 0x3F) {
+            channel = 32 + substream - 0x20;
+        } else {
+            return;
+        }
+        addEntry(channel, start, end, dts);
+    }
+
+    void addEntry(int channel, std::int64_t start, std::int64_t end, bool dts) {
+        if (channel < 0 || channel >= kChannelCount) {
+            logMessage(LogLevel::Warning, "WARN: Invalid audio channel %d\n", channel);
+            return;
+        }
+        auto& list = m_vob->channels[channel];
+        if (!list.empty()) {
+            PacketTime& previous = list.back();
+            if (dts) previous.end = start;
+            const char* problem = nullptr;
+            if (channel < kFirstSubpictureChannel && previous.end < start)
+                problem = "WARN: Discontinuity in audio channel %d; please remultiplex input.\n";
+            else if (start < previous.end)
+                problem = "WARN: Audio pts for channel %d moves backwards; please remultiplex "
+                          "input.\n";
+            if (problem) {
+                logMessage(LogLevel::Warning, problem, channel);
+                logMessage(LogLevel::Warning,
+                           "WARN: Previous sector: %s - %s\nWARN: Current sector: %s - %s\n",
+                           formatTime(previous.start).c_str(), formatTime(previous.end).c_str(),
+                           formatTime(start).c_str(), formatTime(end).c_str());
+            }
+            previous.end = start;
+        }
+        list.push_back({start, end, m_domainSector});
+    }
+
+    // ---- VOBU times ----
+
+    void setVobuTimes(VobDescription& vob) {
+        auto& vobus = vob.vobus;
+        const std::int64_t frame = frameDuration(frameRateCodeOf(m_streams.video));
+        // A VOBU with video packs but no time stamp on them is timed like one without video.
+        auto timed = [](const VobuRecord& v) {
+            return v.hasVideo && v.firstVideoTime != kUnsetTime;
+        };
+        for (auto& v : vobus) {
+            if (!timed(v)) continue;
+            // Two fields make a frame.
+            v.videoStart = v.firstVideoTime - (v.leadingFields * frame) / 2;
+            v.videoEnd = v.videoStart + (v.fieldCount * frame) / 2;
+            v.startTime = v.videoStart;
+            v.endTime = v.videoEnd;
+        }
+        std::int64_t audioEnd = kUnsetTime;
+        for (int channel = 0; channel < kFirstSubpictureChannel; ++channel)
+            for (const auto& entry : vob.channels[channel]) audioEnd = std::max(audioEnd, entry.end);
+
+        for (std::size_t i = 0; i < vobus.size(); ++i) {
+            VobuRecord& v = vobus[i];
+            if (!timed(v)) {
+                std::int64_t start = kUnsetTime;
+                for (const auto& list : vob.channels) {
+                    auto found = std::lower_bound(
+                        list.begin(), list.end(), v.sector,
+                        [](const PacketTime& entry, int sector) { return entry.sector < sector; });
+                    if (found != list.end() && (start == kUnsetTime || found->start < start))
+                        start = found->start;
+                }
+                if (start == kUnsetTime) {
+                    if (i == 0)
+                        base::fatal("ERR:  Cannot infer pts for VOBU if there is no audio or "
+                                    "video and it is the\nERR:  first VOBU.\n");
+                    logMessage(LogLevel::Warning,
+                               "WARN: Cannot detect pts for VOBU if there is no audio or video\n"
+                               "WARN: Using SCR instead.\n");
+                    start = v.scr + 588;
+                }
+                if (i > 0) {
+                    const std::int64_t previous = vobus[i - 1].startTime;
+                    std::int64_t frames = (start - previous + frame - 1) / frame;
+                    if (start < previous) frames = (start - previous) / frame;
+                    start = previous + frames * frame;
+                }
+                v.startTime = start;
+                v.endTime = start + frame;
+            }
+            if (i > 0 && (!timed(vobus[i - 1]) || !timed(v))) vobus[i - 1].endTime = v.startTime;
+        }
+        if (!vobus.empty()) {
+            VobuRecord& last = vobus.back();
+            if (!timed(last))
+                last.endTime = audioEnd > last.startTime ? audioEnd : last.startTime + frame;
+        }
+
+        std::string line = "\nINFO: Video pts = ";
+        const VobuRecord* firstVideo = nullptr;
+        const VobuRecord* lastVideo = nullptr;
+        for (const auto& v : vobus)
+            if (v.videoStart != kUnsetTime) {
+                if (!firstVideo) firstVideo = &v;
+                lastVideo = &v;
+            }
+        if (firstVideo)
+            line += formatTime(firstVideo->videoStart) + " .. " + formatTime(lastVideo->videoEnd);
+        else
+            line += "??";
+        for (int channel = 0; channel < kChannelCount; ++channel) {
+            const auto& list = vob.channels[channel];
+            if (list.empty()) continue;
+            line += "\nINFO: Audio[" + std::to_string(channel) + "] pts = " +
+                    formatTime(list.front().start) + " .. " + formatTime(list.back().end);
+        }
+        logMessage(LogLevel::Warning, "%s\n", line.c_str());
+    }
+
+    StreamDescription& m_streams;
+    const ScanSettings& m_settings;
+    std::vector<std::uint8_t> m_buffer;
+    int m_buffered = 0;
+    File m_out;
+    int m_fileNumber;
+    int m_fileSectors = 0;
+    int m_domainSector = 0;
+    int m_domainVobus = 0;
+    std::int64_t m_totalSectors = 0;
+    std::int64_t m_sectorsRead = 0;
+
+    VobDescription* m_vob = nullptr;
+    VobuRecord* m_vobu = nullptr;  // the open VOBU (the VOB's last record)
+    std::int64_t m_baseTime = 0;
+    std::int64_t m_lastScr = -1;
+    std::vector<std::uint8_t> m_carry;
+    int m_prevVideoSector = 0;
+    int m_gopCount = 0;
+    int m_referenceTemporal = -1;
+    bool m_pendingReference = false;
+    bool m_pictureLeading = false;
+    MpegAudioFollower m_mpegAudio[8];
+};
+
+// The VOBU whose start lies nearest to time (earlier on a tie).
+int nearestVobu(const std::vector<VobuRecord>& vobus, std::int64_t time) {
+    auto found = std::lower_bound(
+        vobus.begin(), vobus.end(), time,
+        [](const VobuRecord& v, std::int64_t t) { return v.startTime < t; });
+    int index = static_cast<int>(found - vobus.begin());
+    if (index == static_cast<int>(vobus.size())) return index - 1;
+    if (index > 0 && time - vobus[index - 1].startTime <= vobus[index].startTime - time)
+        return index - 1;
+    return index;
+}
+
+}  // namespace
+
+std::string outputVobName(const std::string& base, int fileNumber) {
+    if (fileNumber < 0) return base + ".VOB";
+    return base + "_" + std::to_string(fileNumber) + ".VOB";
+}
+
+std::string formatTime(std::int64_t ticks) {
+    const bool negative = ticks < 0;
+    const std::int64_t magnitude = negative ? -ticks : ticks;
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%lld.%03lld", negative ? "-" : "",
+                  static_cast<long long>(magnitude / 90000),
+                  static_cast<long long>(magnitude / 90 % 1000));
+    return text;
+}
+
+void scanDomain(StreamDescription& streams, const ScanSettings& settings) {
+    DomainScanner scanner(streams, settings);
+    scanner.run();
+}
+
+void numberCells(StreamDescription& streams) {
+    struct Range {
+        int first = 0;
+        int end = 0;  // VOBU index past the range
+    };
+    std::vector<std::vector<std::vector<Range>>> ranges(streams.pgcs.size());
+    const VobDescription* previousVob = nullptr;
+    int previousEnd = -1;
+    for (std::size_t p = 0; p < streams.pgcs.size(); ++p) {
+        Pgc& pgc = *streams.pgcs[p];
+        ranges[p].resize(pgc.sources.size());
+        for (std::size_t s = 0; s < pgc.sources.size(); ++s) {
+            Source& source = *pgc.sources[s];
+            VobDescription* vob = source.vob;
+            ranges[p][s].resize(source.cells.size());
+            if (!vob || vob->vobus.empty()) continue;
+            auto& vobus = vob->vobus;
+            const std::int64_t origin = vobus.front().startTime;
+            for (std::size_t c = 0; c < source.cells.size(); ++c) {
+                const CellDescription& cell = source.cells[c];
+                Range& range = ranges[p][s][c];
+                range.first = nearestVobu(vobus, origin + cell.startTime);
+                VobuRecord& start = vobus[range.first];
+                start.cellStart = true;
+                if (!(previousVob == vob && previousEnd == range.first) && start.leadingFields > 0)
+                    logMessage(LogLevel::Warning,
+                               "WARN: GOP is not closed on cell %d of source %s of pgc %d\n",
+                               static_cast<int>(c + 1), source.fileName.c_str(),
+                               static_cast<int>(p + 1));
+                if (cell.endTime < 0) {
+                    range.end = static_cast<int>(vobus.size());
+                } else {
+                    range.end = nearestVobu(vobus, origin + cell.endTime);
+                    vobus[range.end].cellStart = true;
+                }
+                previousVob = vob;
+                previousEnd = range.end;
+            }
+        }
+    }
+
+    for (const auto& vob : streams.vobs) {
+        auto& vobus = vob->vobus;
+        if (vobus.empty()) {
+            vob->cellCount = 0;
+            continue;
+        }
+        vobus.front().cellStart = true;
+        int cell = 0;
+        int firstInCell = 0;
+        for (std::size_t i = 0; i < vobus.size(); ++i) {
+            if (vobus[i].cellStart) {
+                ++cell;
+                firstInCell = static_cast<int>(i);
+            }
+            vobus[i].cellId = vob->vobId * 256 + cell;
+            vobus[i].firstVobuInCell = firstInCell;
+        }
+        if (cell >= 256)
+            base::fatal("ERR:  VOB %s has too many cells (%d, 256 allowed)\n",
+                        vob->fileName.c_str(), cell);
+        vob->cellCount = cell;
+        int lastInCell = static_cast<int>(vobus.size()) - 1;
+        for (int i = lastInCell; i >= 0; --i) {
+            vobus[i].lastVobuInCell = lastInCell;
+            if (vobus[i].firstVobuInCell == i) lastInCell = i - 1;
+        }
+    }
+
+    for (std::size_t p = 0; p < streams.pgcs.size(); ++p) {
+        Pgc& pgc = *streams.pgcs[p];
+        pgc.cellCount = pgc.programCount = pgc.chapterCount = 0;
+        for (std::size_t s = 0; s < pgc.sources.size(); ++s) {
+            Source& source = *pgc.sources[s];
+            const VobDescription* vob = source.vob;
+            for (std::size_t c = 0; c < source.cells.size(); ++c) {
+                CellDescription& cell = source.cells[c];
+                if (!vob || vob->vobus.empty()) {
+                    cell.firstCell = cell.lastCellPlusOne = 1;
+                    continue;
+                }
+                const Range& range = ranges[p][s][c];
+                const int count = static_cast<int>(vob->vobus.size());
+                cell.firstCell = range.first >= count ? vob->cellCount + 1
+                                                      : (vob->vobus[range.first].cellId & 255);
+                cell.lastCellPlusOne =
+                    range.end >= count ? vob->cellCount + 1 : (vob->vobus[range.end].cellId & 255);
+                if (cell.lastCellPlusOne <= cell.firstCell) {
+                    cell.lastCellPlusOne = cell.firstCell;
+                    continue;
+                }
+                pgc.cellCount += cell.lastCellPlusOne - cell.firstCell;
+                if (cell.chapterKind == kChapterCell || cell.chapterKind == kProgramCell) {
+                    ++pgc.programCount;
+                    if (pgc.programCount > 255)
+                        base::fatal("ERR:  PGC %d has too many programs (%d, 256 allowed)\n",
+                                    static_cast<int>(p + 1), pgc.programCount);
+                }
+                if (cell.chapterKind == kChapterCell) ++pgc.chapterCount;
+            }
+        }
+    }
+}
+
+}  // namespace tavrel::author

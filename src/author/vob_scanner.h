@@ -1,0 +1,42 @@
+#pragma once
+// Scanning of one domain's input VOBs: their sectors are copied (re-timed so each VOB's clock
+// starts at its first VOBU) into the domain's output VOB files while the VOBU records, channel
+// packet times and stream attributes of the VOB descriptions are filled in; then cell numbering
+// turns the PGCs' cells into DVD cells and programs. Sectors are 2048 bytes, times 90 kHz ticks.
+// Input is untrusted: bounded reads; the engine's fatal conditions throw FatalError.
+#include <functional>
+#include <string>
+
+#include "author/pgc.h"
+
+namespace tavrel::author {
+
+// Sectors one output VOB file may hold.
+inline constexpr int kMaxVobFileSectors = 0x7FFF0;
+
+// (phase, percent); the scanner reports phase 0 for title domains only.
+using AuthoringProgress = std::function<void(int phase, int percent)>;
+
+struct ScanSettings {
+    // Titles: base + "_1.VOB", "_2.VOB", ...; titleset menus: base + "_0.VOB"; manager menus:
+    // base + ".VOB" (base ".../VIDEO_TS/VIDEO_TS").
+    std::string outputBase;
+    DomainKind kind = DomainKind::Titles;
+    AuthoringProgress progress;
+    int maxFileSectors = kMaxVobFileSectors;  // smaller only in tests
+};
+
+// The output file of a domain; fileNumber -1 is the unnumbered manager menu file.
+std::string outputVobName(const std::string& base, int fileNumber);
+
+// Reads every VOB description of streams in order into the output files. VOB ids are assigned
+// here (1-based scanning order).
+void scanDomain(StreamDescription& streams, const ScanSettings& settings);
+
+// The cell-numbering pass over the domain's PGCs, after scanDomain.
+void numberCells(StreamDescription& streams);
+
+// "%d.%03d" seconds of a 90 kHz time, as the engine's messages print times.
+std::string formatTime(std::int64_t ticks);
+
+}  // namespace tavrel::author
