@@ -146,6 +146,24 @@ uint32_t subpictureSync(const VobDescription& vob, const VobSearch& search, int 
     return value;
 }
 
+// BCD hh:mm:ss:ff, the frame byte flagged 11 for 30-frame and 01 for 25-frame timing.
+std::uint32_t cellElapsedTime(std::int64_t ticks, int frameRateCode) {
+    const std::int64_t perSecond = ticksPerSecond(frameRateCode);
+    const std::int64_t frameRate = perSecond == 90090 ? 30 : 25;
+    if (ticks < 0) ticks = 0;
+    const std::int64_t t = ticks + perSecond / (2 * frameRate) + 1;
+    const std::int64_t seconds = t / perSecond;
+    const std::int64_t frames = (t % perSecond) * frameRate / perSecond;
+    auto bcd = [](std::int64_t value) {
+        return static_cast<uint32_t>((value / 10 % 10) << 4 | value % 10);
+    };
+    const uint32_t hours = bcd(std::min<std::int64_t>(seconds / 3600, 99));
+    const uint32_t minutes = bcd(seconds / 60 % 60);
+    const uint32_t secs = bcd(seconds % 60);
+    const uint32_t frameByte = bcd(frames) | (frameRate == 30 ? 0xC0 : 0x40);
+    return hours << 24 | minutes << 16 | secs << 8 | frameByte;
+}
+
 class OutputFile {
 public:
     ~OutputFile() { close(); }
@@ -181,23 +199,6 @@ std::string vobFileName(const std::string& base, int fileNumber) {
     return base + "_" + std::to_string(fileNumber) + ".VOB";
 }
 
-std::uint32_t bcdTime(std::int64_t ticks, int frameRateCode) {
-    const std::int64_t perSecond = ticksPerSecond(frameRateCode);
-    const std::int64_t frameRate = perSecond == 90090 ? 30 : 25;
-    if (ticks < 0) ticks = 0;
-    const std::int64_t t = ticks + perSecond / (2 * frameRate) + 1;
-    const std::int64_t seconds = t / perSecond;
-    const std::int64_t frames = (t % perSecond) * frameRate / perSecond;
-    auto bcd = [](std::int64_t value) {
-        return static_cast<uint32_t>((value / 10 % 10) << 4 | value % 10);
-    };
-    const uint32_t hours = bcd(std::min<std::int64_t>(seconds / 3600, 99));
-    const uint32_t minutes = bcd(seconds / 60 % 60);
-    const uint32_t secs = bcd(seconds % 60);
-    const uint32_t frameByte = bcd(frames) | (frameRate == 30 ? 0xC0 : 0x40);
-    return hours << 24 | minutes << 16 | secs << 8 | frameByte;
-}
-
 NavPackValues navPackValues(const StreamDescription& streams, const VobDescription& vob, int v) {
     const VobuRecord& vobu = vob.vobus[v];
     const VobSearch search(vob);
@@ -209,7 +210,7 @@ NavPackValues navPackValues(const StreamDescription& streams, const VobDescripti
     values.vobuEnd = static_cast<uint32_t>(vobu.endTime);
     values.sequenceEnd = vobu.hasSequenceEnd ? static_cast<uint32_t>(vobu.videoEnd) : 0;
     const int firstInCell = std::clamp(vobu.firstVobuInCell, 0, search.count() - 1);
-    values.cellElapsed = bcdTime(vobu.startTime - vob.vobus[firstInCell].startTime, frameRate);
+    values.cellElapsed = cellElapsedTime(vobu.startTime - vob.vobus[firstInCell].startTime, frameRate);
 
     const std::vector<ButtonDescription>& buttons =
         vob.firstPgc && !vob.firstPgc->buttons.empty() ? vob.firstPgc->buttons : vob.buttons;

@@ -16,9 +16,6 @@ namespace tavrel::author {
 // for -1 (base ".../VIDEO_TS/VIDEO_TS").
 std::string vobFileName(const std::string& base, int fileNumber);
 
-// BCD time hh:mm:ss:ff of ticks, frame byte flagged 11 for 30-frame and 01 for 25-frame timing.
-std::uint32_t bcdTime(std::int64_t ticks, int frameRateCode);
-
 // The NAV pack values of VOBU index v of vob, ready for writeNavPack().
 NavPackValues navPackValues(const StreamDescription& streams, const VobDescription& vob, int v);
 

@@ -111,8 +111,12 @@ TEST(VobuFixer, PalTimingInCellElapsedTime) {
     Domain d(30);
     d.streams.video.frameRate.index = 3;
     EXPECT_EQ(navPackValues(d.streams, *d.vob, 20).cellElapsed, 0x00001040u);
-    EXPECT_EQ(bcdTime(90000LL * 3725 + 45000, 3), 0x01020553u);  // 1:02:05 and 12.5 frames, rounded by half a frame
-    EXPECT_EQ(bcdTime(90090LL * 59 + 3003 * 7, 4), 0x000059C7u);
+    // 1:02:05 and 12.5 frames, rounded by half a frame.
+    d.vob->vobus[21].startTime = 90000LL * 3725 + 45000;
+    EXPECT_EQ(navPackValues(d.streams, *d.vob, 21).cellElapsed, 0x01020553u);
+    d.streams.video.frameRate.index = 4;
+    d.vob->vobus[21].startTime = 90090LL * 59 + 3003 * 7;
+    EXPECT_EQ(navPackValues(d.streams, *d.vob, 21).cellElapsed, 0x000059C7u);
 }
 
 TEST(VobuFixer, AudioAndSubpictureSynchronisation) {
