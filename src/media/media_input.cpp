@@ -47,6 +47,13 @@ int64_t seekMemory(void* opaque, int64_t offset, int whence) {
     return target;
 }
 
+// A format outside the list fails as EINVAL ("Format not on whitelist").
+std::string openError(int code) {
+    if (code == AVERROR_INVALIDDATA || code == AVERROR(EINVAL))
+        return "not a supported audio or video file";
+    return ffmpegError(code);
+}
+
 }  // namespace
 
 void FormatCloser::operator()(AVFormatContext* context) const { avformat_close_input(&context); }
@@ -85,7 +92,7 @@ std::unique_ptr<MediaInput> MediaInput::openFile(const std::string& path, std::s
     const std::string url = "file:" + path;
     const int rc = avformat_open_input(&context, url.c_str(), nullptr, nullptr);
     if (rc < 0) {
-        *error = rc == AVERROR_INVALIDDATA ? "not a supported audio or video file" : ffmpegError(rc);
+        *error = openError(rc);
         return nullptr;
     }
     input->m_format.reset(context);
@@ -115,7 +122,7 @@ std::unique_ptr<MediaInput> MediaInput::openMemory(std::span<const uint8_t> byte
     context->format_whitelist = av_strdup(kFormats);
     const int rc = avformat_open_input(&context, nullptr, nullptr, nullptr);
     if (rc < 0) {
-        *error = rc == AVERROR_INVALIDDATA ? "not a supported audio or video file" : ffmpegError(rc);
+        *error = openError(rc);
         return nullptr;
     }
     input->m_format.reset(context);

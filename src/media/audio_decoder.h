@@ -1,0 +1,39 @@
+#pragma once
+// The one audio decoder that conversion and preview playback share: the first audio stream of a
+// file as 48 kHz, 16-bit, stereo frames (mono duplicated, more channels mixed down). Positions
+// count samples per channel. Nothing here throws; a damaged stream simply ends early.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tavrel::media {
+
+inline constexpr int kOutputRate = 48000;
+inline constexpr int kOutputChannels = 2;
+
+class AudioDecoder {
+public:
+    // nullptr, with a reason in error when given, when path has no playable audio.
+    static std::unique_ptr<AudioDecoder> open(const std::string& path, std::string* error = nullptr);
+    ~AudioDecoder();
+    AudioDecoder(const AudioDecoder&) = delete;
+    AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+    // Fills up to maxFrames stereo frames (2 values each, interleaved left/right) and returns how
+    // many it wrote; fewer only at the end of the stream, 0 once everything has been delivered.
+    size_t read(int16_t* buffer, size_t maxFrames);
+
+    // Samples of the source consumed so far, at the source's own rate.
+    int64_t sourcePosition() const;
+    int sourceSampleRate() const;
+    // Packets the decoder refused (skipped); a damaged file still plays as far as it can.
+    int64_t damagedPackets() const;
+
+private:
+    struct Impl;
+    explicit AudioDecoder(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace tavrel::media
