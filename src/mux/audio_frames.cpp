@@ -1,0 +1,225 @@
+#include "mux/audio_frames.h"
+
+#include <algorithm>
+
+#include "base/log.h"
+
+namespace tavrel::mux {
+namespace {
+
+constexpr int64_t kClockRate = 27000000;
+constexpr int kGapsReported = 3;  // a damaged file would flood the log otherwise
+
+// Bit rates in kbit/s by bit-rate index 1..14 (ISO/IEC 11172-3, 13818-3).
+constexpr uint16_t kMpeg1Rates[3][15] = {
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+};
+constexpr uint16_t kMpeg2Rates[3][15] = {
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+};
+constexpr uint32_t kMpeg1SampleRates[3] = {44100, 48000, 32000};
+
+// AC-3 (ATSC A/52 table 5.18): kbit/s by frmsizecod / 2; at 48 kHz a frame holds 2 words per
+// kbit/s.
+constexpr uint16_t kAc3Rates[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                    192, 224, 256, 320, 384, 448, 512, 576, 640};
+constexpr uint32_t kAc3SampleRates[3] = {48000, 44100, 32000};
+
+class FramedAudioStream : public ElementaryStream {
+public:
+    FramedAudioStream(std::unique_ptr<ByteSource> source, StreamKind kind, FrameParser parser,
+                      uint64_t base, const AudioFrameHeader& first)
+        : m_source(std::move(source)),
+          m_kind(kind),
+          m_parser(parser),
+          m_base(base),
+          m_size(m_source->size() - base),
+          m_first(first),
+          m_scanner(*m_source, base),
+          m_reader(*m_source, base, m_size, false) {}
+
+    StreamKind kind() const override { return m_kind; }
+    const std::string& name() const override { return m_source->name(); }
+    uint64_t size() const override { return m_size; }
+
+    bool nextAccessUnit(AccessUnit& unit) override {
+        if (m_nextStart >= m_size) return false;
+        uint64_t start = m_nextStart;
+        uint64_t frameEnd = std::min(m_size, start + m_nextLength);
+        // The next frame follows this one, or, after bytes that are no frame, further on.
+        uint64_t next = findFrame(frameEnd);
+        unit.start = unit.anchor = start;
+        unit.end = next;
+        unit.pts = unit.dts = m_time;
+        unit.startsGop = false;
+        m_time += m_first.duration;
+        m_nextStart = next;
+        return true;
+    }
+
+    void read(uint64_t offset, uint8_t* out, size_t count) override {
+        m_reader.read(offset, out, count);
+    }
+
+private:
+    // Stream offset of the first matching frame header at or after `from`, or the end.
+    uint64_t findFrame(uint64_t from) {
+        uint64_t skipTo = m_base + from;
+        if (skipTo < m_scanner.position()) skipTo = m_scanner.position();
+        m_scanner.skip(skipTo - m_scanner.position());
+        bool warned = false;
+        while (true) {
+            size_t n = m_scanner.peek(16);
+            if (n < 4) return m_size;
+            auto header = m_parser(m_scanner.data(), n);
+            if (header && header->key == m_first.key) {
+                m_nextLength = header->length;
+                return m_scanner.position() - m_base;
+            }
+            if (!warned && m_gapsReported < kGapsReported) {
+                ++m_gapsReported;
+                base::logMessage(base::LogLevel::Warning,
+                                 "WARN: %s: no audio frame at byte %llu; searching the next\n",
+                                 m_source->name().c_str(),
+                                 static_cast<unsigned long long>(m_scanner.position()));
+                warned = true;
+            }
+            m_scanner.skip(1);
+        }
+    }
+
+    std::unique_ptr<ByteSource> m_source;
+    StreamKind m_kind;
+    FrameParser m_parser;
+    uint64_t m_base;
+    uint64_t m_size;
+    AudioFrameHeader m_first;
+    ByteScanner m_scanner;
+    PayloadReader m_reader;
+    uint64_t m_nextStart = 0;
+    uint64_t m_nextLength = m_first.length;
+    int64_t m_time = 0;
+    int m_gapsReported = 0;
+};
+
+}  // namespace
+
+std::optional<AudioFrameHeader> parseMpegAudioHeader(const uint8_t* p, size_t n) {
+    if (n < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return std::nullopt;
+    const unsigned version = (p[1] >> 3) & 3, layerBits = (p[1] >> 1) & 3;
+    const unsigned rateIndex = p[2] >> 4, srIndex = (p[2] >> 2) & 3, padding = (p[2] >> 1) & 1;
+    if (version == 1 || layerBits == 0 || rateIndex == 0 || rateIndex == 15 || srIndex == 3 ||
+        (p[3] & 3) == 2)
+        return std::nullopt;
+    AudioFrameHeader h;
+    h.layer = 4 - static_cast<int>(layerBits);
+    h.mpegVersion = version == 3 ? 1 : version == 2 ? 2 : 25;
+    h.sampleRate = kMpeg1SampleRates[srIndex] / (version == 3 ? 1 : version == 2 ? 2 : 4);
+    const uint32_t kbps = (version == 3 ? kMpeg1Rates : kMpeg2Rates)[h.layer - 1][rateIndex];
+    uint32_t samples;
+    if (h.layer == 1) {
+        h.length = (12 * kbps * 1000 / h.sampleRate + padding) * 4;
+        samples = 384;
+    } else if (h.layer == 2 || version == 3) {
+        h.length = 144 * kbps * 1000 / h.sampleRate + padding;
+        samples = 1152;
+    } else {
+        h.length = 72 * kbps * 1000 / h.sampleRate + padding;
+        samples = 576;
+    }
+    h.duration = int64_t{samples} * kClockRate / h.sampleRate;
+    h.key = (uint32_t{p[1]} & 0xFE) << 8 | (p[2] & 0x0C);
+    if (h.length < 4) return std::nullopt;
+    return h;
+}
+
+std::optional<AudioFrameHeader> parseAc3Header(const uint8_t* p, size_t n) {
+    if (n < 6 || p[0] != 0x0B || p[1] != 0x77) return std::nullopt;
+    const unsigned fscod = p[4] >> 6, frmsizecod = p[4] & 0x3F, bsid = p[5] >> 3;
+    if (fscod == 3 || frmsizecod >= 38 || bsid > 10) return std::nullopt;
+    AudioFrameHeader h;
+    h.sampleRate = kAc3SampleRates[fscod];
+    const uint32_t kbps = kAc3Rates[frmsizecod / 2];
+    uint32_t words;
+    if (fscod == 0)
+        words = 2 * kbps;
+    else if (fscod == 1)
+        words = kbps * 1000 * 1536 / 44100 / 16 + (frmsizecod & 1);
+    else
+        words = 3 * kbps;
+    h.length = 2 * words;
+    h.duration = int64_t{1536} * kClockRate / h.sampleRate;
+    h.key = fscod;
+    return h;
+}
+
+std::unique_ptr<ElementaryStream> openFramedAudio(std::unique_ptr<ByteSource> source,
+                                                  StreamKind kind, FrameParser parser,
+                                                  uint64_t base,
+                                                  const AudioFrameHeader& first) {
+    return std::make_unique<FramedAudioStream>(std::move(source), kind, parser, base, first);
+}
+
+namespace {
+
+// A header at `offset` and, unless the file ends within the frame, a matching one after it.
+std::optional<AudioFrameHeader> probeFrames(ByteSource& source, uint64_t offset,
+                                            FrameParser parser) {
+    uint8_t bytes[16];
+    size_t n = source.readAt(offset, bytes, sizeof bytes);
+    auto first = parser(bytes, n);
+    if (!first) return std::nullopt;
+    if (offset + first->length >= source.size()) return first;
+    n = source.readAt(offset + first->length, bytes, sizeof bytes);
+    auto second = parser(bytes, n);
+    if (!second || second->key != first->key) return std::nullopt;
+    return first;
+}
+
+// Bytes taken by an ID3v2 tag at the start of the file, else 0.
+uint64_t id3TagSize(ByteSource& source) {
+    uint8_t b[10];
+    if (source.readAt(0, b, 10) < 10 || b[0] != 'I' || b[1] != 'D' || b[2] != '3') return 0;
+    if ((b[6] | b[7] | b[8] | b[9]) & 0x80) return 0;
+    uint64_t size = (uint64_t{b[6]} << 21) | (b[7] << 14) | (b[8] << 7) | b[9];
+    return 10 + size + ((b[5] & 0x10) ? 10 : 0);
+}
+
+}  // namespace
+
+bool looksLikeMpegAudio(ByteSource& source) {
+    return probeFrames(source, id3TagSize(source), parseMpegAudioHeader).has_value();
+}
+
+bool looksLikeAc3(ByteSource& source) {
+    return probeFrames(source, 0, parseAc3Header).has_value();
+}
+
+std::unique_ptr<ElementaryStream> openMpegAudio(std::unique_ptr<ByteSource> source) {
+    uint64_t base = id3TagSize(*source);
+    auto first = probeFrames(*source, base, parseMpegAudioHeader);
+    if (!first) base::fatal("ERR:  %s: no MPEG audio frame at its start\n", source->name().c_str());
+    if (first->mpegVersion != 1 || first->layer != 2 || first->sampleRate != 48000)
+        base::fatal("ERR:  %s: MPEG-%s Layer %d audio at %u Hz; DVD MPEG audio is MPEG-1 Layer II "
+                    "at 48000 Hz\n",
+                    source->name().c_str(),
+                    first->mpegVersion == 1 ? "1" : first->mpegVersion == 2 ? "2" : "2.5",
+                    first->layer, first->sampleRate);
+    return openFramedAudio(std::move(source), StreamKind::MpegAudio, parseMpegAudioHeader, base,
+                           *first);
+}
+
+std::unique_ptr<ElementaryStream> openAc3(std::unique_ptr<ByteSource> source) {
+    auto first = probeFrames(*source, 0, parseAc3Header);
+    if (!first) base::fatal("ERR:  %s: no AC-3 frame at its start\n", source->name().c_str());
+    if (first->sampleRate != 48000)
+        base::fatal("ERR:  %s: AC-3 audio at %u Hz; DVD AC-3 is 48000 Hz\n",
+                    source->name().c_str(), first->sampleRate);
+    return openFramedAudio(std::move(source), StreamKind::Ac3, parseAc3Header, 0, *first);
+}
+
+}  // namespace tavrel::mux

@@ -1,0 +1,74 @@
+#pragma once
+// One input of the multiplexer as a sequence of access units over a byte stream. Times are
+// 27 MHz units from the stream's own start; offsets are bytes of the elementary stream (for WAV
+// input, bytes after the 44-byte header). Parsers log "ERR:  " and throw base::FatalError on
+// input they cannot multiplex, naming the file.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "mux/byte_source.h"
+
+namespace tavrel::mux {
+
+enum class StreamKind { MpegVideo, MpegAudio, Ac3, Lpcm };
+
+struct AccessUnit {
+    uint64_t start = 0;  // first byte, headers that belong to the unit included
+    uint64_t end = 0;    // one past the last byte
+    // The byte that makes a packet "start" the unit (the picture start code for video); the PTS
+    // of a packet belongs to the first unit whose anchor lies in it.
+    uint64_t anchor = 0;
+    int64_t pts = 0;
+    int64_t dts = 0;
+    bool startsGop = false;  // video: a navigation pack goes before the packet holding `start`
+};
+
+class ElementaryStream {
+public:
+    virtual ~ElementaryStream() = default;
+    virtual StreamKind kind() const = 0;
+    virtual const std::string& name() const = 0;
+    // Bytes of stream data; the access units cover [0, size()) without gaps.
+    virtual uint64_t size() const = 0;
+    // The next access unit in stream order; false after the last one.
+    virtual bool nextAccessUnit(AccessUnit& unit) = 0;
+    // Copies stream bytes [offset, offset + count); offsets never go back between calls.
+    virtual void read(uint64_t offset, uint8_t* out, size_t count) = 0;
+};
+
+// Fills payloads from a byte source through a large window, forward only. `base` is the source
+// offset of stream byte 0; with `swapPairs` every 16-bit sample (counted from stream byte 0) has
+// its two bytes exchanged, whatever pieces the caller cuts the stream into.
+class PayloadReader {
+public:
+    PayloadReader(ByteSource& source, uint64_t base, uint64_t size, bool swapPairs);
+    void read(uint64_t offset, uint8_t* out, size_t count);
+
+private:
+    void fill(uint64_t offset);
+
+    ByteSource& m_source;
+    uint64_t m_base;
+    uint64_t m_size;
+    bool m_swapPairs;
+    std::unique_ptr<uint8_t[]> m_window;
+    uint64_t m_windowStart = 0;  // stream offset of m_window[0]; always even
+    size_t m_windowLength = 0;
+};
+
+// Input recognition: a name ending in ".wav" (case-sensitive) is LPCM; otherwise the content
+// decides between MPEG audio, AC-3 and MPEG video. Unrecognised content is fatal.
+std::unique_ptr<ElementaryStream> openElementaryStream(std::unique_ptr<ByteSource> source);
+
+// The recognisers behind openElementaryStream, for tests and fuzzers.
+std::unique_ptr<ElementaryStream> openMpegVideo(std::unique_ptr<ByteSource> source);
+std::unique_ptr<ElementaryStream> openMpegAudio(std::unique_ptr<ByteSource> source);
+std::unique_ptr<ElementaryStream> openAc3(std::unique_ptr<ByteSource> source);
+std::unique_ptr<ElementaryStream> openLpcm(std::unique_ptr<ByteSource> source);
+bool looksLikeMpegVideo(ByteSource& source);
+bool looksLikeMpegAudio(ByteSource& source);
+bool looksLikeAc3(ByteSource& source);
+
+}  // namespace tavrel::mux

@@ -1,0 +1,89 @@
+#include "mux/pack_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/log.h"
+#include "mux/program_stream.h"
+
+namespace tavrel::mux {
+namespace {
+
+constexpr size_t kBufferPacks = 512;  // 1 MiB per write
+
+// Offset of the last packet of a pack, or 0 when the packets do not walk cleanly.
+size_t lastPacket(const uint8_t* pack) {
+    size_t at = kPackHeaderSize, last = 0;
+    while (at + 6 <= kPackSize && pack[at] == 0 && pack[at + 1] == 0 && pack[at + 2] == 1) {
+        last = at;
+        at += 6 + ((pack[at + 4] << 8) | pack[at + 5]);
+    }
+    return at == kPackSize ? last : 0;
+}
+
+}  // namespace
+
+PackOutput::PackOutput(const std::string& path)
+    : m_path(path), m_buffer(kBufferPacks * kPackSize) {
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0) base::fatal("ERR:  Error opening %s: %s\n", path.c_str(), std::strerror(errno));
+}
+
+PackOutput::~PackOutput() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_finished) ::unlink(m_path.c_str());
+}
+
+void PackOutput::flushBuffer() {
+    size_t keep = m_holding ? kPackSize : 0;
+    size_t count = m_used - keep, done = 0;
+    while (done < count) {
+        ssize_t n = ::write(m_fd, m_buffer.data() + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            base::fatal("ERR:  Error writing %s: %s\n", m_path.c_str(),
+                        std::strerror(n < 0 ? errno : ENOSPC));
+        done += static_cast<size_t>(n);
+    }
+    if (keep) std::memmove(m_buffer.data(), m_buffer.data() + count, keep);
+    m_used = keep;
+}
+
+uint8_t* PackOutput::nextPack() {
+    if (m_used + kPackSize > m_buffer.size()) flushBuffer();
+    uint8_t* pack = m_buffer.data() + m_used;
+    m_used += kPackSize;
+    m_holding = true;
+    ++m_packs;
+    return pack;
+}
+
+void PackOutput::finish(int64_t scr) {
+    static const uint8_t kEndCode[4] = {0, 0, 1, 0xB9};
+    uint8_t* last = m_holding ? m_buffer.data() + m_used - kPackSize : nullptr;
+    size_t at = last ? lastPacket(last) : 0;
+    if (at && last[at + 3] == kPaddingStream && kPackSize - at >= 12) {
+        // 13818-1 2.5.3.1: the stream ends with the program end code, here in the padding's
+        // last four bytes.
+        writePaddingPacket(last + at, kPackSize - at - 4);
+        std::memcpy(last + kPackSize - 4, kEndCode, 4);
+    } else {
+        uint8_t* pack = nextPack();
+        writePackHeader(pack, scr);
+        writePaddingPacket(pack + kPackHeaderSize, kPackSize - kPackHeaderSize - 4);
+        std::memcpy(pack + kPackSize - 4, kEndCode, 4);
+    }
+    m_holding = false;
+    flushBuffer();
+    if (::close(m_fd) != 0) {
+        m_fd = -1;
+        base::fatal("ERR:  Error writing %s: %s\n", m_path.c_str(), std::strerror(errno));
+    }
+    m_fd = -1;
+    m_finished = true;
+}
+
+}  // namespace tavrel::mux

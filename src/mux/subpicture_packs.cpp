@@ -1,0 +1,53 @@
+#include "mux/subpicture_packs.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "base/log.h"
+
+namespace tavrel::mux {
+
+bool isSubpicturePack(const Pack& b) {
+    if (b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != 0xBA || (b[4] & 0xC0) != 0x40 ||
+        (b[13] & 7) != 0)
+        return false;
+    size_t at = kPackHeaderSize;
+    bool first = true;
+    while (at < kPackSize) {
+        if (at + 6 > kPackSize || b[at] != 0 || b[at + 1] != 0 || b[at + 2] != 1) return false;
+        const uint8_t id = b[at + 3];
+        if (first ? id != kPrivateStream1 : id != kPaddingStream) return false;
+        at += 6 + ((b[at + 4] << 8) | b[at + 5]);
+        first = false;
+    }
+    return at == kPackSize;
+}
+
+std::vector<Pack> loadSubpicturePacks(const std::string& path) {
+    std::vector<Pack> packs;
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        base::logMessage(base::LogLevel::Warning, "fail to open file %s\n", path.c_str());
+        return packs;
+    }
+    Pack block;
+    size_t index = 0;
+    while (std::fread(block.data(), 1, block.size(), file.get()) == block.size()) {
+        if (packs.size() == kMaxSubpicturePacks) {
+            base::logMessage(base::LogLevel::Warning,
+                             "WARN: %s: more than %zu sub-picture packs; the rest are left out\n",
+                             path.c_str(), kMaxSubpicturePacks);
+            break;
+        }
+        if (isSubpicturePack(block))
+            packs.push_back(block);
+        else
+            base::logMessage(base::LogLevel::Warning,
+                             "WARN: %s: block %zu is not a sub-picture pack; left out\n",
+                             path.c_str(), index);
+        ++index;
+    }
+    return packs;
+}
+
+}  // namespace tavrel::mux
