@@ -18,8 +18,8 @@ using Palette = std::array<std::uint8_t, 18>;
 
 // Stored on every PGC the project makes: colour group 1 selection 11/10/9/8 and action
 // 15/14/13/12, contrasts 15, 15, 15, 0.
-inline constexpr ButtonColourTable kProjectButtonColours = {
-    0xBA, 0x98, 0xFF, 0xF0, 0xFE, 0xDC, 0xFF, 0xF0};
+inline constexpr ButtonColourTable kProjectButtonColours = {0xBA, 0x98, 0xFF, 0xF0,
+                                                            0xFE, 0xDC, 0xFF, 0xF0};
 
 // Luma of a (red, green, blue) triple as the palette stores it (all three bytes equal).
 int paletteLuma(int red, int green, int blue);

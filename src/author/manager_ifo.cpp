@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "author/byte_writer.h"
+#include "author/ifo_tables.h"
 #include "base/log.h"
 
 namespace tavrel::author {
@@ -74,7 +76,8 @@ ByteWriter titlesetAttributeTable(const std::vector<TitlesetSummary>& titlesets)
 
 }  // namespace
 
-TitlesetSummary parseTitlesetSummary(const std::vector<std::uint8_t>& ifo, const std::string& name) {
+TitlesetSummary parseTitlesetSummary(const std::vector<std::uint8_t>& ifo,
+                                     const std::string& name) {
     if (ifo.size() < 2 * static_cast<std::size_t>(kSectorSize) ||
         std::memcmp(ifo.data(), "DVDVIDEO-VTS", 12) != 0)
         fatal("ERR:  %s is not a titleset information file\n", name.c_str());
@@ -109,10 +112,24 @@ TitlesetSummary readTitlesetSummary(const std::string& path) {
     if (!file) fatal("ERR:  cannot open %s: %s\n", path.c_str(), std::strerror(errno));
     std::vector<std::uint8_t> bytes(kMaxIfoBytes + 1);
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get())) fatal("ERR:  cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-    if (got > kMaxIfoBytes) fatal("ERR:  %s is too large for a titleset information file\n", path.c_str());
+    if (std::ferror(file.get()))
+        fatal("ERR:  cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    if (got > kMaxIfoBytes)
+        fatal("ERR:  %s is too large for a titleset information file\n", path.c_str());
     bytes.resize(got);
     return parseTitlesetSummary(bytes, path);
+}
+
+ManagerMenuTables managerMenuTables(const MenuGroup& menus) {
+    ManagerMenuTables tables;
+    tables.vobSectors = domainSectorCount(menus.streams);
+    ByteWriter attributes(0x100);
+    writeAttributeBlock(attributes, 0, menus.streams);
+    std::copy_n(attributes.bytes().begin(), tables.attributes.size(), tables.attributes.begin());
+    tables.pgciUt = buildPgciUt(menus).take();
+    tables.cellAddresses = buildCellAddressTable(menus.streams).take();
+    tables.vobuAddresses = buildVobuAddressMap(menus.streams).take();
+    return tables;
 }
 
 std::vector<CommandBytes> defaultFirstPlay(bool managerHasMenus,
@@ -128,7 +145,8 @@ std::vector<CommandBytes> defaultFirstPlay(bool managerHasMenus,
 std::vector<std::uint8_t> buildManagerIfo(const std::vector<TitlesetSummary>& titlesets,
                                           const std::vector<CommandBytes>& firstPlay,
                                           const std::optional<ManagerMenuTables>& menus) {
-    if (titlesets.size() > static_cast<std::size_t>(kMaxTitlesetSummaries)) fatal("ERR:  Too many VTSs\n");
+    if (titlesets.size() > static_cast<std::size_t>(kMaxTitlesetSummaries))
+        fatal("ERR:  Too many VTSs\n");
     int titles = 0;
     for (const TitlesetSummary& t : titlesets) titles += static_cast<int>(t.chapterCounts.size());
     if (titles > kMaxTitles) fatal("ERR:  Too many titles (%d, %d allowed)\n", titles, kMaxTitles);

@@ -22,7 +22,7 @@ struct TitlesetSummary {
     std::uint32_t sectorCount = 0;  // the whole titleset: IFO, VOBs and backup
     std::uint32_t category = 0;
     std::array<std::uint8_t, kTitlesetAttributeSize> attributes{};  // VTSI_MAT 0x100..0x3FF
-    std::vector<int> chapterCounts;                                // one per title
+    std::vector<int> chapterCounts;                                 // one per title
 };
 
 // Parses the bytes of a VTS_nn_0.IFO; name appears in the error messages.
@@ -32,12 +32,15 @@ TitlesetSummary readTitlesetSummary(const std::string& path);
 
 // The manager's menu tables, laid out by the shared table writers (each padded to sectors).
 struct ManagerMenuTables {
-    int vobSectors = 0;                        // sectors of VIDEO_TS.VOB
+    int vobSectors = 0;  // sectors of VIDEO_TS.VOB
     std::array<std::uint8_t, 0x100> attributes{};
-    std::vector<std::uint8_t> pgciUt;          // VMGM_PGCI_UT
-    std::vector<std::uint8_t> cellAddresses;   // VMGM_C_ADT
-    std::vector<std::uint8_t> vobuAddresses;   // VMGM_VOBU_ADMAP
+    std::vector<std::uint8_t> pgciUt;         // VMGM_PGCI_UT
+    std::vector<std::uint8_t> cellAddresses;  // VMGM_C_ADT
+    std::vector<std::uint8_t> vobuAddresses;  // VMGM_VOBU_ADMAP
 };
+
+// The tables of a scanned, numbered manager menu domain.
+ManagerMenuTables managerMenuTables(const MenuGroup& menus);
 
 // The first-play commands when no first-play PGC is given.
 std::vector<CommandBytes> defaultFirstPlay(bool managerHasMenus,

@@ -41,9 +41,9 @@ struct NavPackValues {
     // PCI
     uint32_t vobuStart = 0;
     uint32_t vobuEnd = 0;
-    uint32_t sequenceEnd = 0;   // video end time when the VOBU ends a sequence, else 0
-    uint32_t cellElapsed = 0;   // BCD time hh mm ss ff as one big-endian word
-    bool highlight = false;     // the VOB has buttons
+    uint32_t sequenceEnd = 0;  // video end time when the VOBU ends a sequence, else 0
+    uint32_t cellElapsed = 0;  // BCD time hh mm ss ff as one big-endian word
+    bool highlight = false;    // the VOB has buttons
     uint32_t highlightStart = 0;
     std::array<uint8_t, 24> colourTable{};
     std::vector<NavButtonEntry> buttons;  // at most kMaxNavButtons are written
@@ -57,13 +57,13 @@ struct NavPackValues {
     uint32_t vobStart = 0;
     uint32_t vobEnd = 0;
     uint32_t nextVideo = kNoVideoVobu;
-    std::array<uint32_t, kSearchSteps> forward{};   // in kForwardSearchSteps order
+    std::array<uint32_t, kSearchSteps> forward{};  // in kForwardSearchSteps order
     uint32_t next = kNoVobu;
     uint32_t previous = kNoVobu;
     std::array<uint32_t, kSearchSteps> backward{};  // 1, 2, ..., 15, 20, 60, 120, 240
     uint32_t previousVideo = kNoVideoVobu;
-    std::vector<uint16_t> audioSync;        // at most kMaxAudioSync
-    std::vector<uint32_t> subpictureSync;   // at most kMaxSubpictureSync
+    std::vector<uint16_t> audioSync;       // at most kMaxAudioSync
+    std::vector<uint32_t> subpictureSync;  // at most kMaxSubpictureSync
 };
 
 // Fills the 2048 bytes at out; every byte not named by values is zero.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "author/ifo_tables.h"
+#include "author/vob_scanner.h"
 #include "base/log.h"
 
 namespace tavrel::author {
@@ -48,8 +50,7 @@ public:
         }
         if (t < 0 || t >= count() || m_vobus[t].cellId != m_vobus[v].cellId)
             return fallback | between;
-        uint32_t result =
-            static_cast<uint32_t>(std::abs(m_vobus[t].sector - m_vobus[v].sector));
+        uint32_t result = static_cast<uint32_t>(std::abs(m_vobus[t].sector - m_vobus[v].sector));
         if (m_vobus[t].hasVideo) result |= kVideoBit;
         return result | between;
     }
@@ -146,24 +147,6 @@ uint32_t subpictureSync(const VobDescription& vob, const VobSearch& search, int 
     return value;
 }
 
-// BCD hh:mm:ss:ff, the frame byte flagged 11 for 30-frame and 01 for 25-frame timing.
-std::uint32_t cellElapsedTime(std::int64_t ticks, int frameRateCode) {
-    const std::int64_t perSecond = ticksPerSecond(frameRateCode);
-    const std::int64_t frameRate = perSecond == 90090 ? 30 : 25;
-    if (ticks < 0) ticks = 0;
-    const std::int64_t t = ticks + perSecond / (2 * frameRate) + 1;
-    const std::int64_t seconds = t / perSecond;
-    const std::int64_t frames = (t % perSecond) * frameRate / perSecond;
-    auto bcd = [](std::int64_t value) {
-        return static_cast<uint32_t>((value / 10 % 10) << 4 | value % 10);
-    };
-    const uint32_t hours = bcd(std::min<std::int64_t>(seconds / 3600, 99));
-    const uint32_t minutes = bcd(seconds / 60 % 60);
-    const uint32_t secs = bcd(seconds % 60);
-    const uint32_t frameByte = bcd(frames) | (frameRate == 30 ? 0xC0 : 0x40);
-    return hours << 24 | minutes << 16 | secs << 8 | frameByte;
-}
-
 class OutputFile {
 public:
     ~OutputFile() { close(); }
@@ -172,7 +155,8 @@ public:
         if (m_fd >= 0 && name == m_name) return;
         close();
         m_fd = ::open(name.c_str(), O_WRONLY);
-        if (m_fd < 0) base::fatal("\nERR:  Error opening %s: %s\n", name.c_str(), std::strerror(errno));
+        if (m_fd < 0)
+            base::fatal("\nERR:  Error opening %s: %s\n", name.c_str(), std::strerror(errno));
         m_name = name;
     }
 
@@ -194,11 +178,6 @@ private:
 
 }  // namespace
 
-std::string vobFileName(const std::string& base, int fileNumber) {
-    if (fileNumber < 0) return base + ".VOB";
-    return base + "_" + std::to_string(fileNumber) + ".VOB";
-}
-
 NavPackValues navPackValues(const StreamDescription& streams, const VobDescription& vob, int v) {
     const VobuRecord& vobu = vob.vobus[v];
     const VobSearch search(vob);
@@ -210,7 +189,7 @@ NavPackValues navPackValues(const StreamDescription& streams, const VobDescripti
     values.vobuEnd = static_cast<uint32_t>(vobu.endTime);
     values.sequenceEnd = vobu.hasSequenceEnd ? static_cast<uint32_t>(vobu.videoEnd) : 0;
     const int firstInCell = std::clamp(vobu.firstVobuInCell, 0, search.count() - 1);
-    values.cellElapsed = cellElapsedTime(vobu.startTime - vob.vobus[firstInCell].startTime, frameRate);
+    values.cellElapsed = bcdTime(vobu.startTime - vob.vobus[firstInCell].startTime, frameRate);
 
     const std::vector<ButtonDescription>& buttons =
         vob.firstPgc && !vob.firstPgc->buttons.empty() ? vob.firstPgc->buttons : vob.buttons;
@@ -285,7 +264,7 @@ void fixVobus(const StreamDescription& streams, const std::string& base,
         for (int v = 0; v < static_cast<int>(vob->vobus.size()); ++v) {
             const VobuRecord& vobu = vob->vobus[v];
             if (progress) progress(1, done * 100 / total);
-            file.use(vobFileName(base, vobu.fileNumber));
+            file.use(outputVobName(base, vobu.fileNumber));
             writeNavPack(navPackValues(streams, *vob, v), pack);
             file.write(pack, vobu.fileSector);
             ++done;

@@ -12,14 +12,11 @@
 
 namespace tavrel::author {
 
-// The file a VOBU's NAV pack lives in: base + "_%d.VOB" for file numbers 0 and up, base + ".VOB"
-// for -1 (base ".../VIDEO_TS/VIDEO_TS").
-std::string vobFileName(const std::string& base, int fileNumber);
-
 // The NAV pack values of VOBU index v of vob, ready for writeNavPack().
 NavPackValues navPackValues(const StreamDescription& streams, const VobDescription& vob, int v);
 
-// Fixes every VOBU of the domain; reports phase 1 through progress.
+// Fixes every VOBU of the domain in the files outputVobName(base, fileNumber) names; reports
+// phase 1 through progress.
 void fixVobus(const StreamDescription& streams, const std::string& base,
               const AuthoringProgress& progress);
 

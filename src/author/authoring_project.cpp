@@ -1,0 +1,260 @@
+#include "author/authoring_project.h"
+
+#include <cmath>
+
+#include "author/commands.h"
+
+namespace tavrel::author {
+
+struct AuthoringProject::Slot {
+    std::unique_ptr<MenuGroup> menus = std::make_unique<MenuGroup>();
+    std::unique_ptr<PgcGroup> titles;
+    // Owned here until endMenus() hands it to the menu group.
+    std::unique_ptr<PgcGroup> menuPgcs;
+    std::unique_ptr<Pgc> openTitle;
+    // The open menu PGC is owned here until endMenu() appends it; the pointer stays afterwards.
+    std::unique_ptr<Pgc> pendingMenu;
+    Pgc* openMenu = nullptr;
+    bool rootAssigned = false;
+    std::unique_ptr<Source> openVob;
+};
+
+namespace {
+
+constexpr std::size_t kMaxFolderLength = 255;
+
+void applyPalette(Pgc& pgc, const Palette* palette) {
+    if (!palette) return;
+    auto map = std::make_shared<ColourMap>();
+    map->fill(kUnsetColour);
+    static const int kEntries[6] = {9, 10, 11, 13, 14, 15};
+    for (int t = 0; t < 6; ++t) {
+        const Palette& p = *palette;
+        const auto luma =
+            static_cast<std::uint32_t>(paletteLuma(p[3 * t], p[3 * t + 1], p[3 * t + 2]));
+        (*map)[kEntries[t]] = luma << 16 | luma << 8 | luma;
+    }
+    pgc.colourMap = std::move(map);
+}
+
+std::unique_ptr<Pgc> newPgc(const Palette* palette) {
+    auto pgc = std::make_unique<Pgc>();
+    applyPalette(*pgc, palette);
+    pgc->buttonColourTable = kProjectButtonColours;
+    return pgc;
+}
+
+std::unique_ptr<Source> wholeFileSource(const std::string& vobFile, int stillTime) {
+    auto source = std::make_unique<Source>();
+    source->fileName = vobFile;
+    CellDescription cell;
+    cell.startTime = 0;
+    cell.endTime = -1;
+    cell.chapterKind = kChapterCell;
+    cell.stillTime = stillTime;
+    source->cells.push_back(cell);
+    return source;
+}
+
+ButtonDescription button(int x1, int y1, int x2, int y2, const Command& command) {
+    ButtonDescription b;
+    b.name = "button";
+    b.x1 = x1;
+    b.y1 = y1;
+    b.x2 = x2;
+    b.y2 = y2;
+    b.colourGroup = 1;
+    b.commands.push_back(command);
+    return b;
+}
+
+}  // namespace
+
+int paletteLuma(int red, int green, int blue) {
+    return (257 * red + 504 * green + 98 * blue + 16500) / 1000;
+}
+
+std::int64_t secondsToTicks(double seconds) {
+    if (seconds < 0) return -1;
+    return static_cast<std::int64_t>(seconds * 90000.0 + 0.5);
+}
+
+AuthoringProject::AuthoringProject() = default;
+AuthoringProject::~AuthoringProject() = default;
+
+AuthoringProject::Slot* AuthoringProject::current() {
+    return m_titlesetCount > 0 ? m_slots[m_titlesetCount - 1].get() : nullptr;
+}
+
+int AuthoringProject::setOutputFolder(const std::string& folder) {
+    // A cut path would author into some other folder, so a long one is refused instead.
+    if (folder.empty() || folder.size() > kMaxFolderLength) return -1;
+    m_outputFolder = folder;
+    return 0;
+}
+
+int AuthoringProject::beginTitleset() {
+    if (m_titlesetCount >= kMaxTitlesets) return -1;
+    m_slots[m_titlesetCount] = std::make_unique<Slot>();
+    ++m_titlesetCount;
+    return 0;
+}
+
+int AuthoringProject::beginTitle(const Palette* palette, unsigned postKind, int titleNumber) {
+    Slot* slot = current();
+    if (!slot) return -1;
+    if (!slot->titles) slot->titles = std::make_unique<PgcGroup>(DomainKind::Titles);
+    auto pgc = newPgc(palette);
+    switch (postKind) {
+        case 0:
+            pgc->postCommands.push_back(jumpVtsTt(titleNumber == 0 ? 1 : titleNumber));
+            break;
+        case 1:
+            pgc->postCommands.push_back(callSsVmgmPgc(0, 0));
+            break;
+        case 2:
+            pgc->postCommands.push_back(callSsVtsmRoot(0));
+            break;
+        default:
+            pgc->postCommands.push_back(kNoOperation);
+            break;
+    }
+    slot->openTitle = std::move(pgc);
+    return 0;
+}
+
+int AuthoringProject::beginTitleVob(const std::string& vobFile, const std::string& subpictureFile) {
+    Slot* slot = current();
+    if (!slot || vobFile.empty() || subpictureFile.empty() || !slot->openTitle) return -1;
+    slot->openVob = wholeFileSource(vobFile, 0);
+    slot->openVob->subpictureFileName = subpictureFile;
+    return 0;
+}
+
+int AuthoringProject::addTitleButton(int kind, int x1, int y1, int x2, int y2, int title,
+                                     int program, int /*pgcNumber*/) {
+    Slot* slot = current();
+    if (!slot || !slot->openTitle || !slot->openVob) return -1;
+    Command command = kNoOperation;
+    switch (kind) {
+        case 0:
+            command = linkPgn(program, 0);
+            break;
+        case 1:
+            command = jumpVtsTt(title);
+            break;
+        case 2:
+            command = callSsVtsmRoot(0);
+            break;
+        case 3:
+            command = callSsVmgmPgc(0, 0);
+            break;
+        default:
+            break;
+    }
+    addButton(*slot->openVob, button(x1, y1, x2, y2, command));
+    return 0;
+}
+
+int AuthoringProject::endTitleVob() {
+    Slot* slot = current();
+    if (!slot || !slot->openTitle || !slot->openVob) return -1;
+    slot->openTitle->sources.push_back(std::move(slot->openVob));
+    return 0;
+}
+
+int AuthoringProject::endTitle() {
+    Slot* slot = current();
+    if (!slot || !slot->titles || !slot->openTitle) return -1;
+    slot->titles->pgcs.push_back(std::move(slot->openTitle));
+    return 0;
+}
+
+int AuthoringProject::beginMenu(bool still, const std::string& vobFile, const Palette* palette) {
+    Slot* slot = current();
+    if (!slot || vobFile.empty()) return -1;
+    if (!slot->menuPgcs) slot->menuPgcs = std::make_unique<PgcGroup>(DomainKind::TitlesetMenus);
+    auto pgc = newPgc(palette);
+    pgc->sources.push_back(wholeFileSource(vobFile, still ? 255 : 0));
+    if (!slot->rootAssigned) {
+        addEntry(*pgc, "root");
+        slot->rootAssigned = true;
+    }
+    if (!still) pgc->postCommands.push_back(linkCn(1, 0));
+    slot->openMenu = pgc.get();
+    slot->pendingMenu = std::move(pgc);
+    return 0;
+}
+
+int AuthoringProject::addMenuButton(int kind, int x1, int y1, int x2, int y2, int title,
+                                    int chapter, int pgcNumber) {
+    Slot* slot = current();
+    if (!slot || !slot->openMenu) return -1;
+    Command command = kNoOperation;
+    switch (kind) {
+        case 0:
+            command = jumpVtsTt(title);
+            break;
+        case 1:
+            command = jumpVtsPtt(chapter, title);
+            break;
+        case 2:
+            command = linkPgcn(pgcNumber);
+            break;
+        default:
+            break;
+    }
+    addButton(*slot->openMenu, button(x1, y1, x2, y2, command));
+    return 0;
+}
+
+int AuthoringProject::endMenu() {
+    Slot* slot = current();
+    // Appending only what is still pending keeps a repeated endMenu() from listing a PGC twice.
+    if (!slot || !slot->menuPgcs || !slot->pendingMenu) return 0;
+    slot->menuPgcs->pgcs.push_back(std::move(slot->pendingMenu));
+    return 0;
+}
+
+int AuthoringProject::endMenus() {
+    Slot* slot = current();
+    if (!slot || !slot->menuPgcs) return 0;
+    addLanguage(*slot->menus, "en", std::move(slot->menuPgcs));
+    return 0;
+}
+
+int AuthoringProject::run(const AuthoringProgress& progress) {
+    if (m_ran || m_outputFolder.empty() || m_titlesetCount == 0) return -1;
+    m_ran = true;
+    AuthoringRun engine(progress);
+    for (int i = 0; i < m_titlesetCount; ++i) {
+        Slot& slot = *m_slots[i];
+        if (!slot.titles) slot.titles = std::make_unique<PgcGroup>(DomainKind::Titles);
+        engine.createTitleset(*slot.menus, *slot.titles, m_outputFolder);
+        m_slots[i].reset();
+    }
+    if (!m_managerMenus) m_managerMenus = std::make_unique<MenuGroup>();
+    engine.createManager(m_firstPlay.get(), *m_managerMenus, m_outputFolder, m_titlesetCount);
+    m_managerMenus.reset();
+    return 0;
+}
+
+const MenuGroup* AuthoringProject::menuGroup(int slot) const {
+    if (slot < 0 || slot >= m_titlesetCount || !m_slots[slot]) return nullptr;
+    return m_slots[slot]->menus.get();
+}
+
+const PgcGroup* AuthoringProject::titleGroup(int slot) const {
+    if (slot < 0 || slot >= m_titlesetCount || !m_slots[slot]) return nullptr;
+    return m_slots[slot]->titles.get();
+}
+
+const PgcGroup* AuthoringProject::menuPgcGroup(int slot) const {
+    if (slot < 0 || slot >= m_titlesetCount || !m_slots[slot]) return nullptr;
+    const Slot& s = *m_slots[slot];
+    if (s.menuPgcs) return s.menuPgcs.get();
+    if (!s.menus->languages.empty()) return s.menus->languages.front().group.get();
+    return nullptr;
+}
+
+}  // namespace tavrel::author

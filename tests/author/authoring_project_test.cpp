@@ -1,0 +1,207 @@
+#include "author/authoring_project.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "author/commands.h"
+#include "base/fatal_error.h"
+
+namespace tavrel::author {
+namespace {
+
+const Palette kPipelinePalette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0};
+
+void openTitleset(AuthoringProject& project) {
+    EXPECT_EQ(project.setOutputFolder("/tmp/out"), 0);
+    EXPECT_EQ(project.beginTitleset(), 0);
+}
+
+TEST(AuthoringProject, PreconditionsReturnMinusOneAndChangeNothing) {
+    AuthoringProject project;
+    EXPECT_EQ(project.setOutputFolder(""), -1);
+    EXPECT_EQ(project.setOutputFolder(std::string(256, 'a')), -1);
+    EXPECT_EQ(project.beginTitle(nullptr, 0, 1), -1);  // no titleset
+    EXPECT_EQ(project.run(), -1);                      // no folder, no titleset
+    ASSERT_EQ(project.beginTitleset(), 0);
+    EXPECT_EQ(project.beginTitleVob("a.vob", "a.sub"), -1);  // no title PGC
+    EXPECT_EQ(project.endTitle(), -1);
+    EXPECT_EQ(project.addMenuButton(0, 1, 1, 9, 9, 1, 0, 0), -1);
+    ASSERT_EQ(project.beginTitle(nullptr, 0, 1), 0);
+    EXPECT_EQ(project.addTitleButton(0, 1, 1, 9, 9, 0, 1, 0), -1);  // no VOB yet
+    EXPECT_EQ(project.endTitleVob(), -1);
+    EXPECT_EQ(project.beginTitleVob("a.vob", ""), -1);  // sub-picture file name missing
+    EXPECT_EQ(project.addTitleButton(0, 1, 1, 9, 9, 0, 1, 0), -1);
+    EXPECT_EQ(project.beginTitleVob("", "a.sub"), -1);
+    ASSERT_EQ(project.beginTitleVob("a.vob", "a.sub"), 0);
+    EXPECT_EQ(project.endTitleVob(), 0);
+    EXPECT_EQ(project.endTitle(), 0);
+    EXPECT_EQ(project.endTitle(), -1);  // nothing open any more
+    EXPECT_EQ(project.run(), -1);       // still no output folder
+    AuthoringProject full;
+    for (int i = 0; i < AuthoringProject::kMaxTitlesets; ++i) ASSERT_EQ(full.beginTitleset(), 0);
+    EXPECT_EQ(full.beginTitleset(), -1);
+}
+
+TEST(AuthoringProject, PostCommandByKind) {
+    struct Case {
+        unsigned kind;
+        int title;
+        Command expected;
+    };
+    const Case cases[] = {
+        {0, 3, {0x30, 0x03, 0, 0, 0, 3, 0, 0}},
+        {0, 0, {0x30, 0x03, 0, 0, 0, 1, 0, 0}},  // title 0 plays title 1
+        {1, 5, {0x30, 0x08, 0, 0, 0, 0xC0, 0, 0}},
+        {2, 5, {0x30, 0x08, 0, 0, 0, 0x83, 0, 0}},
+        {3, 5, {}},
+        {9, 5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        AuthoringProject project;
+        openTitleset(project);
+        ASSERT_EQ(project.beginTitle(nullptr, c.kind, c.title), 0);
+        ASSERT_EQ(project.endTitle(), 0);
+        const Pgc& pgc = *project.titleGroup(0)->pgcs.front();
+        ASSERT_EQ(pgc.postCommands.size(), 1u);
+        EXPECT_EQ(pgc.postCommands.front(), c.expected);
+        EXPECT_EQ(pgc.buttonColourTable, kProjectButtonColours);
+        EXPECT_FALSE(pgc.colourMap);
+    }
+}
+
+TEST(AuthoringProject, PaletteLumaGoesToEntriesNineToFifteen) {
+    EXPECT_EQ(paletteLuma(255, 0, 0), 82);
+    EXPECT_EQ(paletteLuma(0, 255, 0), 145);
+    EXPECT_EQ(paletteLuma(0, 0, 255), 41);
+    AuthoringProject project;
+    openTitleset(project);
+    ASSERT_EQ(project.beginTitle(&kPipelinePalette, 0, 1), 0);
+    ASSERT_EQ(project.endTitle(), 0);
+    const Pgc& pgc = *project.titleGroup(0)->pgcs.front();
+    ASSERT_TRUE(pgc.colourMap);
+    const ColourMap& map = *pgc.colourMap;
+    EXPECT_EQ(map[9], 0x525252u);
+    EXPECT_EQ(map[10], 0x919191u);
+    EXPECT_EQ(map[11], 0x292929u);
+    EXPECT_EQ(map[13], 0x292929u);
+    EXPECT_EQ(map[14], 0x919191u);
+    EXPECT_EQ(map[15], 0x525252u);
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 12}) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(map[i], kUnsetColour);
+    }
+}
+
+TEST(AuthoringProject, TitleVobCarriesOneWholeCellAndItsButtons) {
+    AuthoringProject project;
+    openTitleset(project);
+    ASSERT_EQ(project.beginTitle(&kPipelinePalette, 0, 1), 0);
+    ASSERT_EQ(project.beginTitleVob("song.vob", "page.sub"), 0);
+    struct Case {
+        int kind;
+        Command expected;
+    };
+    const Case cases[] = {
+        {0, {0x20, 0x06, 0, 0, 0, 0, 0, 4}},     // LinkPGN program 4
+        {1, {0x30, 0x03, 0, 0, 0, 2, 0, 0}},     // JumpVTS_TT title 2
+        {2, {0x30, 0x08, 0, 0, 0, 0x83, 0, 0}},  // CallSS root menu
+        {3, {0x30, 0x08, 0, 0, 0, 0xC0, 0, 0}},  // CallSS manager PGC 0
+        {4, {}},
+    };
+    for (const Case& c : cases)
+        ASSERT_EQ(project.addTitleButton(c.kind, 10, 20, 30, 43, 2, 4, 7), 0);
+    ASSERT_EQ(project.endTitleVob(), 0);
+    ASSERT_EQ(project.endTitle(), 0);
+    const Pgc& pgc = *project.titleGroup(0)->pgcs.front();
+    ASSERT_EQ(pgc.sources.size(), 1u);
+    const Source& source = *pgc.sources.front();
+    EXPECT_EQ(source.fileName, "song.vob");
+    EXPECT_EQ(source.subpictureFileName, "page.sub");
+    ASSERT_EQ(source.cells.size(), 1u);
+    EXPECT_EQ(source.cells[0].startTime, 0);
+    EXPECT_LT(source.cells[0].endTime, 0);
+    EXPECT_EQ(source.cells[0].chapterKind, kChapterCell);
+    EXPECT_EQ(source.cells[0].stillTime, 0);
+    ASSERT_EQ(source.buttons.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const ButtonDescription& b = source.buttons[i];
+        EXPECT_EQ(b.name, "button");
+        EXPECT_EQ(b.x1, 10);
+        EXPECT_EQ(b.y2, 43);
+        EXPECT_EQ(b.colourGroup, 1);
+        ASSERT_EQ(b.commands.size(), 1u);
+        EXPECT_EQ(b.commands[0], cases[i].expected);
+    }
+}
+
+TEST(AuthoringProject, MenusGetRootOnceAndTheirLanguage) {
+    AuthoringProject project;
+    openTitleset(project);
+    ASSERT_EQ(project.beginMenu(true, "menu1.vob", &kPipelinePalette), 0);
+    ASSERT_EQ(project.addMenuButton(0, 1, 2, 3, 4, 5, 0, 0), 0);
+    ASSERT_EQ(project.addMenuButton(1, 1, 2, 3, 4, 5, 258, 0), 0);
+    ASSERT_EQ(project.addMenuButton(2, 1, 2, 3, 4, 5, 0, 2), 0);
+    ASSERT_EQ(project.addMenuButton(3, 1, 2, 3, 4, 5, 0, 2), 0);
+    ASSERT_EQ(project.endMenu(), 0);
+    ASSERT_EQ(project.endMenu(), 0);  // a second call appends nothing
+    ASSERT_EQ(project.beginMenu(false, "menu2.vob", nullptr), 0);
+    ASSERT_EQ(project.endMenu(), 0);
+    const PgcGroup* group = project.menuPgcGroup(0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->pgcs.size(), 2u);
+    const Pgc& first = *group->pgcs[0];
+    const Pgc& second = *group->pgcs[1];
+    EXPECT_EQ(first.entries, 1u << kEntryRoot);
+    EXPECT_EQ(second.entries, 0u);
+    EXPECT_EQ(first.sources.front()->cells.front().stillTime, 255);
+    EXPECT_TRUE(first.postCommands.empty());
+    EXPECT_EQ(second.sources.front()->cells.front().stillTime, 0);
+    ASSERT_EQ(second.postCommands.size(), 1u);
+    EXPECT_EQ(second.postCommands[0], (Command{0x20, 0x07, 0, 0, 0, 0, 0, 1}));  // LinkCN 1
+    ASSERT_EQ(first.buttons.size(), 4u);
+    EXPECT_EQ(first.buttons[0].commands[0], (Command{0x30, 0x03, 0, 0, 0, 5, 0, 0}));
+    EXPECT_EQ(first.buttons[1].commands[0], (Command{0x30, 0x05, 0x01, 0x02, 0, 5, 0, 0}));
+    EXPECT_EQ(first.buttons[2].commands[0], (Command{0x20, 0x04, 0, 0, 0, 0, 0, 2}));
+    EXPECT_EQ(first.buttons[3].commands[0], Command{});
+
+    EXPECT_TRUE(project.menuGroup(0)->languages.empty());
+    ASSERT_EQ(project.endMenus(), 0);
+    ASSERT_EQ(project.menuGroup(0)->languages.size(), 1u);
+    EXPECT_EQ(project.menuGroup(0)->languages[0].code, "en");
+    EXPECT_TRUE(project.menuGroup(0)->hasMenus());
+}
+
+TEST(AuthoringProject, SingleAlbumHasNoMenuDomain) {
+    AuthoringProject project;
+    openTitleset(project);
+    ASSERT_EQ(project.endMenus(), 0);
+    EXPECT_FALSE(project.menuGroup(0)->hasMenus());
+}
+
+TEST(AuthoringProject, ThirtySeventhButtonIsFatal) {
+    AuthoringProject project;
+    openTitleset(project);
+    ASSERT_EQ(project.beginTitle(nullptr, 0, 1), 0);
+    ASSERT_EQ(project.beginTitleVob("a.vob", "a.sub"), 0);
+    for (int i = 0; i < 36; ++i) ASSERT_EQ(project.addTitleButton(0, 1, 1, 9, 9, 0, 1, 0), 0);
+    try {
+        project.addTitleButton(0, 1, 1, 9, 9, 0, 1, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const base::FatalError& e) {
+        EXPECT_STREQ(e.what(), "ERR:  Limit of up to 36 buttons");
+    }
+}
+
+TEST(AuthoringProject, CellTimesInTicks) {
+    EXPECT_EQ(secondsToTicks(0.0), 0);
+    EXPECT_EQ(secondsToTicks(1.5), 135000);
+    EXPECT_EQ(secondsToTicks(0.0000055), 0);
+    EXPECT_EQ(secondsToTicks(0.0000056), 1);
+    EXPECT_LT(secondsToTicks(-1.0), 0);
+}
+
+}  // namespace
+}  // namespace tavrel::author
