@@ -60,8 +60,8 @@ void writePackHeader(uint8_t* out, int64_t scr) {
 void writeNavigationPack(uint8_t* out, int64_t scr) {
     writePackHeader(out, scr);
     // 13818-1 2.5.3.5: header length 18; marker, rate bound (22 bits), marker; audio bound 1,
-    // not fixed rate, not CSPS; audio and video locked, marker, video bound 1; no packet rate
-    // restriction, reserved bits; then one entry per buffer.
+    // not fixed rate, not CSPS; audio and video locked, marker, video bound 1; packet rate
+    // restriction flag and reserved bits set; then one entry per buffer.
     uint8_t* header = out + kPackHeaderSize;
     putStartCode(header, 0xBB);
     put16(header + 4, kSystemHeaderSize - 6);
@@ -70,7 +70,7 @@ void writeNavigationPack(uint8_t* out, int64_t scr) {
     header[8] = static_cast<uint8_t>(0x01 | (kMuxRate << 1));
     header[9] = 0x04;
     header[10] = 0xE1;
-    header[11] = 0x7F;
+    header[11] = 0xFF;
     uint8_t* entry = header + 12;
     for (const auto& bound : kBounds) {
         const uint32_t units = bound.scale1024 ? bound.bytes / 1024 : bound.bytes / 128;
