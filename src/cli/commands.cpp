@@ -3,7 +3,9 @@
 namespace tavrel::cli {
 
 const std::vector<Command>& commands() {
-    static const std::vector<Command> table = {};
+    static const std::vector<Command> table = {
+        {"show", "print a project file's audio list and used space", runShowCommand},
+    };
     return table;
 }
 

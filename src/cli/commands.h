@@ -17,4 +17,6 @@ struct Command {
 // Every subcommand, in the order `tavrel-cli --help` lists them.
 const std::vector<Command>& commands();
 
+int runShowCommand(const Arguments& arguments);
+
 }  // namespace tavrel::cli

@@ -1,0 +1,109 @@
+// tavrel-cli show: prints a project file's audio list as the audio list page would show it.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "base/host.h"
+#include "cli/commands.h"
+#include "project/audio_list.h"
+#include "project/build_settings.h"
+#include "project/project_file.h"
+
+namespace tavrel::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tavrel-cli show [--audio-format lpcm|ac3|mp2] FILE.prj\n"
+    "\n"
+    "Prints the audio list of a project file: the disc title, its albums and their songs with\n"
+    "play time and file path, and the used-space estimate. Songs whose file is gone are left\n"
+    "out, as when the program opens the project; stderr says which and why.\n"
+    "\n"
+    "  --audio-format F  the audio format of the estimate (default: the one in option.ini)\n"
+    "  --help            this text\n";
+
+// Opening a project asks nothing and says nothing; messages only go to stderr.
+class QuietHost : public base::Host {
+public:
+    void showMessage(const std::string& text, const std::string&, base::MessageIcon) override {
+        std::fprintf(stderr, "tavrel-cli show: %s\n", text.c_str());
+    }
+    base::Answer ask(const std::string&, const std::string&, base::QuestionButtons buttons,
+                     base::MessageIcon) override {
+        return buttons == base::QuestionButtons::OkCancel ? base::Answer::Cancel : base::Answer::No;
+    }
+};
+
+int usageError(const char* problem, const std::string& detail = {}) {
+    std::fprintf(stderr, "tavrel-cli show: %s%s\n\n%s", problem, detail.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int runShowCommand(const Arguments& arguments) {
+    std::string file;
+    std::optional<project::AudioFormat> format;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (argument == "--audio-format") {
+            if (i + 1 >= arguments.size()) return usageError("--audio-format needs a value");
+            const std::string& value = arguments[++i];
+            if (value == "lpcm" || value == "LPCM") format = project::AudioFormat::Lpcm;
+            else if (value == "ac3" || value == "AC3") format = project::AudioFormat::Ac3;
+            else if (value == "mp2" || value == "MP2") format = project::AudioFormat::Mp2;
+            else return usageError("unknown audio format ", value);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return usageError("unknown option ", argument);
+        } else if (!file.empty()) {
+            return usageError("more than one project file: ", argument);
+        } else {
+            file = argument;
+        }
+    }
+    if (file.empty()) return usageError("no project file given");
+
+    QuietHost host;
+    project::AudioList list(host);
+    list.setAudioFormat(format ? *format : project::LoadBuildSettings().audioFormat);
+    project::OpenReport report = project::OpenProject(list, file, host);
+    if (!report.readable) {
+        std::fprintf(stderr, "tavrel-cli show: cannot read %s: it is missing, not a file, or too large\n",
+                     file.c_str());
+        return 1;
+    }
+    if (!report.hasDiscTitle) {
+        std::fprintf(stderr,
+                     "tavrel-cli show: %s is not a Tavrel project: it has no disc title "
+                     "(key \"0\" of section [Title])\n",
+                     file.c_str());
+        return 1;
+    }
+
+    const project::Node* disc = list.disc();
+    std::printf("%s\n", disc->record().title.c_str());
+    for (const auto& album : disc->children()) {
+        std::printf("  %s\n", album->record().title.c_str());
+        for (const auto& song : album->children()) {
+            const project::EntryRecord& r = song->record();
+            std::printf("    %s  %s  %s\n", r.title.c_str(), r.playTime().c_str(), r.path().c_str());
+        }
+    }
+    std::printf("%s\n", list.usedSpace().label.c_str());
+
+    if (!report.skipped.empty()) {
+        std::fprintf(stderr, "tavrel-cli show: %zu song%s of %s left out:\n", report.skipped.size(),
+                     report.skipped.size() == 1 ? "" : "s", file.c_str());
+        for (const project::SkippedSong& s : report.skipped) {
+            std::fprintf(stderr, "  %s \"%s\": %s%s%s\n", s.key.c_str(), s.title.c_str(),
+                         s.reason.c_str(), s.path.empty() ? "" : ": ", s.path.c_str());
+        }
+    }
+    return 0;
+}
+
+}  // namespace tavrel::cli

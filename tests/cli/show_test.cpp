@@ -1,0 +1,103 @@
+// Runs the built tavrel-cli on project files as a user would.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+using tavrel::testing::runProcess;
+using tavrel::testing::TempFolder;
+using tavrel::testing::writeFile;
+
+namespace {
+
+class ShowCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Keep the user's option.ini out of the estimate.
+        setenv("TAVREL_CONFIG_DIR", dir.file("config").c_str(), 1);
+    }
+    tavrel::testing::ProcessResult show(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {TAVREL_CLI_PATH, "show"});
+        return runProcess(arguments);
+    }
+    TempFolder dir;
+};
+
+}  // namespace
+
+TEST_F(ShowCommand, PrintsTheTreeAndTheUsedSpace) {
+    std::string a = dir.file("Jazz/blue.mp3"), b = dir.file("Jazz/green.mp3");
+    std::filesystem::create_directories(dir.file("Jazz"));
+    writeFile(a, "x");
+    writeFile(b, "x");
+    writeFile(dir.file("p.prj"),
+              "[Title]\r\n0=My disc\r\n1=Album 1 - Jazz\r\n1-1=Blue\r\n1-2=Green\r\n"
+              "2=Album 2 - Empty\r\n[Path]\r\n1-1=" + a + "\r\n1-2=" + b + "\r\n"
+              "[Time]\r\n1-1=00:01:00\r\n1-2=01:02:05\r\n"
+              "[Duration]\r\n1-1=60.000000\r\n1-2=3725.000000\r\n");
+    auto result = show({dir.file("p.prj")});
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    // LPCM: (6300 + 113 + 24) + (391125 + 6985 + 24) + 2 * 31 + 38 = 404671 sectors = 16.8 %.
+    EXPECT_EQ(result.output, "My disc\n"
+                             "  Album 1 - Jazz\n"
+                             "    Blue  00:01:00  " + a + "\n"
+                             "    Green  01:02:05  " + b + "\n"
+                             "  Album 2 - Empty\n"
+                             "Used space 16.8%\n");
+    EXPECT_EQ(result.errors, "");
+
+    auto ac3 = show({"--audio-format", "ac3", dir.file("p.prj")});
+    EXPECT_EQ(ac3.exitStatus, 0);
+    // AC3: (780 + 113 + 24) + (48425 + 6985 + 24) + 62 + 38 = 56451 sectors = 2.3 %.
+    EXPECT_NE(ac3.output.find("Used space 2.3%\n"), std::string::npos) << ac3.output;
+}
+
+TEST_F(ShowCommand, SaysWhichSongsWereLeftOut) {
+    std::string kept = dir.file("kept.mp3");
+    writeFile(kept, "x");
+    writeFile(dir.file("p.prj"),
+              "[Title]\n0=D\n1=Album 1 - A\n1-1=Kept\n1-2=Gone\n1-3=Half\n"
+              "[Path]\n1-1=" + kept + "\n1-2=" + dir.file("gone.mp3") + "\n1-3=" + kept + "\n"
+              "[Time]\n1-1=00:00:01\n1-2=00:00:01\n[Duration]\n1-1=1\n1-2=1\n1-3=1\n");
+    auto result = show({dir.file("p.prj")});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.output.find("    Kept  00:00:01  " + kept + "\n"), std::string::npos);
+    EXPECT_EQ(result.output.find("Gone"), std::string::npos);
+    EXPECT_NE(result.errors.find("2 songs of " + dir.file("p.prj") + " left out"), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("1-2 \"Gone\": file not found: " + dir.file("gone.mp3")),
+              std::string::npos);
+    EXPECT_NE(result.errors.find("1-3 \"Half\": no play time"), std::string::npos);
+}
+
+TEST_F(ShowCommand, ExitStatusTellsWhatWentWrong) {
+    writeFile(dir.file("empty.prj"), "[Path]\n1-1=/x\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        const char* says;  // in stdout for status 0, else in stderr
+    };
+    std::vector<Case> cases = {
+        {"help", {"--help"}, 0, "usage: tavrel-cli show"},
+        {"no file", {}, 2, "no project file given"},
+        {"two files", {"a.prj", "b.prj"}, 2, "more than one project file"},
+        {"unknown option", {"--frobnicate", "a.prj"}, 2, "unknown option --frobnicate"},
+        {"bad format", {"--audio-format", "flac", "a.prj"}, 2, "unknown audio format flac"},
+        {"missing file", {dir.file("absent.prj")}, 1, "cannot read"},
+        {"a folder", {dir.path()}, 1, "cannot read"},
+        {"no disc title", {dir.file("empty.prj")}, 1, "is not a Tavrel project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = show(c.arguments);
+        EXPECT_EQ(result.exitStatus, c.status);
+        const std::string& text = c.status == 0 ? result.output : result.errors;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+    auto listed = runProcess({TAVREL_CLI_PATH, "--help"});
+    EXPECT_NE(listed.output.find("show"), std::string::npos);
+}
