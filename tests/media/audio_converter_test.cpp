@@ -86,10 +86,11 @@ TEST_F(AudioConverter, EachOutputKindDecodesBackAt48kHzStereo) {
         const std::string out = file(c.name);
         const ConvertResult result = convertAudio(file("song.mp3"), out);
         ASSERT_EQ(result.status, ConvertStatus::Done) << result.error;
-        EXPECT_EQ(probeEntry(out, "a:0", "codec_name"), c.codec);
-        EXPECT_EQ(probeEntry(out, "a:0", "sample_rate"), "48000");
-        EXPECT_EQ(probeEntry(out, "a:0", "channels"), "2");
-        EXPECT_EQ(probeEntry(out, "a:0", "bit_rate"), c.bitRate);
+        auto seen = probeEntries(out, "a:0", "codec_name,sample_rate,channels,bit_rate");
+        EXPECT_EQ(seen["codec_name"], c.codec);
+        EXPECT_EQ(seen["sample_rate"], "48000");
+        EXPECT_EQ(seen["channels"], "2");
+        EXPECT_EQ(seen["bit_rate"], c.bitRate);
         const std::vector<int16_t> decoded = decodeAudio(out);
         const int64_t frames = int64_t(decoded.size() / 2);
         // The resampled length, then whole encoder frames (the last one filled with silence).

@@ -3,6 +3,8 @@
 // write, so a test passes only when the output is right for them.
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,22 @@ inline std::string probeEntry(const std::string& path, const std::string& stream
     std::string text = result.output;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
+}
+
+// Several entries in one run (ffprobe takes a while to start): "codec_name,sample_rate".
+inline std::map<std::string, std::string> probeEntries(const std::string& path,
+                                                       const std::string& stream,
+                                                       const std::string& entries) {
+    ProcessResult result = runProcess({"ffprobe", "-v", "error", "-select_streams", stream,
+                                       "-show_entries", "stream=" + entries, "-of",
+                                       "default=nw=1", path});
+    std::map<std::string, std::string> values;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return values;
 }
 
 // Makes a file with ffmpeg from lavfi sources; arguments go between the inputs and the output.
