@@ -301,9 +301,9 @@ private:
     }
 
     std::uint8_t* nextFile(std::uint8_t* sector) {
-        if (m_settings.kind != DomainKind::Titles) base::fatal("\nERR:  Menu VOB reached 1gb\n");
         flush();
         if (std::fclose(m_out.release()) != 0) base::fatal("ERR:  Error writing data\n");
+        if (m_settings.kind != DomainKind::Titles) base::fatal("\nERR:  Menu VOB reached 1gb\n");
         ++m_fileNumber;
         m_fileSectors = 0;
         // flush() emptied the slots before the current one; move it to the front.
