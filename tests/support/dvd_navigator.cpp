@@ -122,6 +122,8 @@ NavEvent DvdNavigator::playUntil(NavEvent wanted, int maxBlocks) {
             std::memcpy(&change, block, sizeof change);
             m_cell = change.cellN;
             m_program = change.pgN;
+            m_entered = location();
+
             if (wanted == NavEvent::CellChange) return NavEvent::CellChange;
             break;
         }
@@ -129,6 +131,7 @@ NavEvent DvdNavigator::playUntil(NavEvent wanted, int maxBlocks) {
             if (const pci_t* pci = dvdnav_get_current_nav_pci(m_handles->nav)) m_pci = *pci;
             if (const dsi_t* dsi = dvdnav_get_current_nav_dsi(m_handles->nav)) m_dsi = *dsi;
             ++m_navPacks;
+
             if (wanted == NavEvent::NavPack) return NavEvent::NavPack;
             break;
         default:
@@ -139,17 +142,20 @@ NavEvent DvdNavigator::playUntil(NavEvent wanted, int maxBlocks) {
 }
 
 NavEvent DvdNavigator::playToNextProgram(int maxBlocks) {
-    const NavLocation start = location();
+    // Compared with the last cell that playback entered, not with the virtual machine, which an
+    // activated button has already moved on.
+    NavLocation start = m_entered;
     int left = maxBlocks;
     while (left > 0) {
         NavEvent event = playUntil(NavEvent::CellChange, left);
         if (event != NavEvent::CellChange) return event;
         // A cell change counts against the budget too, so a disc of endless one-cell loops ends.
         --left;
-        NavLocation now = location();
+        const NavLocation& now = m_entered;
         if (now.domain != start.domain || now.title != start.title || now.pgc != start.pgc ||
             now.program != start.program || now.titleset != start.titleset)
             return NavEvent::CellChange;
+        start = now;
     }
     return NavEvent::BlockLimit;
 }

@@ -54,7 +54,8 @@ public:
     // walk, and maxBlocks bounds it (a disc whose titles repeat never stops by itself).
     NavEvent playUntil(NavEvent wanted, int maxBlocks = 100000);
     NavEvent playToStill(int maxBlocks = 100000) { return playUntil(NavEvent::Still, maxBlocks); }
-    // Plays until the location differs in title, program or PGC (or domain) from the current one.
+    // Plays until a cell change leads to another title, program, PGC or domain than the cell
+    // entered before it.
     NavEvent playToNextProgram(int maxBlocks = 100000);
 
     // Leaves the current still (libdvdnav's still_skip).
@@ -88,6 +89,7 @@ private:
     int m_navPacks = 0;
     int m_cell = 0;
     int m_program = 0;
+    NavLocation m_entered;  // where the last cell change led
 };
 
 std::string toString(NavDomain domain);
