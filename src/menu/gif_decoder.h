@@ -1,6 +1,7 @@
 #pragma once
-// Decoder of one picture format into an Image. Input is the file's whole content, untrusted;
-// on failure the image is left in an unspecified state and lastError says why.
+// GIF decoder over giflib: the first picture of the file on its logical screen, as an 8-bit
+// palette picture, with the transparent index (and its colour) when the file declares one.
+// Input is the file's whole content, untrusted; on failure lastError says why.
 #include <cstdint>
 #include <span>
 

@@ -263,9 +263,9 @@ bool Image::ensureScaledCopy(int width, int height) {
     if (width == this->width() && height == this->height()) return true;
     if (width == m_scaledWidth && height == m_scaledHeight && !m_scaled.empty()) return true;
     if (std::int64_t(width) * height > kMaxImagePixels) return false;
-    const std::vector<std::uint32_t> words = toWords(*this);
     std::vector<std::uint32_t> scaled(std::size_t(width) * std::size_t(height));
-    resampleBilinear(words.data(), this->width(), this->height(), scaled.data(), width, height);
+    resampleBilinear24(rowFromTop(0), -std::ptrdiff_t(m_rowStride), this->width(), this->height(),
+                       scaled.data(), width, height);
     const int stride = strideFor(width, 24);
     m_scaled.assign(std::size_t(stride) * std::size_t(height), 0);
     fromWords(scaled, width, height, stride, m_scaled.data());

@@ -58,3 +58,40 @@ private:
 };
 
 }  // namespace tavrel::menu
+
+namespace tavrel::menu {
+
+// Sets the palette index of column x in a packed 1-, 4- or 8-bit row.
+inline void putPaletteIndex(std::uint8_t* row, int x, int bitCount, int index) {
+    switch (bitCount) {
+        case 1: {
+            const int shift = 7 - (x & 7);
+            row[x >> 3] = std::uint8_t((row[x >> 3] & ~(1 << shift)) | (index & 1) << shift);
+            break;
+        }
+        case 4:
+            if (x & 1)
+                row[x >> 1] = std::uint8_t((row[x >> 1] & 0xf0) | (index & 0x0f));
+            else
+                row[x >> 1] = std::uint8_t((row[x >> 1] & 0x0f) | (index & 0x0f) << 4);
+            break;
+        default:
+            row[x] = std::uint8_t(index);
+    }
+}
+
+// Index of column x in a packed row of 1, 2, 4 or 8 bits per pixel (MSB first).
+inline int packedIndex(const std::uint8_t* row, int x, int bits) {
+    switch (bits) {
+        case 1:
+            return row[x >> 3] >> (7 - (x & 7)) & 1;
+        case 2:
+            return row[x >> 2] >> (6 - 2 * (x & 3)) & 3;
+        case 4:
+            return (x & 1) ? row[x >> 1] & 0x0f : row[x >> 1] >> 4;
+        default:
+            return row[x];
+    }
+}
+
+}  // namespace tavrel::menu

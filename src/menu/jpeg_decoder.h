@@ -1,6 +1,7 @@
 #pragma once
-// Decoder of one picture format into an Image. Input is the file's whole content, untrusted;
-// on failure the image is left in an unspecified state and lastError says why.
+// JPEG decoder over libjpeg (the version 62 interface): colour pictures become 24-bit, greyscale
+// ones 8-bit with a grey palette, CMYK is converted. Input is the file's whole content,
+// untrusted; a truncated or corrupt stream fails with lastError set.
 #include <cstdint>
 #include <span>
 

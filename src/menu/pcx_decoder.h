@@ -1,6 +1,7 @@
 #pragma once
-// Decoder of one picture format into an Image. Input is the file's whole content, untrusted;
-// on failure the image is left in an unspecified state and lastError says why.
+// PCX decoder (run-length encoded, version 0-5): 1-bit, 2-bit, 4-bit and 16-colour four-plane
+// pictures as 4-bit, 8-bit with a 256-colour or grey palette, 3-plane 24-bit, and 4-plane 32-bit
+// pictures as 24-bit with an opacity plane. Input is the file's whole content, untrusted.
 #include <cstdint>
 #include <span>
 

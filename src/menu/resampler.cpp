@@ -4,6 +4,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tavrel::menu {
 
 static_assert(std::endian::native == std::endian::little,
@@ -55,38 +59,89 @@ std::uint32_t toChannel(float value) {
 
 }  // namespace
 
-void resampleBilinear(const std::uint32_t* source, int sw, int sh, std::uint32_t* destination,
-                      int dw, int dh) {
+namespace {
+
+// Weighted sums over input rows, for count consecutive bytes of each row: out[i] = 0 + w0 *
+// row0[i] + w1 * row1[i] + ..., in that order, so vector lanes give the same floats as a plain
+// loop.
+void verticalPass(const Contribution& rows, const std::uint8_t* first, std::ptrdiff_t rowStep,
+                  std::size_t count, float* out) {
+    const std::size_t taps = rows.weights.size();
+    const float* weights = rows.weights.data();
+    const std::uint8_t* base = first + std::ptrdiff_t(rows.left) * rowStep;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+        const std::uint8_t* p = base + i;
+        for (std::size_t k = 0; k < taps; ++k, p += rowStep) {
+            const __m128 w = _mm_set1_ps(weights[k]);
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+            const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+            a0 = _mm_add_ps(a0, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero))));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero))));
+            a2 = _mm_add_ps(a2, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero))));
+            a3 = _mm_add_ps(a3, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero))));
+        }
+        _mm_storeu_ps(out + i, a0);
+        _mm_storeu_ps(out + i + 4, a1);
+        _mm_storeu_ps(out + i + 8, a2);
+        _mm_storeu_ps(out + i + 12, a3);
+    }
+#endif
+    for (; i < count; ++i) {
+        float sum = 0.0f;
+        const std::uint8_t* p = base + i;
+        for (std::size_t k = 0; k < taps; ++k, p += rowStep) sum += weights[k] * float(*p);
+        out[i] = sum;
+    }
+}
+
+// channels values per input column in tmp (3, or 4 with an unused fourth).
+void horizontalPass(const std::vector<Contribution>& columns, const float* tmp, int channels,
+                    std::uint32_t* out) {
+    for (std::size_t x = 0; x < columns.size(); ++x) {
+        const Contribution& horizontal = columns[x];
+        const float* values = tmp + std::size_t(horizontal.left) * std::size_t(channels);
+        float blue = 0.0f, green = 0.0f, red = 0.0f;
+        for (std::size_t k = 0; k < horizontal.weights.size(); ++k, values += channels) {
+            const float weight = horizontal.weights[k];
+            blue += weight * values[0];
+            green += weight * values[1];
+            red += weight * values[2];
+        }
+        out[x] = toChannel(blue) | toChannel(green) << 8 | toChannel(red) << 16;
+    }
+}
+
+template <int kChannels>
+void resampleRows(const std::uint8_t* rows, std::ptrdiff_t rowStep, int sw, int sh,
+                  std::uint32_t* destination, int dw, int dh) {
     const std::vector<Contribution> columns = buildContributions(dw, sw);
-    const std::vector<Contribution> rows = buildContributions(dh, sh);
-    const auto* sourceBytes = reinterpret_cast<const std::uint8_t*>(source);
-    // Four values per input column so the row pass runs over contiguous bytes; the fourth
-    // channel is always 0 and never read back.
-    const std::size_t rowValues = std::size_t(sw) * 4;
+    const std::vector<Contribution> verticals = buildContributions(dh, sh);
+    const std::size_t rowValues = std::size_t(sw) * kChannels;
     std::vector<float> temporary(rowValues);
     for (int y = 0; y < dh; ++y) {
-        const Contribution& vertical = rows[std::size_t(y)];
-        std::fill(temporary.begin(), temporary.end(), 0.0f);
-        float* tmp = temporary.data();
-        for (std::size_t k = 0; k < vertical.weights.size(); ++k) {
-            const float weight = vertical.weights[k];
-            const std::uint8_t* row = sourceBytes + (std::size_t(vertical.left) + k) * rowValues;
-            for (std::size_t i = 0; i < rowValues; ++i) tmp[i] += weight * float(row[i]);
-        }
-        std::uint32_t* out = destination + std::size_t(y) * std::size_t(dw);
-        for (int x = 0; x < dw; ++x) {
-            const Contribution& horizontal = columns[std::size_t(x)];
-            const float* values = tmp + std::size_t(horizontal.left) * 4;
-            float blue = 0.0f, green = 0.0f, red = 0.0f;
-            for (std::size_t k = 0; k < horizontal.weights.size(); ++k) {
-                const float weight = horizontal.weights[k];
-                blue += weight * values[k * 4];
-                green += weight * values[k * 4 + 1];
-                red += weight * values[k * 4 + 2];
-            }
-            out[x] = toChannel(blue) | toChannel(green) << 8 | toChannel(red) << 16;
-        }
+        verticalPass(verticals[std::size_t(y)], rows, rowStep, rowValues, temporary.data());
+        horizontalPass(columns, temporary.data(), kChannels,
+                       destination + std::size_t(y) * std::size_t(dw));
     }
+}
+
+}  // namespace
+
+void resampleBilinear(const std::uint32_t* source, int sw, int sh, std::uint32_t* destination,
+                      int dw, int dh) {
+    // The fourth byte of every pixel is 0 and is carried along unread.
+    resampleRows<4>(reinterpret_cast<const std::uint8_t*>(source), std::ptrdiff_t(sw) * 4, sw, sh,
+                    destination, dw, dh);
+}
+
+void resampleBilinear24(const std::uint8_t* rows, std::ptrdiff_t rowStep, int sw, int sh,
+                        std::uint32_t* destination, int dw, int dh) {
+    resampleRows<3>(rows, rowStep, sw, sh, destination, dw, dh);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
-// Decoder of one picture format into an Image. Input is the file's whole content, untrusted;
-// on failure the image is left in an unspecified state and lastError says why.
+// Targa decoder: colour-mapped (8-bit palette), greyscale (8-bit grey palette) and true colour
+// (15/16/24/32 bits, made 24-bit), raw or run-length; an alpha channel becomes the opacity plane.
+// Input is the file's whole content, untrusted; on failure lastError says why.
 #include <cstdint>
 #include <span>
 

@@ -1,6 +1,8 @@
 #pragma once
-// Decoder of one picture format into an Image. Input is the file's whole content, untrusted;
-// on failure the image is left in an unspecified state and lastError says why.
+// Windows metafile decoder over libwmf: a placeable or plain WMF is played into a 24-bit
+// picture of its size at 96 dots per inch (at most 4000 pixels a side, aspect kept) on magenta,
+// which becomes the transparent colour. Enhanced metafiles fail with a clear lastError.
+// Input is the file's whole content, untrusted.
 #include <cstdint>
 #include <span>
 
