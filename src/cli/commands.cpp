@@ -4,6 +4,8 @@ namespace tavrel::cli {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
+        {"build", "turn audio files into a DVD-Video folder", runBuildCommand},
+        {"info", "print the structure of a finished DVD-Video folder", runInfoCommand},
         {"show", "print a project file's audio list and used space", runShowCommand},
     };
     return table;

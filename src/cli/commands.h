@@ -17,6 +17,8 @@ struct Command {
 // Every subcommand, in the order `tavrel-cli --help` lists them.
 const std::vector<Command>& commands();
 
+int runBuildCommand(const Arguments& arguments);
+int runInfoCommand(const Arguments& arguments);
 int runShowCommand(const Arguments& arguments);
 
 }  // namespace tavrel::cli

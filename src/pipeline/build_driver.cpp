@@ -207,6 +207,8 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     }
     m_host.enableProgressCancel(false);
     if (!m_running) {
+        // The songs converted so far are of no use to anyone; they would only fill the folder.
+        removeFiles(allIntermediateFiles(m_disc, names, request.audioFormat));
         m_host.enableMainWindow(true);
         m_host.showProgress(false);
         return BuildOutcome::Cancelled;

@@ -237,6 +237,7 @@ TEST_F(BuildDriverFlow, CancelDuringTheSecondSongStopsAfterIt) {
     EXPECT_EQ(engines.authoring.runs, 0);
     EXPECT_FALSE(std::filesystem::exists(request.outputFolder + "VIDEO_TS"));
     EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(filesIn(request.temporaryFolder), std::vector<std::string>{});
 }
 
 TEST_F(BuildDriverFlow, AnEngineErrorEndsTheBuildCleanly) {

@@ -1,0 +1,115 @@
+#include "pipeline/real_engines.h"
+
+#include "author/authoring_project.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "media/probe.h"
+#include "media/still_encoder.h"
+#include "mux/multiplexer.h"
+
+namespace tavrel::pipeline {
+
+BuildDisc ProjectAudioList::disc() const {
+    BuildDisc disc;
+    const project::Node* top = m_list.disc();
+    if (!top) return disc;
+    disc.title = top->record().title;
+    for (const auto& albumNode : top->children()) {
+        BuildAlbum album;
+        album.title = albumNode->record().title;
+        for (const auto& songNode : albumNode->children()) {
+            const project::EntryRecord& record = songNode->record();
+            album.songs.push_back({record.title, record.path(), record.duration});
+        }
+        disc.albums.push_back(std::move(album));
+    }
+    return disc;
+}
+
+void ProjectAudioList::removeEmptyAlbums() { m_list.RemoveEmptyAlbums(); }
+
+int ProjectAudioList::estimatedSizeMiB() const {
+    m_list.UpdateUsedSpace();
+    return m_list.estimatedMiB();
+}
+
+namespace {
+
+class ProjectAuthoring : public AuthoringSink {
+public:
+    int setOutputFolder(const std::string& folder) override {
+        return m_project.setOutputFolder(folder);
+    }
+    int beginTitleset() override { return m_project.beginTitleset(); }
+    int beginTitle(const Palette* palette, unsigned postKind, int titleNumber) override {
+        return m_project.beginTitle(palette, postKind, titleNumber);
+    }
+    int beginTitleVob(const std::string& vob, const std::string& subpicture) override {
+        return m_project.beginTitleVob(vob, subpicture);
+    }
+    int addTitleButton(int kind, int x1, int y1, int x2, int y2, int title, int program,
+                       int pgc) override {
+        return m_project.addTitleButton(kind, x1, y1, x2, y2, title, program, pgc);
+    }
+    int endTitleVob() override { return m_project.endTitleVob(); }
+    int endTitle() override { return m_project.endTitle(); }
+    int beginMenu(bool still, const std::string& vob, const Palette* palette) override {
+        return m_project.beginMenu(still, vob, palette);
+    }
+    int addMenuButton(int kind, int x1, int y1, int x2, int y2, int title, int chapter,
+                      int pgc) override {
+        return m_project.addMenuButton(kind, x1, y1, x2, y2, title, chapter, pgc);
+    }
+    int endMenu() override { return m_project.endMenu(); }
+    int endMenus() override { return m_project.endMenus(); }
+    int run(const std::function<void(int, int)>& progress) override {
+        return m_project.run(progress);
+    }
+
+private:
+    author::AuthoringProject m_project;
+};
+
+}  // namespace
+
+RealEngines::RealEngines(const project::AudioList& list, const menu::MenuSettings& settings)
+    : m_list(list), m_settings(settings) {}
+
+std::optional<std::string> RealEngines::convertAudio(const std::string& source,
+                                                     const std::string& output, AudioFormat,
+                                                     const ConversionProgress& progress) {
+    m_abort.reset();
+    const int64_t total = media::probe(source).sampleCount;
+    media::ConvertResult result = media::convertAudio(
+        source, output, [&](int64_t samples) { if (progress) progress(samples, total); },
+        &m_abort);
+    if (result.status == media::ConvertStatus::Failed)
+        return base::formatText("Could not convert %s: %s", source.c_str(), result.error.c_str());
+    return std::nullopt;
+}
+
+void RealEngines::encodeStill(const std::string& picture, const std::string& video,
+                              TvMode tvMode) {
+    media::StillResult result = media::encodeStill(
+        picture, video, tvMode == TvMode::Ntsc ? media::TvMode::Ntsc : media::TvMode::Pal);
+    if (!result.ok) base::fatal("ERR:  %s\n", result.error.c_str());
+}
+
+void RealEngines::multiplex(const std::string& video, const std::string& audio,
+                            const std::string& subpicture, const std::string& vob,
+                            const std::function<void(double seconds)>& progress) {
+    mux::Multiplexer multiplexer;
+    if (multiplexer.multiplex(video, audio, subpicture, vob, progress) != 0)
+        base::fatal("ERR:  could not multiplex %s\n", vob.c_str());
+}
+
+std::unique_ptr<AuthoringSink> RealEngines::createAuthoring() {
+    return std::make_unique<ProjectAuthoring>();
+}
+
+ButtonRects RealEngines::renderPage(const PageRequest&) {
+    // Bound to the menu module's page renderer once it is there.
+    base::fatal("ERR:  no page renderer\n");
+}
+
+}  // namespace tavrel::pipeline

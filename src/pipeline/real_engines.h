@@ -1,0 +1,48 @@
+#pragma once
+// The build's interfaces bound to the real modules: the project's audio list, media's audio
+// conversion and still encoding, menu's page renderer, the multiplexer and the authoring
+// project. The audio list and the menu settings are borrowed and must outlive the engines.
+// Engine errors throw base::FatalError (the driver catches them).
+#include <memory>
+
+#include "media/audio_converter.h"
+#include "menu/menu_settings.h"
+#include "pipeline/build_engines.h"
+#include "project/audio_list.h"
+
+namespace tavrel::pipeline {
+
+class ProjectAudioList : public AudioListAccess {
+public:
+    explicit ProjectAudioList(project::AudioList& list) : m_list(list) {}
+    BuildDisc disc() const override;
+    void removeEmptyAlbums() override;
+    int estimatedSizeMiB() const override;
+
+private:
+    project::AudioList& m_list;
+};
+
+class RealEngines : public BuildEngines {
+public:
+    RealEngines(const project::AudioList& list, const menu::MenuSettings& settings);
+
+    std::optional<std::string> convertAudio(const std::string& source, const std::string& output,
+                                            AudioFormat format,
+                                            const ConversionProgress& progress) override;
+    void abortConversion() override { m_abort.abort(); }
+    ButtonRects renderPage(const PageRequest& request) override;
+    void encodeStill(const std::string& picture, const std::string& video,
+                     TvMode tvMode) override;
+    void multiplex(const std::string& video, const std::string& audio,
+                   const std::string& subpicture, const std::string& vob,
+                   const std::function<void(double seconds)>& progress) override;
+    std::unique_ptr<AuthoringSink> createAuthoring() override;
+
+private:
+    const project::AudioList& m_list;
+    const menu::MenuSettings& m_settings;
+    media::AbortFlag m_abort;
+};
+
+}  // namespace tavrel::pipeline

@@ -1,0 +1,125 @@
+// tavrel-cli build and info as a user runs them: options, usage errors, questions and refusals
+// that end before any media work.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/media_fixtures.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using tavrel::testing::ProcessResult;
+using tavrel::testing::runProcess;
+using tavrel::testing::TempFolder;
+
+class CliBuild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The user's own option.ini must not change what the command does.
+        setenv("TAVREL_CONFIG_DIR", m_config.path().c_str(), 1);
+    }
+    ProcessResult cli(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), TAVREL_CLI_PATH);
+        return runProcess(arguments);
+    }
+    TempFolder m_config;
+    TempFolder m_work;
+};
+
+TEST_F(CliBuild, HelpExplainsEveryOption) {
+    ProcessResult result = cli({"build", "--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const char* option : {"--project", "--output", "--temp", "--tv", "--audio",
+                               "--background", "--font", "--font-size", "--color", "--yes"}) {
+        EXPECT_NE(result.output.find(option), std::string::npos) << option;
+    }
+    ProcessResult top = cli({"--help"});
+    EXPECT_EQ(top.exitStatus, 0);
+    EXPECT_NE(top.output.find("build"), std::string::npos);
+    EXPECT_NE(top.output.find("info"), std::string::npos);
+}
+
+TEST_F(CliBuild, UsageErrorsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"build"},
+        {"build", "--bogus", "a.mp3"},
+        {"build", "--tv", "secam", "a.mp3"},
+        {"build", "--audio", "flac", "a.mp3"},
+        {"build", "--color", "red", "a.mp3"},
+        {"build", "--color", "#12345G", "a.mp3"},
+        {"build", "--font-size", "0", "a.mp3"},
+        {"build", "--font-size", "12px", "a.mp3"},
+        {"build", "--output"},
+        {"build", "--project", "a.prj", "b.mp3"},
+        {"info"},
+        {"info", "a", "b"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        ProcessResult result = cli(arguments);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_FALSE(result.errors.empty());
+    }
+}
+
+TEST_F(CliBuild, MissingInputFailsNamingIt) {
+    const std::string missing = m_work.file("nothing-here.mp3");
+    ProcessResult result = cli({"build", "--output", m_work.file("out"), "--temp",
+                                m_work.file("tmp"), missing});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.errors.find(missing), std::string::npos) << result.errors;
+}
+
+TEST_F(CliBuild, AFileWithoutAudioFailsNamingIt) {
+    const std::string bogus = m_work.file("noise.mp3");
+    tavrel::testing::writeFile(bogus, std::string(5000, 'z'));
+    ProcessResult result = cli({"build", "--output", m_work.file("out"), "--temp",
+                                m_work.file("tmp"), bogus});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.errors.find("Fail to open file " + bogus), std::string::npos)
+        << result.errors;
+}
+
+TEST_F(CliBuild, AProjectWithoutSongsIsRefused) {
+    const std::string project = m_work.file("empty.prj");
+    tavrel::testing::writeFile(project, "[Title]\n0=Audio DVD\n1=Album 1 - Nothing\n");
+    ProcessResult result = cli({"build", "--project", project, "--output", m_work.file("out"),
+                                "--temp", m_work.file("tmp")});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.errors.find("No audio files in the audio list."), std::string::npos)
+        << result.errors;
+}
+
+TEST_F(CliBuild, AnOldDiscIsKeptUnlessYesIsGiven) {
+    const std::string song = m_work.file("song.wav");
+    tavrel::testing::ToneOptions tone;
+    tone.seconds = 1.0;
+    ASSERT_TRUE(tavrel::testing::makeTone(song, tone));
+    const std::string output = m_work.file("out/");
+    std::filesystem::create_directories(output + "VIDEO_TS");
+    tavrel::testing::writeFile(output + "VIDEO_TS/VIDEO_TS.IFO", "old");
+    ProcessResult result = cli({"build", "--output", output, "--temp", m_work.file("tmp"), song});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.errors.find("Found VOB or IFO files in output folder " + output +
+                                 ",delete all of them?"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("--yes"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(output + "VIDEO_TS/VIDEO_TS.IFO"));
+    EXPECT_FALSE(std::filesystem::exists(m_work.file("tmp/0_0_song.wav")));
+}
+
+TEST_F(CliBuild, InfoRefusesAFolderWithoutADisc) {
+    ProcessResult result = cli({"info", m_work.path()});
+    EXPECT_EQ(result.exitStatus, 1);
+    std::filesystem::create_directories(m_work.file("VIDEO_TS"));
+    tavrel::testing::writeFile(m_work.file("VIDEO_TS/VIDEO_TS.IFO"), std::string(4096, '\0'));
+    result = cli({"info", m_work.path()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.errors.find("VIDEO_TS.IFO"), std::string::npos) << result.errors;
+}
+
+}  // namespace
