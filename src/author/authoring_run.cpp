@@ -64,11 +64,11 @@ int AuthoringRun::createTitleset(MenuGroup& menus, PgcGroup& titles, const std::
 
     const bool menuVobs = !menus.streams.vobs.empty();
     if (menuVobs) {
-        scanDomain(menus.streams, {base, DomainKind::TitlesetMenus, m_progress});
+        scanDomain(menus.streams, {base, DomainKind::TitlesetMenus, m_progress, m_maxFileSectors});
         numberCells(menus.streams);
         completeAttributes(menus.streams, DomainKind::TitlesetMenus);
     }
-    scanDomain(titles.streams, {base, DomainKind::Titles, m_progress});
+    scanDomain(titles.streams, {base, DomainKind::Titles, m_progress, m_maxFileSectors});
     numberCells(titles.streams);
     completeAttributes(titles.streams, DomainKind::Titles);
     if (!menuVobs) menus.streams.video = titles.streams.video;
@@ -93,7 +93,8 @@ void AuthoringRun::createManager(Pgc* firstPlay, MenuGroup& managerMenus, const 
     std::optional<ManagerMenuTables> tables;
     if (!managerMenus.streams.vobs.empty()) {
         logMessage(LogLevel::Warning, "INFO: Creating menu for TOC\n");
-        scanDomain(managerMenus.streams, {base, DomainKind::ManagerMenus, m_progress});
+        scanDomain(managerMenus.streams,
+                   {base, DomainKind::ManagerMenus, m_progress, m_maxFileSectors});
         numberCells(managerMenus.streams);
         completeAttributes(managerMenus.streams, DomainKind::ManagerMenus);
         logMessage(LogLevel::Warning, "\n");

@@ -7,12 +7,13 @@
 #include <string>
 
 #include "author/pgc.h"
+#include "author/vob_scanner.h"
 
 namespace tavrel::author {
 
-// phase 0: scanning title VOBs (percent of input sectors), 1: fixing a domain's VOBUs (percent of
-// its VOBUs, restarting per domain), 2: finished (once, 100, after the manager).
-using AuthoringProgress = std::function<void(int phase, int percent)>;
+// AuthoringProgress (vob_scanner.h) phases: 0 scanning title VOBs (percent of input sectors),
+// 1 fixing a domain's VOBUs (percent of its VOBUs, restarting per domain), 2 finished (once, 100,
+// after the manager).
 
 class AuthoringRun {
 public:
@@ -29,8 +30,12 @@ public:
         if (m_progress) m_progress(phase, percent);
     }
 
+    // Sectors per output VOB file; smaller than the DVD limit only in tests.
+    void setMaxFileSectors(int sectors) { m_maxFileSectors = sectors; }
+
 private:
     AuthoringProgress m_progress;
+    int m_maxFileSectors = kMaxVobFileSectors;
 };
 
 }  // namespace tavrel::author
