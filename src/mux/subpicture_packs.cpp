@@ -27,7 +27,7 @@ std::vector<Pack> loadSubpicturePacks(const std::string& path) {
     std::vector<Pack> packs;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
-        base::logMessage(base::LogLevel::Warning, "fail to open file %s\n", path.c_str());
+        base::logMessage(base::LogLevel::Warning, "WARN: fail to open file %s\n", path.c_str());
         return packs;
     }
     Pack block;

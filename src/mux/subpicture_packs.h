@@ -17,7 +17,7 @@ using Pack = std::array<uint8_t, kPackSize>;
 inline constexpr size_t kMaxSubpicturePacks = 64;
 
 // Reads the blocks of `path`; a file that cannot be opened gives the warning
-// "fail to open file %s" and no blocks.
+// "fail to open file %s" (with the log's "WARN: " prefix) and no blocks.
 std::vector<Pack> loadSubpicturePacks(const std::string& path);
 
 // True when the block is an MPEG-2 pack holding one private-stream-1 packet (and padding)

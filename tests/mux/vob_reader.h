@@ -78,12 +78,13 @@ inline Vob parseVob(const std::string& bytes) {
             }
             at += 6 + length;
         }
-        while (at + 6 <= 2048 && b[at] == 0 && b[at + 1] == 0 && b[at + 2] == 1) {
+        while (at + 4 <= 2048 && b[at] == 0 && b[at + 1] == 0 && b[at + 2] == 1) {
             if (b[at + 3] == 0xB9) {
                 pack.endCode = true;
                 at += 4;
                 break;
             }
+            if (at + 6 > 2048) break;
             VobPacket packet;
             packet.streamId = b[at + 3];
             packet.offset = at;
