@@ -53,10 +53,14 @@ int runShowCommand(const Arguments& arguments) {
         if (argument == "--audio-format") {
             if (i + 1 >= arguments.size()) return usageError("--audio-format needs a value");
             const std::string& value = arguments[++i];
-            if (value == "lpcm" || value == "LPCM") format = project::AudioFormat::Lpcm;
-            else if (value == "ac3" || value == "AC3") format = project::AudioFormat::Ac3;
-            else if (value == "mp2" || value == "MP2") format = project::AudioFormat::Mp2;
-            else return usageError("unknown audio format ", value);
+            if (value == "lpcm" || value == "LPCM")
+                format = project::AudioFormat::Lpcm;
+            else if (value == "ac3" || value == "AC3")
+                format = project::AudioFormat::Ac3;
+            else if (value == "mp2" || value == "MP2")
+                format = project::AudioFormat::Mp2;
+            else
+                return usageError("unknown audio format ", value);
         } else if (argument.size() > 1 && argument[0] == '-') {
             return usageError("unknown option ", argument);
         } else if (!file.empty()) {
@@ -72,7 +76,8 @@ int runShowCommand(const Arguments& arguments) {
     list.setAudioFormat(format ? *format : project::LoadBuildSettings().audioFormat);
     project::OpenReport report = project::OpenProject(list, file, host);
     if (!report.readable) {
-        std::fprintf(stderr, "tavrel-cli show: cannot read %s: it is missing, not a file, or too large\n",
+        std::fprintf(stderr,
+                     "tavrel-cli show: cannot read %s: it is missing, not a file, or too large\n",
                      file.c_str());
         return 1;
     }
@@ -90,7 +95,8 @@ int runShowCommand(const Arguments& arguments) {
         std::printf("  %s\n", album->record().title.c_str());
         for (const auto& song : album->children()) {
             const project::EntryRecord& r = song->record();
-            std::printf("    %s  %s  %s\n", r.title.c_str(), r.playTime().c_str(), r.path().c_str());
+            std::printf("    %s  %s  %s\n", r.title.c_str(), r.playTime().c_str(),
+                        r.path().c_str());
         }
     }
     std::printf("%s\n", list.usedSpace().label.c_str());

@@ -11,9 +11,12 @@ namespace {
 
 int sectorFactor(AudioFormat format) {
     switch (format) {
-    case AudioFormat::Ac3: return 13;
-    case AudioFormat::Mp2: return 15;
-    case AudioFormat::Lpcm: break;
+        case AudioFormat::Ac3:
+            return 13;
+        case AudioFormat::Mp2:
+            return 15;
+        case AudioFormat::Lpcm:
+            break;
     }
     return 105;
 }
@@ -82,9 +85,7 @@ std::vector<Node*> AudioList::albums() const {
     return result;
 }
 
-int AudioList::albumCount() const {
-    return disc() ? disc()->childCount() : 0;
-}
+int AudioList::albumCount() const { return disc() ? disc()->childCount() : 0; }
 
 bool AudioList::anyAlbumHasSongs() const {
     for (Node* album : albums())
@@ -92,9 +93,7 @@ bool AudioList::anyAlbumHasSongs() const {
     return false;
 }
 
-void AudioList::deleteAll() {
-    m_tree.deleteAll();
-}
+void AudioList::deleteAll() { m_tree.deleteAll(); }
 
 Node* AudioList::appendDisc(const std::string& title) {
     if (Node* existing = disc()) return existing;
@@ -362,9 +361,9 @@ bool AudioList::dropNode(Node* dragged, Node* target) {
     if (dragged->record().kind == EntryKind::Song) {
         // A song lands in an album: the target album, the target song's album, or for the disc
         // entry the first album, as adding songs with the disc entry selected does.
-        Node* album = targetKind == EntryKind::Album ? target
+        Node* album = targetKind == EntryKind::Album  ? target
                       : targetKind == EntryKind::Song ? target->parent()
-                                                       : disc()->firstChild();
+                                                      : disc()->firstChild();
         if (!album || album == dragged->parent()) return false;
         if (album->childCount() >= kMaxSongsPerAlbum) {
             m_host.showMessage(kSongLimitMessage);

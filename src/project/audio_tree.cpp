@@ -19,7 +19,8 @@ int Node::indexInParent() const {
 }
 
 void AudioTree::addListener(AudioListListener* listener) {
-    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+    if (listener &&
+        std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
         m_listeners.push_back(listener);
 }
 
@@ -257,8 +258,11 @@ void AudioTree::moveNode(Node* node, Node* newParent, int index) {
         if (position == 0)
             at = newParent ? newParent->m_row + 1 : 0;
         else
-            at = rowSpan((newParent ? newParent->m_children : m_top)[static_cast<size_t>(position) - 1].get())
-                     .second + 1;
+            at = rowSpan(
+                     (newParent ? newParent->m_children : m_top)[static_cast<size_t>(position) - 1]
+                         .get())
+                     .second +
+                 1;
         std::vector<Node*> rows;
         collectRows(node, rows);
         insertRows(at, rows);

@@ -26,17 +26,11 @@ BuildSettings defaultBuildSettings() {
     return settings;
 }
 
-std::string optionIniPath() {
-    return base::configFolder() + "option.ini";
-}
+std::string optionIniPath() { return base::configFolder() + "option.ini"; }
 
-std::string versionIniPath() {
-    return base::dataFolder() + "version.ini";
-}
+std::string versionIniPath() { return base::dataFolder() + "version.ini"; }
 
-std::string linkIniPath() {
-    return base::dataFolder() + "link.ini";
-}
+std::string linkIniPath() { return base::dataFolder() + "link.ini"; }
 
 BuildSettings LoadBuildSettings(const std::string& path) {
     const BuildSettings defaults = defaultBuildSettings();

@@ -27,7 +27,7 @@ struct BuildSettings {
     SourceType sourceType = SourceType::AudioList;
     std::string sourceFolder;
     DestinationType destinationType = DestinationType::Recorder;
-    std::string outputFolder;     // "Destinate folder"; default $HOME/mymovie/
+    std::string outputFolder;  // "Destinate folder"; default $HOME/mymovie/
     int recorderIndex = kNoRecorderChosen;
     std::string temporaryFolder;  // default $HOME/tavreltmp/
     bool deleteTemporaryFiles = false;

@@ -35,6 +35,18 @@ double parseDuration(const std::string& text) {
     return saneDuration(value);
 }
 
+// A value as the profile functions give it, less the blanks and stray carriage returns that a
+// NUL inside the line can leave behind (they would be lost on the next save anyway).
+std::string readValue(const base::IniFile& file, const char* section, const std::string& key) {
+    std::string value = file.readString(section, key);
+    for (char& c : value)
+        if (c == '\r' || c == '\n') c = ' ';
+    size_t first = value.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    size_t last = value.find_last_not_of(" \t\r\n");
+    return value.substr(first, last - first + 1);
+}
+
 bool isExistingFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -84,7 +96,7 @@ OpenReport OpenProject(AudioList& list, const std::string& path, base::Host& hos
     list.deleteAll();
     base::IniFile file(path);
     report.readable = file.loaded();
-    std::string discTitle = file.readString(kTitle, "0");
+    std::string discTitle = readValue(file, kTitle, "0");
     if (discTitle.empty()) {
         list.endBulkChange();
         list.UpdateUsedSpace();
@@ -95,28 +107,28 @@ OpenReport OpenProject(AudioList& list, const std::string& path, base::Host& hos
     host.setWaitCursor(true);
     Node* last = list.appendDisc(discTitle);
     for (int e = 1;; ++e) {
-        std::string albumTitle = file.readString(kTitle, std::to_string(e));
+        std::string albumTitle = readValue(file, kTitle, std::to_string(e));
         if (albumTitle.empty()) break;
         Node* album = list.appendAlbum(albumTitle);
         last = album;
         ++report.albums;
         for (int g = 1;; ++g) {
             std::string key = base::formatText("%d-%d", e, g);
-            std::string title = file.readString(kTitle, key);
+            std::string title = readValue(file, kTitle, key);
             if (title.empty()) break;
-            std::string songPath = file.readString(kPath, key);
-            std::string time = file.readString(kTime, key);
-            std::string duration = file.readString(kDuration, key);
-            const char* reason = songPath.empty()           ? "no file path"
-                                 : time.empty()             ? "no play time"
-                                 : duration.empty()         ? "no duration"
+            std::string songPath = readValue(file, kPath, key);
+            std::string time = readValue(file, kTime, key);
+            std::string duration = readValue(file, kDuration, key);
+            const char* reason = songPath.empty()            ? "no file path"
+                                 : time.empty()              ? "no play time"
+                                 : duration.empty()          ? "no duration"
                                  : !isExistingFile(songPath) ? "file not found"
                                                              : nullptr;
             if (reason) {
                 report.skipped.push_back({key, title, songPath, reason});
             } else {
-                last = list.appendSong(album,
-                                       EntryRecord::song(title, songPath, time, parseDuration(duration)));
+                last = list.appendSong(
+                    album, EntryRecord::song(title, songPath, time, parseDuration(duration)));
                 ++report.songs;
             }
             host.dispatchPendingEvents();

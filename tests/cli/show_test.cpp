@@ -35,18 +35,25 @@ TEST_F(ShowCommand, PrintsTheTreeAndTheUsedSpace) {
     writeFile(b, "x");
     writeFile(dir.file("p.prj"),
               "[Title]\r\n0=My disc\r\n1=Album 1 - Jazz\r\n1-1=Blue\r\n1-2=Green\r\n"
-              "2=Album 2 - Empty\r\n[Path]\r\n1-1=" + a + "\r\n1-2=" + b + "\r\n"
-              "[Time]\r\n1-1=00:01:00\r\n1-2=01:02:05\r\n"
-              "[Duration]\r\n1-1=60.000000\r\n1-2=3725.000000\r\n");
+              "2=Album 2 - Empty\r\n[Path]\r\n1-1=" +
+                  a + "\r\n1-2=" + b +
+                  "\r\n"
+                  "[Time]\r\n1-1=00:01:00\r\n1-2=01:02:05\r\n"
+                  "[Duration]\r\n1-1=60.000000\r\n1-2=3725.000000\r\n");
     auto result = show({dir.file("p.prj")});
     EXPECT_EQ(result.exitStatus, 0) << result.errors;
     // LPCM: (6300 + 113 + 24) + (391125 + 6985 + 24) + 2 * 31 + 38 = 404671 sectors = 16.8 %.
-    EXPECT_EQ(result.output, "My disc\n"
-                             "  Album 1 - Jazz\n"
-                             "    Blue  00:01:00  " + a + "\n"
-                             "    Green  01:02:05  " + b + "\n"
-                             "  Album 2 - Empty\n"
-                             "Used space 16.8%\n");
+    EXPECT_EQ(result.output,
+              "My disc\n"
+              "  Album 1 - Jazz\n"
+              "    Blue  00:01:00  " +
+                  a +
+                  "\n"
+                  "    Green  01:02:05  " +
+                  b +
+                  "\n"
+                  "  Album 2 - Empty\n"
+                  "Used space 16.8%\n");
     EXPECT_EQ(result.errors, "");
 
     auto ac3 = show({"--audio-format", "ac3", dir.file("p.prj")});
@@ -60,13 +67,16 @@ TEST_F(ShowCommand, SaysWhichSongsWereLeftOut) {
     writeFile(kept, "x");
     writeFile(dir.file("p.prj"),
               "[Title]\n0=D\n1=Album 1 - A\n1-1=Kept\n1-2=Gone\n1-3=Half\n"
-              "[Path]\n1-1=" + kept + "\n1-2=" + dir.file("gone.mp3") + "\n1-3=" + kept + "\n"
-              "[Time]\n1-1=00:00:01\n1-2=00:00:01\n[Duration]\n1-1=1\n1-2=1\n1-3=1\n");
+              "[Path]\n1-1=" +
+                  kept + "\n1-2=" + dir.file("gone.mp3") + "\n1-3=" + kept +
+                  "\n"
+                  "[Time]\n1-1=00:00:01\n1-2=00:00:01\n[Duration]\n1-1=1\n1-2=1\n1-3=1\n");
     auto result = show({dir.file("p.prj")});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_NE(result.output.find("    Kept  00:00:01  " + kept + "\n"), std::string::npos);
     EXPECT_EQ(result.output.find("Gone"), std::string::npos);
-    EXPECT_NE(result.errors.find("2 songs of " + dir.file("p.prj") + " left out"), std::string::npos)
+    EXPECT_NE(result.errors.find("2 songs of " + dir.file("p.prj") + " left out"),
+              std::string::npos)
         << result.errors;
     EXPECT_NE(result.errors.find("1-2 \"Gone\": file not found: " + dir.file("gone.mp3")),
               std::string::npos);

@@ -38,7 +38,8 @@ std::vector<std::string> titles(const AudioList& list) {
 
 std::vector<std::string> files(const std::string& folder, int count, int first = 0) {
     std::vector<std::string> result;
-    for (int i = 0; i < count; ++i) result.push_back(folder + "/s" + std::to_string(first + i) + ".mp3");
+    for (int i = 0; i < count; ++i)
+        result.push_back(folder + "/s" + std::to_string(first + i) + ".mp3");
     return result;
 }
 
@@ -125,10 +126,9 @@ TEST_F(AudioListTest, UnnamedAlbumTakesTheFolderOfItsFirstSong) {
         const char* path;
         const char* title;
     };
-    for (const Case& c : {Case{"/C/Jazz/a.mp3", "Album 3 - Jazz"},
-                          Case{"C:/a.mp3", "Album 3 - C:"},
-                          Case{"/a.mp3", "Album 3 - My album"},
-                          Case{"a.mp3", "Album 3 - My album"}}) {
+    for (const Case& c :
+         {Case{"/C/Jazz/a.mp3", "Album 3 - Jazz"}, Case{"C:/a.mp3", "Album 3 - C:"},
+          Case{"/a.mp3", "Album 3 - My album"}, Case{"a.mp3", "Album 3 - My album"}}) {
         SCOPED_TRACE(c.path);
         ScriptedHost host;
         AudioList list(host);
@@ -160,12 +160,14 @@ TEST_F(AudioListTest, SongsGoToTheSelectedAlbumOrTheFirst) {
 
 TEST_F(AudioListTest, CdTracksNameTheAlbumAfterTheDisc) {
     list.AddCdTrack("AC/DC", "Thunderstruck", "/tmp/t/track01.wav", 292);
-    EXPECT_EQ(titles(list), (std::vector<std::string>{"Audio DVD", "Album 1 - AC/DC", "Thunderstruck"}));
+    EXPECT_EQ(titles(list),
+              (std::vector<std::string>{"Audio DVD", "Album 1 - AC/DC", "Thunderstruck"}));
     EXPECT_EQ(album(0)->child(0)->record().playTime(), "00:04:52");
     list.AddAlbum();
     list.AddCdTrack("Other", "", "/tmp/t/track02.wav", 10);
     EXPECT_EQ(album(1)->record().title, "Album 2 - Other");
-    EXPECT_EQ(album(1)->child(0)->record().title, "track02");  // an empty title would end the album on reading
+    EXPECT_EQ(album(1)->child(0)->record().title,
+              "track02");  // an empty title would end the album on reading
 
     ScriptedHost host2;
     AudioList unnamed(host2);
@@ -346,9 +348,9 @@ TEST_F(AudioListTest, UsedSpaceOfOneMinute) {
         AudioFormat format;
         long long sectors;
     };
-    for (const Case& c : {Case{AudioFormat::Ac3, 780 + 113 + 24 + 31 + 38},
-                          Case{AudioFormat::Mp2, 900 + 113 + 24 + 31 + 38},
-                          Case{AudioFormat::Lpcm, 6506}}) {
+    for (const Case& c :
+         {Case{AudioFormat::Ac3, 780 + 113 + 24 + 31 + 38},
+          Case{AudioFormat::Mp2, 900 + 113 + 24 + 31 + 38}, Case{AudioFormat::Lpcm, 6506}}) {
         list.setAudioFormat(c.format);
         list.UpdateUsedSpace();
         EXPECT_EQ(list.usedSpace().sectors, c.sectors) << static_cast<int>(c.format);
@@ -385,13 +387,14 @@ TEST_F(AudioListTest, DropKeepsTheTreeShape) {
     for (int a = 0; a < 3; ++a) {
         select(album(a));
         addSongs({"/m/" + std::to_string(a) + "a.mp3", "/m/" + std::to_string(a) + "b.mp3"});
-        album(a)->record().title = "Album " + std::to_string(a + 1) + " - " + std::string(1, 'A' + a);
+        album(a)->record().title =
+            "Album " + std::to_string(a + 1) + " - " + std::string(1, 'A' + a);
     }
-    Node* song = album(0)->child(0);  // "0a"
-    EXPECT_FALSE(list.dropNode(album(1), list.disc()));  // onto its own parent
-    EXPECT_FALSE(list.dropNode(list.disc(), album(1)));  // the disc entry
+    Node* song = album(0)->child(0);                            // "0a"
+    EXPECT_FALSE(list.dropNode(album(1), list.disc()));         // onto its own parent
+    EXPECT_FALSE(list.dropNode(list.disc(), album(1)));         // the disc entry
     EXPECT_FALSE(list.dropNode(album(1), album(1)->child(0)));  // into itself
-    EXPECT_FALSE(list.dropNode(song, album(0)->child(1)));  // its own album
+    EXPECT_FALSE(list.dropNode(song, album(0)->child(1)));      // its own album
 
     EXPECT_TRUE(list.dropNode(song, album(1)));
     EXPECT_EQ(album(1)->childCount(), 3);

@@ -167,31 +167,39 @@ TEST(AudioTree, NotificationsDescribeEveryChange) {
         SCOPED_TRACE(step);
         Node* node = nodes[random() % nodes.size()];
         switch (random() % 8) {
-        case 0:
-        case 1:
-            if (node->level() < 3)
-                nodes.push_back(tree.InsertNode(
-                    node, EntryRecord::album("n"), node->row() >= 0 && !node->collapsed()));
-            break;
-        case 2:
-            if (node != disc) {
-                std::vector<Node*> gone{node};
-                for (size_t i = 0; i < gone.size(); ++i)
-                    for (const auto& c : gone[i]->children()) gone.push_back(c.get());
-                tree.DeleteNode(node);
-                std::erase_if(nodes, [&](Node* n) {
-                    return std::find(gone.begin(), gone.end(), n) != gone.end();
-                });
-            }
-            break;
-        case 3: tree.Collapse(node); break;
-        case 4: tree.Expand(node); break;
-        case 5: tree.SelectNode(node); break;
-        case 6:
-            if (node->parent())
-                tree.moveNode(node, node->parent(), static_cast<int>(random() % 3));
-            break;
-        case 7: tree.setSelectedRow(static_cast<int>(random() % 10) - 1); break;
+            case 0:
+            case 1:
+                if (node->level() < 3)
+                    nodes.push_back(tree.InsertNode(node, EntryRecord::album("n"),
+                                                    node->row() >= 0 && !node->collapsed()));
+                break;
+            case 2:
+                if (node != disc) {
+                    std::vector<Node*> gone{node};
+                    for (size_t i = 0; i < gone.size(); ++i)
+                        for (const auto& c : gone[i]->children()) gone.push_back(c.get());
+                    tree.DeleteNode(node);
+                    std::erase_if(nodes, [&](Node* n) {
+                        return std::find(gone.begin(), gone.end(), n) != gone.end();
+                    });
+                }
+                break;
+            case 3:
+                tree.Collapse(node);
+                break;
+            case 4:
+                tree.Expand(node);
+                break;
+            case 5:
+                tree.SelectNode(node);
+                break;
+            case 6:
+                if (node->parent())
+                    tree.moveNode(node, node->parent(), static_cast<int>(random() % 3));
+                break;
+            case 7:
+                tree.setSelectedRow(static_cast<int>(random() % 10) - 1);
+                break;
         }
         expectConsistent(tree, &mirror);
         if (::testing::Test::HasFailure()) return;

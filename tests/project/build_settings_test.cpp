@@ -120,9 +120,13 @@ TEST_F(BuildSettingsTest, FreshFileHasTheKeysInTableOrder) {
     ASSERT_TRUE(SaveBuildSettings(defaultBuildSettings(), dir.file("option.ini")));
     EXPECT_EQ(readFile(dir.file("option.ini")),
               "[Source]\nSource type=0\nSource folder=\n[Destinate]\nDestinate type=0\n"
-              "Destinate folder=" + dir.path() + "mymovie/\nRecorder index=999\n"
-              "Temporary folder=" + dir.path() + "tavreltmp/\nDelete temporary files=0\n"
-              "TV mode=1\nAudio format=0\nDVD label=Audio DVD\n");
+              "Destinate folder=" +
+                  dir.path() +
+                  "mymovie/\nRecorder index=999\n"
+                  "Temporary folder=" +
+                  dir.path() +
+                  "tavreltmp/\nDelete temporary files=0\n"
+                  "TV mode=1\nAudio format=0\nDVD label=Audio DVD\n");
 }
 
 TEST(BuildMode, FollowsSourceAndDestination) {
@@ -131,10 +135,11 @@ TEST(BuildMode, FollowsSourceAndDestination) {
         DestinationType destination;
         BuildMode mode;
     };
-    for (const Case& c : {Case{SourceType::DvdFolder, DestinationType::Recorder, BuildMode::FolderToRecorder},
-                          Case{SourceType::AudioList, DestinationType::DvdFolder, BuildMode::ListToFolder},
-                          Case{SourceType::AudioList, DestinationType::Recorder, BuildMode::ListToRecorder},
-                          Case{SourceType::DvdFolder, DestinationType::DvdFolder, BuildMode::FolderToFolder}}) {
+    for (const Case& c :
+         {Case{SourceType::DvdFolder, DestinationType::Recorder, BuildMode::FolderToRecorder},
+          Case{SourceType::AudioList, DestinationType::DvdFolder, BuildMode::ListToFolder},
+          Case{SourceType::AudioList, DestinationType::Recorder, BuildMode::ListToRecorder},
+          Case{SourceType::DvdFolder, DestinationType::DvdFolder, BuildMode::FolderToFolder}}) {
         BuildSettings s;
         s.sourceType = c.source;
         s.destinationType = c.destination;

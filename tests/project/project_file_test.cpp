@@ -81,15 +81,17 @@ TEST_F(ProjectFileTest, EmptyListWritesNothing) {
 }
 
 TEST_F(ProjectFileTest, SavingOverAProjectDropsKeysTheListNoLongerHas) {
-    writeFile(dir.file("p.prj"), "[Title]\n0=Old\n1=Album 1 - Old\n1-1=gone\n2=Album 2 - x\n"
-                                 "[Path]\n1-1=/gone.mp3\n[Extra]\nk=v\n");
+    writeFile(dir.file("p.prj"),
+              "[Title]\n0=Old\n1=Album 1 - Old\n1-1=gone\n2=Album 2 - x\n"
+              "[Path]\n1-1=/gone.mp3\n[Extra]\nk=v\n");
     list.appendDisc("New");
     list.appendAlbum("Album 1 - New");
     ASSERT_TRUE(SaveProject(list, dir.file("p.prj"), host));
     EXPECT_EQ(readFile(dir.file("p.prj")), "[Title]\n0=New\n1=Album 1 - New\n");
     // Nothing is left behind beside it.
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
     EXPECT_EQ(entries, 1);
 }
 
@@ -141,11 +143,13 @@ TEST_F(ProjectFileTest, OpeningLeavesOutSongsItCannotUse) {
               "[Title]\r\n0=Disc\r\n1=Album 7 - Kept as stored\r\n1-1=A\r\n1-2=B\r\n1-3=C\r\n"
               "1-4=D\r\n1-5=E\r\n1-7=after a gap\r\n2=Album 2 - Second\r\n2-2=no first song\r\n"
               "4=after an album gap\r\n"
-              "[Path]\r\n1-1=" + a + "\r\n1-2=" + dir.file("deleted.mp3") + "\r\n1-3=" + c +
-              "\r\n1-4=" + e + "\r\n1-5=" + e + "\r\n1-7=" + a + "\r\n2-2=" + a + "\r\n"
-              "[Time]\r\n1-1=00:03:35\r\n1-2=00:00:01\r\n1-3=12:34:56\r\n1-5=00:00:01\r\n"
-              "1-7=00:00:01\r\n2-2=00:00:01\r\n"
-              "[Duration]\r\n1-1=215.640000\r\n1-2=1\r\n1-3=7\r\n1-4=1\r\n1-7=1\r\n2-2=1\r\n");
+              "[Path]\r\n1-1=" +
+                  a + "\r\n1-2=" + dir.file("deleted.mp3") + "\r\n1-3=" + c + "\r\n1-4=" + e +
+                  "\r\n1-5=" + e + "\r\n1-7=" + a + "\r\n2-2=" + a +
+                  "\r\n"
+                  "[Time]\r\n1-1=00:03:35\r\n1-2=00:00:01\r\n1-3=12:34:56\r\n1-5=00:00:01\r\n"
+                  "1-7=00:00:01\r\n2-2=00:00:01\r\n"
+                  "[Duration]\r\n1-1=215.640000\r\n1-2=1\r\n1-3=7\r\n1-4=1\r\n1-7=1\r\n2-2=1\r\n");
     OpenReport report = OpenProject(list, dir.file("p.prj"), host);
     EXPECT_EQ(titles(), (std::vector<std::string>{"Disc", "Album 7 - Kept as stored", "A", "C",
                                                   "Album 2 - Second"}));
@@ -160,6 +164,29 @@ TEST_F(ProjectFileTest, OpeningLeavesOutSongsItCannotUse) {
     EXPECT_EQ(report.skipped[2].key, "1-5");
     EXPECT_EQ(report.skipped[2].reason, "no duration");
     EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(ProjectFileTest, OpeningTellsListenersOnceWithAReset) {
+    struct Counter : AudioListListener {
+        int resets = 0, rowEvents = 0, usedSpace = 0, selected = -2;
+        void reset() override { ++resets; }
+        void rowsInserted(int, int) override { ++rowEvents; }
+        void rowsRemoved(int, int) override { ++rowEvents; }
+        void selectionChanged(int row) override { selected = row; }
+        void usedSpaceChanged() override { ++usedSpace; }
+    } counter;
+    list.appendDisc("Old");
+    list.addListener(&counter);
+    std::string many = "[Title]\n0=Disc\n";
+    for (int i = 1; i <= 50; ++i)
+        many += std::to_string(i) + "=Album " + std::to_string(i) + " - x\n";
+    writeFile(dir.file("p.prj"), many);
+    OpenProject(list, dir.file("p.prj"), host);
+    EXPECT_EQ(counter.resets, 1);
+    EXPECT_EQ(counter.rowEvents, 0);
+    EXPECT_EQ(counter.usedSpace, 1);
+    EXPECT_EQ(counter.selected, 50);
+    list.removeListener(&counter);
 }
 
 TEST_F(ProjectFileTest, OpeningWithoutDiscTitleEmptiesTheList) {
@@ -180,7 +207,8 @@ TEST_F(ProjectFileTest, BadFilesGiveWhatCanBeRead) {
     std::string garbage;
     for (int i = 0; i < 20000; ++i) garbage += static_cast<char>((i * 7919) % 256);
     std::string many = "[Title]\n0=Many\n";
-    for (int i = 1; i <= 10000; ++i) many += std::to_string(i) + "=Album " + std::to_string(i) + " - x\n";
+    for (int i = 1; i <= 10000; ++i)
+        many += std::to_string(i) + "=Album " + std::to_string(i) + " - x\n";
     std::filesystem::create_directory(dir.file("folder.prj"));
     struct Case {
         const char* name;
@@ -194,12 +222,14 @@ TEST_F(ProjectFileTest, BadFilesGiveWhatCanBeRead) {
         {"binary garbage", garbage, dir.file("g.prj"), -1},
         {"garbage with a title", "[Title]\n0=" + garbage.substr(0, 100) + "\n" + garbage,
          dir.file("gt.prj"), -1},
-        {"value over 255", "[Title]\n0=" + longTitle + "\n1=" + longTitle + "\n", dir.file("l.prj"), 2},
+        {"value over 255", "[Title]\n0=" + longTitle + "\n1=" + longTitle + "\n", dir.file("l.prj"),
+         2},
         {"10000 albums", many, dir.file("m.prj"), 10001},
         {"NUL bytes", std::string("[Title]\n0=a\0b\n1=Album 1 - x\n", 27), dir.file("n.prj"), 2},
         {"odd durations",
-         "[Title]\n0=D\n1=A\n1-1=s\n1-2=t\n1-3=u\n[Path]\n1-1=" + song("a.mp3") + "\n1-2=" +
-             song("a.mp3") + "\n1-3=" + song("a.mp3") + "\n[Time]\n1-1=x\n1-2=x\n1-3=x\n"
+         "[Title]\n0=D\n1=A\n1-1=s\n1-2=t\n1-3=u\n[Path]\n1-1=" + song("a.mp3") +
+             "\n1-2=" + song("a.mp3") + "\n1-3=" + song("a.mp3") +
+             "\n[Time]\n1-1=x\n1-2=x\n1-3=x\n"
              "[Duration]\n1-1=nan\n1-2=-7\n1-3=1e308\n",
          dir.file("d.prj"), 5},
     };
