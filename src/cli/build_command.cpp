@@ -281,6 +281,7 @@ int runBuildCommand(const Arguments& arguments) {
                                                               : pipeline::TvMode::Pal;
     request.audioFormat = toPipeline(settings.audioFormat);
     host.catchInterrupts();
+    host.takeOverLog();
     switch (driver.start(request)) {
         case pipeline::BuildOutcome::Completed: return 0;
         case pipeline::BuildOutcome::Cancelled:

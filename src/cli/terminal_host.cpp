@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/log.h"
 #include "pipeline/build_driver.h"
 
 namespace tavrel::cli {
@@ -15,6 +16,11 @@ namespace {
 std::atomic<int> g_interrupts{0};
 std::atomic<bool> g_cancellable{false};
 struct sigaction g_previous {};
+TerminalHost* g_logHost = nullptr;
+
+void logThroughHost(const std::string& text) {
+    if (g_logHost) g_logHost->writeLogLine(text);
+}
 
 void writeText(const char* text) {
     ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
@@ -41,6 +47,10 @@ TerminalHost::TerminalHost(bool answerYes, bool interactive, FILE* out)
 
 TerminalHost::~TerminalHost() {
     clearLine();
+    if (m_ownsLog) {
+        base::setLogSink(nullptr);
+        g_logHost = nullptr;
+    }
     if (m_catching) ::sigaction(SIGINT, &g_previous, nullptr);
 }
 
@@ -51,6 +61,23 @@ void TerminalHost::catchInterrupts() {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, &g_previous);
     m_catching = true;
+}
+
+void TerminalHost::takeOverLog() {
+    g_logHost = this;
+    base::setLogSink(logThroughHost);
+    m_ownsLog = true;
+}
+
+void TerminalHost::writeLogLine(const std::string& text) {
+    if (!text.empty() && text.back() == '\r') return;
+    const size_t start = text.find_first_not_of('\n');
+    if (start == std::string::npos) return;
+    clearLine();
+    std::fputs(text.c_str() + start, m_out);
+    if (text.back() != '\n') std::fputc('\n', m_out);
+    std::fflush(m_out);
+    if (m_interactive) redraw();
 }
 
 void TerminalHost::clearLine() {
@@ -119,7 +146,8 @@ void TerminalHost::showProgress(bool shown) {
 void TerminalHost::setProgressCaption(const std::string& caption) {
     if (caption == m_caption) return;
     m_caption = caption;
-    redraw();
+    // Elsewhere the next status line carries the new caption.
+    if (m_interactive) redraw();
 }
 
 void TerminalHost::setProgressStatus(const std::string& status) {

@@ -18,6 +18,9 @@ public:
 
     // Routes SIGINT to the cancel flag for as long as this host lives.
     void catchInterrupts();
+    // Routes the engines' log through this host, so their lines never break the status line;
+    // their own progress lines (ending in "\r") give way to the status line.
+    void takeOverLog();
 
     void showMessage(const std::string& text, const std::string& caption,
                      base::MessageIcon icon) override;
@@ -32,6 +35,8 @@ public:
     bool progressCancelled() const override;
     void resetProgressCancelled() override;
 
+    void writeLogLine(const std::string& text);
+
 private:
     void clearLine();
     void redraw();
@@ -42,6 +47,7 @@ private:
     bool m_shown = false;
     bool m_lineDrawn = false;
     bool m_catching = false;
+    bool m_ownsLog = false;
     std::string m_caption;
     std::string m_status;
     std::string m_lastPrinted;
