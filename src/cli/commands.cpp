@@ -7,6 +7,7 @@ const std::vector<Command>& commands() {
         {"build", "turn audio files into a DVD-Video folder", runBuildCommand},
         {"info", "print the structure of a finished DVD-Video folder", runInfoCommand},
         {"show", "print a project file's audio list and used space", runShowCommand},
+        {"mux", "multiplex a still video, audio and sub-picture packs into a VOB", runMuxCommand},
     };
     return table;
 }

@@ -20,5 +20,6 @@ const std::vector<Command>& commands();
 int runBuildCommand(const Arguments& arguments);
 int runInfoCommand(const Arguments& arguments);
 int runShowCommand(const Arguments& arguments);
+int runMuxCommand(const Arguments& arguments);
 
 }  // namespace tavrel::cli
