@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
+#include "project/project_file.h"
 #include "support/process.h"
+#include "support/scripted_host.h"
 #include "support/temp_folder.h"
 
 using tavrel::testing::runProcess;
@@ -110,4 +113,35 @@ TEST_F(ShowCommand, ExitStatusTellsWhatWentWrong) {
     }
     auto listed = runProcess({TAVREL_CLI_PATH, "--help"});
     EXPECT_NE(listed.output.find("show"), std::string::npos);
+}
+
+TEST_F(ShowCommand, ShowsAProjectTheModelSaved) {
+    std::filesystem::create_directories(dir.file("Live"));
+    std::string a = dir.file("Live/01 Intro.mp3"), b = dir.file("Live/02 Encore.mp3");
+    writeFile(a, "x");
+    writeFile(b, "x");
+    tavrel::testing::ScriptedHost host;
+    tavrel::project::AudioList list(host);
+    list.AddSongs({a, b}, [](const std::string& path) -> std::optional<double> {
+        return path.find("Intro") != std::string::npos ? 95.5 : 301.0;
+    });
+    list.AddAlbum();
+    ASSERT_TRUE(tavrel::project::SaveProject(list, dir.file("saved.prj"), host));
+    std::filesystem::remove(b);
+
+    auto result = show({dir.file("saved.prj")});
+    EXPECT_EQ(result.exitStatus, 0);
+    // Only the kept song counts: 10027 + (2 + 1427 / 8) + 24 + 2 * 31 + 38 = 10331 sectors.
+    EXPECT_EQ(result.output,
+              "Audio DVD\n"
+              "  Album 1 - Live\n"
+              "    01 Intro  00:01:35  " +
+                  a +
+                  "\n"
+                  "  Album 2 - My album\n"
+                  "Used space 0.4%\n");
+    EXPECT_NE(result.errors.find("1 song of " + dir.file("saved.prj") + " left out"),
+              std::string::npos);
+    EXPECT_NE(result.errors.find("1-2 \"02 Encore\": file not found: " + b), std::string::npos)
+        << result.errors;
 }
