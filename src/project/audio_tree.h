@@ -14,6 +14,7 @@ class AudioTree;
 
 class Node {
 public:
+    // Whoever changes a record calls AudioTree::UpdateRow so the view redraws it.
     EntryRecord& record() { return m_record; }
     const EntryRecord& record() const { return m_record; }
     Node* parent() const { return m_parent; }
