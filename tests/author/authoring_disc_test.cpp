@@ -205,6 +205,9 @@ TEST(AuthoringDisc, TwoAlbumsPalAc3EnterTheRootMenu) {
     ASSERT_EQ(nav.playToStill(), NavEvent::Still);
     EXPECT_EQ(nav.location().domain, NavDomain::TitlesetMenu);
     EXPECT_EQ(nav.location().pgc, 1);
+    // The menu page has no post command: leaving its still ends playback.
+    ASSERT_TRUE(nav.skipStill());
+    EXPECT_EQ(nav.playUntil(NavEvent::CellChange, 10000), NavEvent::Stop);
 }
 
 TEST(AuthoringDisc, ThirteenAlbumsMp2HaveThreeMenuPages) {
