@@ -1,14 +1,13 @@
 #include "author/manager_ifo.h"
 
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 
 #include "base/fatal_error.h"
 #include "support/temp_folder.h"
@@ -120,19 +119,37 @@ TEST(ManagerIfo, LaysOutTablesByHand) {
         uint32_t value;
     };
     const Field fields[] = {
-        {0x0C, 4, 5},       // 2 x 3 IFO sectors - 1
-        {0x1C, 4, 2},       // IFO sectors - 1
-        {0x20, 2, 0x0011}, {0x26, 2, 1}, {0x28, 2, 1}, {0x3E, 2, 1},
-        {0x80, 4, 0x4FB},   {0x84, 4, 0x400}, {0xC0, 4, 0}, {0xC4, 4, 1}, {0xC8, 4, 0},
-        {0xD0, 4, 2},       {0xD8, 4, 0}, {0xDC, 4, 0},
-        {0x404, 4, 0xC0},   {0x4E4, 2, 0xEC}, {0x4EC, 2, 1}, {0x4EE, 2, 0}, {0x4F2, 2, 15},
+        {0x0C, 4, 5},  // 2 x 3 IFO sectors - 1
+        {0x1C, 4, 2},  // IFO sectors - 1
+        {0x20, 2, 0x0011},
+        {0x26, 2, 1},
+        {0x28, 2, 1},
+        {0x3E, 2, 1},
+        {0x80, 4, 0x4FB},
+        {0x84, 4, 0x400},
+        {0xC0, 4, 0},
+        {0xC4, 4, 1},
+        {0xC8, 4, 0},
+        {0xD0, 4, 2},
+        {0xD8, 4, 0},
+        {0xDC, 4, 0},
+        {0x404, 4, 0xC0},
+        {0x4E4, 2, 0xEC},
+        {0x4EC, 2, 1},
+        {0x4EE, 2, 0},
+        {0x4F2, 2, 15},
         // TT_SRPT: 3 titles, end byte 8 + 36 - 1; title 2: 2 chapters, titleset 1, title 2,
         // titleset start = 2 x 3 IFO sectors.
-        {2048, 2, 3},       {2052, 4, 43},
-        {2048 + 8 + 12, 4, 0x3C010002}, {2048 + 8 + 12 + 6, 2, 0x0102},
+        {2048, 2, 3},
+        {2052, 4, 43},
+        {2048 + 8 + 12, 4, 0x3C010002},
+        {2048 + 8 + 12 + 6, 2, 0x0102},
         {2048 + 8 + 12 + 8, 4, 6},
         // VMG_VTS_ATRT: 1 titleset, end byte 787, offset 12, entry end byte 775.
-        {4096, 2, 1},       {4100, 4, 787}, {4104, 4, 12}, {4108, 4, 775},
+        {4096, 2, 1},
+        {4100, 4, 787},
+        {4104, 4, 12},
+        {4108, 4, 775},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.offset);
@@ -170,9 +187,12 @@ TEST(ManagerIfo, FirstPlayCommandBySituation) {
 TEST(ManagerIfo, LibdvdreadReadsTheManagerTables) {
     TempFolder folder;
     std::filesystem::create_directories(folder.file("VIDEO_TS"));
-    const std::vector<TitlesetSummary> sets = {summary({7}, 300, false), summary({2, 3}, 120, true)};
-    const std::vector<uint8_t> ifo = buildManagerIfo(sets, defaultFirstPlay(false, sets), std::nullopt);
-    writeFileAndBackup(folder.file("VIDEO_TS/VIDEO_TS.IFO"), folder.file("VIDEO_TS/VIDEO_TS.BUP"), ifo);
+    const std::vector<TitlesetSummary> sets = {summary({7}, 300, false),
+                                               summary({2, 3}, 120, true)};
+    const std::vector<uint8_t> ifo =
+        buildManagerIfo(sets, defaultFirstPlay(false, sets), std::nullopt);
+    writeFileAndBackup(folder.file("VIDEO_TS/VIDEO_TS.IFO"), folder.file("VIDEO_TS/VIDEO_TS.BUP"),
+                       ifo);
     EXPECT_EQ(testing::readFile(folder.file("VIDEO_TS/VIDEO_TS.IFO")),
               testing::readFile(folder.file("VIDEO_TS/VIDEO_TS.BUP")));
 
@@ -206,11 +226,10 @@ TEST(ManagerIfo, TitlesetSequenceRules) {
     TempFolder folder;
     std::filesystem::create_directories(folder.file("VIDEO_TS"));
     EXPECT_THROW(readTitlesets(folder.path(), 1), base::FatalError);  // none at all
-    testing::writeFile(folder.file("VIDEO_TS/VTS_02_0.IFO"),
-                       [] {
-                           auto b = titlesetIfo({1}, 0, 9);
-                           return std::string(b.begin(), b.end());
-                       }());
+    testing::writeFile(folder.file("VIDEO_TS/VTS_02_0.IFO"), [] {
+        auto b = titlesetIfo({1}, 0, 9);
+        return std::string(b.begin(), b.end());
+    }());
     try {
         readTitlesets(folder.path(), 2);
         ADD_FAILURE() << "accepted a gap";
@@ -218,7 +237,8 @@ TEST(ManagerIfo, TitlesetSequenceRules) {
         EXPECT_EQ(std::string(e.what()),
                   "ERR:  Titleset #2 (VTS_02_0.IFO) does not immediately follow the last titleset");
     }
-    std::filesystem::copy_file(folder.file("VIDEO_TS/VTS_02_0.IFO"), folder.file("VIDEO_TS/VTS_01_0.IFO"));
+    std::filesystem::copy_file(folder.file("VIDEO_TS/VTS_02_0.IFO"),
+                               folder.file("VIDEO_TS/VTS_01_0.IFO"));
     EXPECT_EQ(readTitlesets(folder.path(), 2).size(), 2u);
 }
 

@@ -1,12 +1,11 @@
 #include "author/nav_pack.h"
 
+#include <dvdread/nav_read.h>
+#include <dvdread/nav_types.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include <dvdread/nav_read.h>
-#include <dvdread/nav_types.h>
 
 namespace tavrel::author {
 namespace {
@@ -76,12 +75,13 @@ TEST(NavPack, PlacesPacketHeadersAndFieldsAtTheirOffsets) {
         uint32_t value;
     };
     const Field fields[] = {
-        {45, 0x12345}, {57, 90000}, {61, 135045}, {65, 135000}, {69, 0x000102C5},
-        {143, 90000}, {147, 0xFFFFFFFF}, {151, 0xFFFFFFFF}, {163, 0xBA98FFF0},
-        {1031, 0x01020304}, {1035, 0x12345}, {1039, 40}, {1043, 3}, {1047, 9}, {1051, 12},
-        {1059, 0x000102C5}, {1075, 0}, {1079, 5400000}, {1265, 0x80000010}, {1269, 1000},
-        {1341, 1018}, {1345, 0x80000011}, {1349, 0x3FFFFFFF}, {1353, 2000}, {1425, 2018},
-        {1429, 0xBFFFFFFF}, {1449, 0x7FFFFFFF},
+        {45, 0x12345},     {57, 90000},        {61, 135045},       {65, 135000},
+        {69, 0x000102C5},  {143, 90000},       {147, 0xFFFFFFFF},  {151, 0xFFFFFFFF},
+        {163, 0xBA98FFF0}, {1031, 0x01020304}, {1035, 0x12345},    {1039, 40},
+        {1043, 3},         {1047, 9},          {1051, 12},         {1059, 0x000102C5},
+        {1075, 0},         {1079, 5400000},    {1265, 0x80000010}, {1269, 1000},
+        {1341, 1018},      {1345, 0x80000011}, {1349, 0x3FFFFFFF}, {1353, 2000},
+        {1425, 2018},      {1429, 0xBFFFFFFF}, {1449, 0x7FFFFFFF},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(f.offset);
@@ -112,15 +112,14 @@ TEST(NavPack, ButtonEntriesMatchWorkedOutBytes) {
     writeNavPack(sampleValues(), pack.data());
     // x1 = 100 (0x064), x2 = 300 (0x12C), y1 = 200 (0x0C8), y2 = 263 (0x107), colour group 1,
     // neighbours in a ring of three: up/left 3, down/right 2.
-    const uint8_t first[18] = {0x46, 0x41, 0x2C, 0x0C, 0x81, 0x07, 3, 2, 3, 2,
-                               0x20, 0x06, 0, 0, 0, 0, 0, 3};
+    const uint8_t first[18] = {0x46, 0x41, 0x2C, 0x0C, 0x81, 0x07, 3, 2, 3,
+                               2,    0x20, 0x06, 0,    0,    0,    0, 0, 3};
     EXPECT_EQ(std::memcmp(pack.data() + 187, first, 18), 0);
     // x = 719 (0x2CF), y = 575 (0x23F): up/left 1, down/right 3.
     const uint8_t second[10] = {0x6C, 0xF2, 0xCF, 0x23, 0xF2, 0x3F, 1, 3, 1, 3};
     EXPECT_EQ(std::memcmp(pack.data() + 205, second, 10), 0);
     // Auto action: mode bits only, no position, no neighbours.
-    const uint8_t third[18] = {0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0,
-                               0x30, 0x03, 0, 0, 0, 2, 0, 0};
+    const uint8_t third[18] = {0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0x30, 0x03, 0, 0, 0, 2, 0, 0};
     EXPECT_EQ(std::memcmp(pack.data() + 223, third, 18), 0);
     EXPECT_EQ(pack[241], 0);
 }
@@ -165,7 +164,7 @@ TEST(NavPack, LibdvdreadParsesWhatWasWritten) {
     EXPECT_EQ(dsi.vobu_sri.fwda[18], 1018u);  // 0.5 s
     EXPECT_EQ(dsi.vobu_sri.next_vobu, 0x80000011u);
     EXPECT_EQ(dsi.vobu_sri.prev_vobu, 0x3FFFFFFFu);
-    EXPECT_EQ(dsi.vobu_sri.bwda[0], 2000u);   // 0.5 s
+    EXPECT_EQ(dsi.vobu_sri.bwda[0], 2000u);  // 0.5 s
     EXPECT_EQ(dsi.vobu_sri.prev_video, 0xBFFFFFFFu);
     EXPECT_EQ(dsi.synci.a_synca[1], 0x8002);
     EXPECT_EQ(dsi.synci.sp_synca[0], 0x7FFFFFFFu);

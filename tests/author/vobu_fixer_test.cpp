@@ -1,11 +1,10 @@
 #include "author/vobu_fixer.h"
 
+#include <dvdread/nav_read.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include <dvdread/nav_read.h>
 
 #include "base/fatal_error.h"
 #include "support/temp_folder.h"
@@ -70,7 +69,7 @@ TEST(VobuFixer, SearchEntriesInsideOneCell) {
     EXPECT_EQ(mid.forward[3], kBetween | 95);
     EXPECT_EQ(mid.forward[2], 95u);  // same target as the step before: no test
     EXPECT_EQ(mid.backward[0], 5u);
-    EXPECT_EQ(mid.backward[14], 75u);          // 15 half-seconds back: VOBU 5
+    EXPECT_EQ(mid.backward[14], 75u);           // 15 half-seconds back: VOBU 5
     EXPECT_EQ(mid.backward[15], kVideo | 100);  // 20 back: VOBU 0, which holds video
     EXPECT_EQ(mid.backward[16], kNoVobu);       // 60 back: before the cell
     EXPECT_EQ(mid.cellElapsed, 0x000010C0u);    // 10 s at 30-frame timing
@@ -131,7 +130,8 @@ TEST(VobuFixer, AudioAndSubpictureSynchronisation) {
     // One audio packet per VOBU, starting 1000 ticks early in the last sector of the VOBU before.
     std::vector<PacketTime>& audio = d.vob->channels[8];
     audio.push_back({0, 45000, 1});
-    for (int i = 1; i < 12; ++i) audio.push_back({45000LL * i - 1000, 45000LL * (i + 1), 5 * i - 1});
+    for (int i = 1; i < 12; ++i)
+        audio.push_back({45000LL * i - 1000, 45000LL * (i + 1), 5 * i - 1});
     // The page's sub-picture packet in the first VOBU, shown for five seconds.
     d.vob->channels[32].push_back({0, 450000, 2});
 
@@ -142,7 +142,7 @@ TEST(VobuFixer, AudioAndSubpictureSynchronisation) {
     EXPECT_EQ(first.subpictureSync[0], kNoSubpictureSync);  // the packet is in this VOBU
 
     const NavPackValues fifth = navPackValues(d.streams, *d.vob, 5);
-    EXPECT_EQ(fifth.audioSync[0], 0x8001);  // one sector back
+    EXPECT_EQ(fifth.audioSync[0], 0x8001);                 // one sector back
     EXPECT_EQ(fifth.subpictureSync[0], 0x80000000u | 25);  // still showing, five VOBUs back
 
     const NavPackValues late = navPackValues(d.streams, *d.vob, 11);
@@ -196,7 +196,8 @@ TEST(VobuFixer, RewritesOnlyTheNavPacksInPlace) {
     const std::string untouched(4 * 5 * 2048, '\xEE');
     testing::writeFile(base + "_1.VOB", untouched);
     std::vector<std::pair<int, int>> progress;
-    fixVobus(d.streams, base, [&](int phase, int percent) { progress.emplace_back(phase, percent); });
+    fixVobus(d.streams, base,
+             [&](int phase, int percent) { progress.emplace_back(phase, percent); });
     const std::string after = testing::readFile(base + "_1.VOB");
     ASSERT_EQ(after.size(), untouched.size());
     for (int v = 0; v < 4; ++v) {

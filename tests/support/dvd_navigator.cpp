@@ -1,12 +1,12 @@
 #include "support/dvd_navigator.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
-
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
 namespace tavrel::testing {
 
@@ -99,43 +99,43 @@ NavEvent DvdNavigator::playUntil(NavEvent wanted, int maxBlocks) {
             return NavEvent::Error;
         }
         switch (event) {
-        case DVDNAV_STILL_FRAME: {
-            dvdnav_still_event_t still;
-            std::memcpy(&still, block, sizeof still);
-            m_stillLength = still.length;
-            return NavEvent::Still;
-        }
-        case DVDNAV_WAIT:
-            dvdnav_wait_skip(m_handles->nav);
-            break;
-        case DVDNAV_STOP:
-            return NavEvent::Stop;
-        case DVDNAV_VTS_CHANGE: {
-            dvdnav_vts_change_event_t change;
-            std::memcpy(&change, block, sizeof change);
-            m_handles->vts = change.new_vtsN;
-            m_handles->domain = change.new_domain;
-            break;
-        }
-        case DVDNAV_CELL_CHANGE: {
-            dvdnav_cell_change_event_t change;
-            std::memcpy(&change, block, sizeof change);
-            m_cell = change.cellN;
-            m_program = change.pgN;
-            m_entered = location();
+            case DVDNAV_STILL_FRAME: {
+                dvdnav_still_event_t still;
+                std::memcpy(&still, block, sizeof still);
+                m_stillLength = still.length;
+                return NavEvent::Still;
+            }
+            case DVDNAV_WAIT:
+                dvdnav_wait_skip(m_handles->nav);
+                break;
+            case DVDNAV_STOP:
+                return NavEvent::Stop;
+            case DVDNAV_VTS_CHANGE: {
+                dvdnav_vts_change_event_t change;
+                std::memcpy(&change, block, sizeof change);
+                m_handles->vts = change.new_vtsN;
+                m_handles->domain = change.new_domain;
+                break;
+            }
+            case DVDNAV_CELL_CHANGE: {
+                dvdnav_cell_change_event_t change;
+                std::memcpy(&change, block, sizeof change);
+                m_cell = change.cellN;
+                m_program = change.pgN;
+                m_entered = location();
 
-            if (wanted == NavEvent::CellChange) return NavEvent::CellChange;
-            break;
-        }
-        case DVDNAV_NAV_PACKET:
-            if (const pci_t* pci = dvdnav_get_current_nav_pci(m_handles->nav)) m_pci = *pci;
-            if (const dsi_t* dsi = dvdnav_get_current_nav_dsi(m_handles->nav)) m_dsi = *dsi;
-            ++m_navPacks;
+                if (wanted == NavEvent::CellChange) return NavEvent::CellChange;
+                break;
+            }
+            case DVDNAV_NAV_PACKET:
+                if (const pci_t* pci = dvdnav_get_current_nav_pci(m_handles->nav)) m_pci = *pci;
+                if (const dsi_t* dsi = dvdnav_get_current_nav_dsi(m_handles->nav)) m_dsi = *dsi;
+                ++m_navPacks;
 
-            if (wanted == NavEvent::NavPack) return NavEvent::NavPack;
-            break;
-        default:
-            break;
+                if (wanted == NavEvent::NavPack) return NavEvent::NavPack;
+                break;
+            default:
+                break;
         }
     }
     return NavEvent::BlockLimit;
@@ -179,7 +179,8 @@ bool DvdNavigator::activateButton(int number) {
 
 int DvdNavigator::highlightedButton() const {
     int32_t button = 0;
-    if (!m_handles->nav || dvdnav_get_current_highlight(m_handles->nav, &button) != DVDNAV_STATUS_OK)
+    if (!m_handles->nav ||
+        dvdnav_get_current_highlight(m_handles->nav, &button) != DVDNAV_STATUS_OK)
         return 0;
     return button;
 }
@@ -223,8 +224,7 @@ NavLocation DvdNavigator::location() const {
     }
     if (where.domain == NavDomain::Title) {
         int32_t pgcn = 0, pgn = 0;
-        if (dvdnav_current_title_program(m_handles->nav, &title, &pgcn, &pgn) ==
-            DVDNAV_STATUS_OK) {
+        if (dvdnav_current_title_program(m_handles->nav, &title, &pgcn, &pgn) == DVDNAV_STATUS_OK) {
             where.pgc = pgcn;
             where.program = pgn;
         }
@@ -260,23 +260,34 @@ std::vector<NavButton> DvdNavigator::buttons() const {
 
 std::string toString(NavDomain domain) {
     switch (domain) {
-    case NavDomain::None: return "none";
-    case NavDomain::FirstPlay: return "first play";
-    case NavDomain::Title: return "title";
-    case NavDomain::ManagerMenu: return "manager menu";
-    case NavDomain::TitlesetMenu: return "titleset menu";
+        case NavDomain::None:
+            return "none";
+        case NavDomain::FirstPlay:
+            return "first play";
+        case NavDomain::Title:
+            return "title";
+        case NavDomain::ManagerMenu:
+            return "manager menu";
+        case NavDomain::TitlesetMenu:
+            return "titleset menu";
     }
     return "?";
 }
 
 std::string toString(NavEvent event) {
     switch (event) {
-    case NavEvent::Still: return "still";
-    case NavEvent::NavPack: return "nav pack";
-    case NavEvent::CellChange: return "cell change";
-    case NavEvent::Stop: return "stop";
-    case NavEvent::BlockLimit: return "block limit";
-    case NavEvent::Error: return "error";
+        case NavEvent::Still:
+            return "still";
+        case NavEvent::NavPack:
+            return "nav pack";
+        case NavEvent::CellChange:
+            return "cell change";
+        case NavEvent::Stop:
+            return "stop";
+        case NavEvent::BlockLimit:
+            return "block limit";
+        case NavEvent::Error:
+            return "error";
     }
     return "?";
 }

@@ -2,13 +2,13 @@
 // Plays a VIDEO_TS folder through libdvdnav the way a person with a remote control would: follow
 // first play, stop at stills, look at the buttons of the current NAV pack, pick one, skip a
 // still. The tables come from libdvdread, so what tests see is what a player reads.
+#include <dvdread/nav_types.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <dvdread/nav_types.h>
 
 namespace tavrel::testing {
 
