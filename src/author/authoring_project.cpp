@@ -1,6 +1,6 @@
 #include "author/authoring_project.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "author/commands.h"
 
@@ -227,14 +227,18 @@ int AuthoringProject::run(const AuthoringProgress& progress) {
     if (m_ran || m_outputFolder.empty() || m_titlesetCount == 0) return -1;
     m_ran = true;
     AuthoringRun engine(progress);
+    // The manager lists titlesets up to the highest number written: with an earlier titleset in
+    // the folder, the new ones would otherwise be left out of the title table.
+    int highest = m_titlesetCount;
     for (int i = 0; i < m_titlesetCount; ++i) {
         Slot& slot = *m_slots[i];
         if (!slot.titles) slot.titles = std::make_unique<PgcGroup>(DomainKind::Titles);
-        engine.createTitleset(*slot.menus, *slot.titles, m_outputFolder);
+        highest =
+            std::max(highest, engine.createTitleset(*slot.menus, *slot.titles, m_outputFolder));
         m_slots[i].reset();
     }
     if (!m_managerMenus) m_managerMenus = std::make_unique<MenuGroup>();
-    engine.createManager(m_firstPlay.get(), *m_managerMenus, m_outputFolder, m_titlesetCount);
+    engine.createManager(m_firstPlay.get(), *m_managerMenus, m_outputFolder, highest);
     m_managerMenus.reset();
     return 0;
 }

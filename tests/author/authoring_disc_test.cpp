@@ -325,6 +325,20 @@ TEST(AuthoringDisc, ExistingTitlesetMakesTheNextOneVts02) {
     EXPECT_TRUE(std::filesystem::exists(output + "/VIDEO_TS/VTS_02_1.VOB"));
     EXPECT_EQ(testing::readFile(output + "/VIDEO_TS/VTS_02_0.IFO"),
               testing::readFile(output + "/VIDEO_TS/VTS_02_0.BUP"));
+    // The manager lists both titlesets, so the new titles are reachable.
+    dvd_reader_t* dvd = DVDOpen(output.c_str());
+    ASSERT_NE(dvd, nullptr);
+    ifo_handle_t* vmg = ifoOpen(dvd, 0);
+    ASSERT_NE(vmg, nullptr);
+    ASSERT_EQ(vmg->tt_srpt->nr_of_srpts, 2);
+    EXPECT_EQ(vmg->tt_srpt->title[0].title_set_nr, 1);
+    EXPECT_EQ(vmg->tt_srpt->title[0].nr_of_ptts, 1);
+    EXPECT_EQ(vmg->tt_srpt->title[1].title_set_nr, 2);
+    EXPECT_EQ(vmg->tt_srpt->title[1].vts_ttn, 1);
+    EXPECT_EQ(vmg->tt_srpt->title[1].nr_of_ptts, 2);
+    EXPECT_EQ(vmg->vmgi_mat->vmg_nr_of_title_sets, 2);
+    ifoClose(vmg);
+    DVDClose(dvd);
 }
 
 }  // namespace
