@@ -1,0 +1,241 @@
+#include "menu/page_renderer.h"
+
+#include "base/folders.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "menu/image.h"
+#include "menu/text_drawing.h"
+#include "project/audio_tree.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace tavrel::menu {
+
+namespace {
+
+constexpr int kMarkerSize = 32;
+constexpr int kMarkerGap = 36;  // from the marker's left edge to the text: 4 pixels of space
+
+struct Label {
+    int flag;
+    int slot;
+    const char* text;
+    int xWithMenu;
+    int xWithoutMenu;
+};
+constexpr Label kLabels[] = {
+    {kPagePrevious, kSlotPrevious, "previous", 100, 200},
+    {kPageNext, kSlotNext, "next", 350, 425},
+    {kPageMenu, kSlotMenu, "menu", 550, 0},
+};
+
+// On album-list pages the "Album N - " numbering is left out: the text starts two characters
+// after the first "-".
+std::string drawnTitle(const std::string& title, PageKind kind) {
+    if (kind != PageKind::AlbumList)
+        return title;
+    const std::size_t dash = title.find('-');
+    if (dash == std::string::npos)
+        return title;
+    std::size_t start = dash + 1;
+    if (start < title.size())
+        ++start;
+    // Never start inside a UTF-8 character.
+    while (start < title.size() && (static_cast<unsigned char>(title[start]) & 0xC0) == 0x80)
+        ++start;
+    return title.substr(std::min(start, title.size()));
+}
+
+// The arrow and its mask from the data folder; both 32 x 32. Drawn where the mask is black.
+class Marker {
+public:
+    Marker() {
+        const std::string folder = base::dataFolder() + "marker/";
+        m_ok = m_arrow.loadImageByExtension(folder + "arrow.bmp") &&
+               m_mask.loadImageByExtension(folder + "arrow_mask.bmp") &&
+               m_arrow.width() == kMarkerSize && m_arrow.height() == kMarkerSize &&
+               m_mask.width() == kMarkerSize && m_mask.height() == kMarkerSize;
+        if (!m_ok)
+            base::logMessage(base::LogLevel::Warning,
+                             "WARN: cannot load the current-entry marker from %s: %s\n",
+                             folder.c_str(),
+                             (m_arrow.lastError().empty() ? m_mask.lastError()
+                                                          : m_arrow.lastError())
+                                 .c_str());
+    }
+
+    void draw(const SurfaceView& page, int left, int top) const {
+        if (!m_ok)
+            return;
+        for (int y = 0; y < kMarkerSize; ++y) {
+            const int py = top + y;
+            if (py < 0 || py >= page.height)
+                continue;
+            for (int x = 0; x < kMarkerSize; ++x) {
+                const int px = left + x;
+                if (px < 0 || px >= page.width || (m_mask.colourAt(x, y) & 0xFFFFFF) != 0)
+                    continue;
+                const std::uint32_t c = m_arrow.colourAt(x, y);
+                std::uint8_t* p = page.rowFromTop(py) + 3 * px;
+                p[0] = std::uint8_t(c >> 16);
+                p[1] = std::uint8_t(c >> 8);
+                p[2] = std::uint8_t(c);
+            }
+        }
+    }
+
+private:
+    Image m_arrow;
+    Image m_mask;
+    bool m_ok = false;
+};
+
+void drawBackground(const SurfaceView& page, const std::string& path) {
+    if (path.empty())
+        return;
+    Image background;
+    if (!background.loadImageByExtension(path))
+        return;  // the page stays black; the build goes on
+    background.drawStretched(page, page, 0, 0, page.width, page.height, 255,
+                             PixelRect{0, 0, page.width, page.height});
+}
+
+const char* audioExtension(int audioFormat) {
+    switch (audioFormat) {
+    case 0: return ".wav";
+    case 1: return ".ac3";
+    default: return ".mp2";
+    }
+}
+
+void removeIfPresent(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
+}  // namespace
+
+MenuPageContent pageContentOf(const project::Node& parent) {
+    MenuPageContent content;
+    content.kind = parent.record().kind == project::EntryKind::Album ? PageKind::Title
+                                                                      : PageKind::AlbumList;
+    content.parentTitle = parent.record().title;
+    for (const auto& child : parent.children())
+        content.entries.push_back({child->record().title, child->record().path()});
+    return content;
+}
+
+PageGeometry pageGeometry(bool ntsc) {
+    return ntsc ? PageGeometry{author::kNtscPageHeight, 50, 50, 380}
+                : PageGeometry{author::kPalPageHeight, 60, 60, 450};
+}
+
+DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int current,
+                       bool ntsc, const MenuSettings& settings) {
+    if (!ensureGuiApplication())
+        base::fatal("ERR:  menu pages need fonts, but a Qt application without them is running\n");
+    const PageGeometry geometry = pageGeometry(ntsc);
+    DrawnPage page;
+    page.height = geometry.height;
+    page.pixels.assign(std::size_t(kPageWidth) * 3 * std::size_t(geometry.height), 0);
+    const SurfaceView view = page.view();
+
+    drawBackground(view, settings.backgroundPath);
+
+    const TextFont font(settings.font);
+    const std::uint32_t colour = settings.textColour;
+    const int count = static_cast<int>(content.entries.size());
+    std::optional<Marker> marker;
+    for (int i = std::max(first, 0), k = 0; i < count && k < kEntriesPerPage; ++i, ++k) {
+        const std::string text = drawnTitle(content.entries[std::size_t(i)].title, content.kind);
+        const TextSize size = font.measure(text);
+        const int x = (kPageWidth - size.width) / 2;
+        const int y = geometry.firstTop + k * geometry.pitch;
+        page.rects[std::size_t(k)] = {x, y, x + size.width, y + size.height};
+        font.draw(view, x, y, text, colour);
+        if (i == current && content.kind == PageKind::Title) {
+            if (!marker)
+                marker.emplace();
+            marker->draw(view, x - kMarkerGap, y + size.height / 2 - kMarkerSize / 2);
+        }
+    }
+
+    const int lowFlags = flags & 0xFF;
+    for (const Label& label : kLabels) {
+        if (!(lowFlags & label.flag))
+            continue;
+        const int x = (lowFlags & kPageMenu) ? label.xWithMenu : label.xWithoutMenu;
+        const TextSize size = font.measure(label.text);
+        page.rects[std::size_t(label.slot)] = {x, geometry.labelRow, x + size.width,
+                                               geometry.labelRow + size.height};
+        font.draw(view, x, geometry.labelRow, label.text, colour);
+    }
+    return page;
+}
+
+MenuButtonRects renderMenuPageTo(const MenuPageContent& content, int flags, int first,
+                                 int current, bool ntsc, const MenuSettings& settings,
+                                 const std::string& bitmapPath,
+                                 const std::string& subPicturePath) {
+    DrawnPage page = drawMenuPage(content, flags, first, current, ntsc, settings);
+    if (!bitmapPath.empty()) {
+        Image picture;
+        if (picture.createFromBitmap(page.view()) && !picture.saveBmp24(bitmapPath))
+            base::logMessage(base::LogLevel::Warning, "WARN: cannot write %s: %s\n",
+                             bitmapPath.c_str(), picture.lastError().c_str());
+    }
+    if (first == current && !subPicturePath.empty())
+        author::WriteSubPictureFile(subPicturePath, page.rects, page.height);
+    return page.rects;
+}
+
+void RenderMenuPage(const MenuPageContent& parent, int albumIndex, MenuPageFiles& files,
+                    int flags, int first, int current, MenuButtonRects& rects,
+                    const RenderOptions& options, const MenuSettings& settings) {
+    const std::string folder = base::withTrailingSlash(options.temporaryFolder);
+    const bool titlePage = parent.kind == PageKind::Title;
+
+    std::string subPicture;
+    if (first == current) {
+        const std::string pageName =
+            base::formatText("%s_%d", parent.parentTitle.c_str(), first / kEntriesPerPage + 1);
+        subPicture = folder + base::sanitizeFileNamePart(pageName) + "_sub.vob";
+    }
+
+    MenuPageFiles produced;
+    const bool currentDrawn = current >= first && current < first + kEntriesPerPage &&
+                              current >= 0 && current < int(parent.entries.size());
+    if (currentDrawn) {
+        const PageEntry& entry = parent.entries[std::size_t(current)];
+        const std::string name = base::sanitizeFileNamePart(entry.title);
+        const std::string base = titlePage
+                                     ? folder + base::formatText("%d_%d_", albumIndex, current) + name
+                                     : folder + name;
+        produced.bitmap = base + "1.bmp";
+        produced.stillVideo = base + ".m2v";
+        produced.vob = base + ".vob";
+        produced.audio = base + audioExtension(options.audioFormat);
+        // The ripped copy of a CD track has served its purpose once converted; a file of that
+        // name that is not this song's source is the user's and stays.
+        const std::string ripped = folder + name + ".wav";
+        if (!entry.sourcePath.empty() && entry.sourcePath == ripped)
+            removeIfPresent(ripped);
+    }
+
+    rects = renderMenuPageTo(parent, flags, first, current, options.ntsc, settings,
+                             produced.bitmap, subPicture);
+    if (currentDrawn) {
+        files.bitmap = produced.bitmap;
+        files.stillVideo = produced.stillVideo;
+        files.audio = produced.audio;
+        files.vob = produced.vob;
+    }
+    if (!subPicture.empty())
+        files.subPicture = subPicture;
+}
+
+}  // namespace tavrel::menu

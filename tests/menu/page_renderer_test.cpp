@@ -1,0 +1,364 @@
+#include "menu/page_renderer.h"
+
+#include "base/folders.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tavrel::menu {
+namespace {
+
+using author::ButtonRect;
+
+MenuSettings blackPageSettings() {
+    MenuSettings s = defaultMenuSettings();
+    s.backgroundPath.clear();
+    return s;
+}
+
+MenuPageContent album(const std::string& title, int songs) {
+    MenuPageContent content{PageKind::Title, title, {}};
+    for (int i = 0; i < songs; ++i)
+        content.entries.push_back({"Song number " + std::to_string(i + 1), "/music/song.mp3"});
+    return content;
+}
+
+bool isBlack(const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
+
+bool inside(const ButtonRect& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+class PageRenderer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(ensureGuiApplication()); }
+    testing::TempFolder m_folder;
+};
+
+TEST_F(PageRenderer, SlotsAndLabelsFollowThePageGeometry) {
+    struct Case {
+        bool ntsc;
+        int songs;
+        int first;
+        int flags;
+        int height, firstTop, pitch, labelRow;
+    };
+    const Case cases[] = {
+        {true, 7, 0, kPageNext, 480, 50, 50, 380},
+        {true, 7, 6, kPagePrevious, 480, 50, 50, 380},
+        {true, 7, 6, kPagePrevious | kPageMenu, 480, 50, 50, 380},
+        {true, 14, 6, kPagePrevious | kPageNext | kPageMenu, 480, 50, 50, 380},
+        {false, 3, 0, 0, 576, 60, 60, 450},
+        {false, 13, 6, kPagePrevious | kPageNext, 576, 60, 60, 450},
+        {false, 13, 12, kPagePrevious | kPageMenu, 576, 60, 60, 450},
+        {false, 6, 0, kPageMenu | 0x100, 576, 60, 60, 450},  // only the low byte counts
+    };
+    const TextFont font(defaultMenuSettings().font);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.ntsc ? "NTSC" : "PAL") << " songs " << c.songs
+                                        << " first " << c.first << " flags " << c.flags);
+        const MenuPageContent content = album("Album 1 - Test", c.songs);
+        DrawnPage page = drawMenuPage(content, c.flags, c.first, c.first, c.ntsc,
+                                      blackPageSettings());
+        ASSERT_EQ(page.height, c.height);
+        ASSERT_EQ(page.pixels.size(), std::size_t(2160) * c.height);
+        const int shown = std::min(6, c.songs - c.first);
+        for (int k = 0; k < 6; ++k) {
+            const ButtonRect& r = page.rects[k];
+            if (k >= shown) {
+                EXPECT_EQ(r, ButtonRect{}) << "slot " << k;
+                continue;
+            }
+            const TextSize size = font.measure(content.entries[c.first + k].title);
+            EXPECT_EQ(r.top, c.firstTop + k * c.pitch);
+            EXPECT_EQ(r.bottom - r.top, size.height);
+            EXPECT_EQ(r.right - r.left, size.width);
+            EXPECT_EQ(r.left, (720 - size.width) / 2);
+        }
+        const bool menu = c.flags & kPageMenu;
+        struct Expect {
+            int slot, flag, x;
+            const char* text;
+        };
+        const Expect labels[] = {{kSlotPrevious, kPagePrevious, menu ? 100 : 200, "previous"},
+                                 {kSlotNext, kPageNext, menu ? 350 : 425, "next"},
+                                 {kSlotMenu, kPageMenu, 550, "menu"}};
+        for (const Expect& e : labels) {
+            const ButtonRect& r = page.rects[e.slot];
+            if (!(c.flags & e.flag)) {
+                EXPECT_EQ(r, ButtonRect{}) << e.text;
+                continue;
+            }
+            const TextSize size = font.measure(e.text);
+            EXPECT_EQ(r, (ButtonRect{e.x, c.labelRow, e.x + size.width, c.labelRow + size.height}))
+                << e.text;
+        }
+        // The text is where the rectangles say: every lit pixel lies in a slot (a glyph such as
+        // the hook of "t" may pass its advance by a pixel) or in the marker left of the current
+        // entry, and every slot has lit pixels.
+        const SurfaceView view = page.view();
+        std::vector<int> lit(9, 0);
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < 720; ++x) {
+                if (isBlack(view.rowFromTop(y) + 3 * x))
+                    continue;
+                int slot = -1;
+                for (int s = 0; s < 9; ++s)
+                    if (page.rects[s].left != 0 &&
+                        inside({page.rects[s].left - 1, page.rects[s].top,
+                                page.rects[s].right + 1, page.rects[s].bottom},
+                               x, y))
+                        slot = s;
+                const ButtonRect& current = page.rects[0];
+                const bool marker = x >= current.left - 36 && x < current.left - 4 &&
+                                    y >= current.top - 8 && y < current.bottom + 8;
+                if (slot >= 0)
+                    ++lit[slot];
+                else if (!marker)
+                    ADD_FAILURE() << "lit pixel outside the slots at " << x << "," << y;
+            }
+        for (int s = 0; s < 9; ++s) {
+            if (page.rects[s].left != 0) {
+                EXPECT_GT(lit[s], 20) << "slot " << s;
+            }
+        }
+    }
+}
+
+// A text of exactly 720 pixels in the page font, found by trying sizes of a monospaced face.
+std::optional<std::pair<FontDescription, std::string>> textOf720Pixels() {
+    FontDescription d;
+    d.faceName = "Liberation Mono";
+    for (int size = 10; size <= 80; ++size) {
+        d.height = -size;
+        const TextFont font(d);
+        for (int n = 1; n <= 100; ++n) {
+            const std::string text(std::size_t(n), '0');
+            const int width = font.measure(text).width;
+            if (width == 720)
+                return std::make_pair(d, text);
+            if (width > 720)
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(PageRenderer, TextOf720PixelsStartsAtZeroAndWiderTextLeftOfThePage) {
+    const auto found = textOf720Pixels();
+    ASSERT_TRUE(found.has_value());
+    MenuSettings settings = blackPageSettings();
+    settings.font = found->first;
+    MenuPageContent content{PageKind::Title, "Album 1 - Wide", {{found->second, ""},
+                                                                 {found->second + "00", ""}}};
+    const DrawnPage page = drawMenuPage(content, 0, 0, 0, true, settings);
+    EXPECT_EQ(page.rects[0].left, 0);  // counts as an empty slot for every consumer
+    EXPECT_EQ(page.rects[0].right, 720);
+    EXPECT_LT(page.rects[1].left, 0);
+    EXPECT_TRUE(page.rects[1].present());
+    EXPECT_EQ(page.rects[1].right - page.rects[1].left, TextFont(settings.font).measure(
+                                                            content.entries[1].title).width);
+}
+
+TEST_F(PageRenderer, MarkerOnlyBesideTheCurrentSong) {
+    const MenuPageContent content = album("Album 1 - Test", 4);
+    const DrawnPage first = drawMenuPage(content, 0, 0, 0, false, blackPageSettings());
+    const DrawnPage second = drawMenuPage(content, 0, 0, 1, false, blackPageSettings());
+    ASSERT_EQ(first.rects, second.rects);
+    // The marker box: 32 x 32, 36 pixels left of the text, centred on it.
+    auto markerBox = [](const ButtonRect& r) {
+        return ButtonRect{r.left - 36, r.top + (r.bottom - r.top) / 2 - 16, r.left - 4,
+                          r.top + (r.bottom - r.top) / 2 + 16};
+    };
+    const ButtonRect box0 = markerBox(first.rects[0]);
+    const ButtonRect box1 = markerBox(first.rects[1]);
+    int green0 = 0, green1 = 0, differOutside = 0;
+    for (int y = 0; y < first.height; ++y)
+        for (int x = 0; x < 720; ++x) {
+            const std::size_t at = std::size_t(first.height - 1 - y) * 2160 + 3 * std::size_t(x);
+            const std::uint8_t* a = &first.pixels[at];
+            const std::uint8_t* b = &second.pixels[at];
+            const bool differ = a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+            if (differ && !inside(box0, x, y) && !inside(box1, x, y))
+                ++differOutside;
+            auto green = [](const std::uint8_t* p) { return p[1] > 90 && p[1] > p[2] + 40; };
+            if (inside(box0, x, y)) {
+                green0 += green(a);
+                EXPECT_FALSE(green(b));
+            }
+            if (inside(box1, x, y)) {
+                green1 += green(b);
+                EXPECT_FALSE(green(a));
+            }
+            if (!inside(box0, x, y) && !inside(box1, x, y)) {
+                EXPECT_FALSE(green(a) || green(b)) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(differOutside, 0);
+    EXPECT_GT(green0, 150);  // an arrow, not a dot
+    EXPECT_EQ(green0, green1);
+    // The surround is transparent: the corners of the box stay black.
+    const std::uint8_t* corner =
+        &first.pixels[std::size_t(first.height - 1 - box0.top) * 2160 + 3 * box0.left];
+    EXPECT_TRUE(isBlack(corner));
+}
+
+TEST_F(PageRenderer, AlbumListPagesDropTheNumberingAndShowNoMarker) {
+    MenuPageContent disc{PageKind::AlbumList, "Audio DVD",
+                         {{"Album 1 - My album", ""}, {"Album 2 - Live - 1999", ""},
+                          {"Album 3 -", ""}, {"No dash", ""}}};
+    const TextFont font(defaultMenuSettings().font);
+    const DrawnPage page = drawMenuPage(disc, 0, 0, 0, true, blackPageSettings());
+    const char* drawn[] = {"My album", "Live - 1999", "", "No dash"};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(drawn[k]);
+        EXPECT_EQ(page.rects[k].right - page.rects[k].left, font.measure(drawn[k]).width);
+    }
+    for (std::size_t i = 0; i < page.pixels.size(); i += 3)
+        ASSERT_FALSE(page.pixels[i + 1] > 90 && page.pixels[i + 1] > page.pixels[i + 2] + 40);
+}
+
+TEST_F(PageRenderer, BackgroundIsStretchedOverTheWholePage) {
+    const std::string picture = m_folder.file("blue.bmp");
+    ASSERT_EQ(testing::runProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                   "color=c=0x3366CC:s=64x40,format=bgr24", "-frames:v", "1", "-pix_fmt",
+                                   "bgr24", picture})
+                  .exitStatus,
+              0);
+    MenuSettings settings = defaultMenuSettings();
+    settings.backgroundPath = picture;
+    for (bool ntsc : {true, false}) {
+        DrawnPage page = drawMenuPage(album("Album 1 - A", 1), 0, 0, 0, ntsc, settings);
+        const SurfaceView view = page.view();
+        for (auto [x, y] : {std::pair{0, 0}, {719, 0}, {0, page.height - 1},
+                            {719, page.height - 1}, {360, 300}}) {
+            const std::uint8_t* p = view.rowFromTop(y) + 3 * x;
+            EXPECT_EQ(p[0], 0xCC);
+            EXPECT_EQ(p[1], 0x66);
+            EXPECT_EQ(p[2], 0x33);
+        }
+    }
+    for (const std::string& missing : {m_folder.file("none.jpg"), m_folder.file("text.txt")}) {
+        testing::writeFile(m_folder.file("text.txt"), "not a picture");
+        settings.backgroundPath = missing;
+        DrawnPage page = drawMenuPage(album("Album 1 - A", 1), 0, 0, 0, true, settings);
+        EXPECT_TRUE(isBlack(page.view().rowFromTop(0)));
+    }
+}
+
+TEST_F(PageRenderer, FileNamesOfTitleAndAlbumListPages) {
+    struct Case {
+        const char* name;
+        MenuPageContent content;
+        int albumIndex, first, current, audioFormat;
+        MenuPageFiles expected;  // names without the temporary folder
+    };
+    MenuPageContent live = album("Album 2 - Live", 14);
+    live.entries[13].title = "Last";
+    MenuPageContent unsafe = album("Album 1 - a/b", 2);
+    unsafe.entries[1].title = std::string("../../etc/x\0y", 13);
+    const MenuPageContent disc{PageKind::AlbumList, "Audio DVD",
+                               {{"Album 1 - One", ""}, {"Album 2 - Two", ""}}};
+    const Case cases[] = {
+        {"first song", live, 1, 0, 0, 0,
+         {"1_0_Song number 11.bmp", "1_0_Song number 1.m2v", "Album 2 - Live_1_sub.vob",
+          "1_0_Song number 1.wav", "1_0_Song number 1.vob"}},
+        {"later song of the page", live, 1, 0, 2, 1,
+         {"1_2_Song number 31.bmp", "1_2_Song number 3.m2v", "", "1_2_Song number 3.ac3",
+          "1_2_Song number 3.vob"}},
+        {"third page", live, 1, 12, 13, 2,
+         {"1_13_Last1.bmp", "1_13_Last.m2v", "", "1_13_Last.mp2", "1_13_Last.vob"}},
+        {"first of the third page", live, 1, 12, 12, 7,
+         {"1_12_Song number 131.bmp", "1_12_Song number 13.m2v", "Album 2 - Live_3_sub.vob",
+          "1_12_Song number 13.mp2", "1_12_Song number 13.vob"}},
+        {"titles with / and NUL", unsafe, 0, 0, 1, 0,
+         {"0_1_.._.._etc_x_y1.bmp", "0_1_.._.._etc_x_y.m2v", "", "0_1_.._.._etc_x_y.wav",
+          "0_1_.._.._etc_x_y.vob"}},
+        {"sub-picture of an unsafe album", unsafe, 0, 0, 0, 0,
+         {"0_0_Song number 11.bmp", "0_0_Song number 1.m2v", "Album 1 - a_b_1_sub.vob",
+          "0_0_Song number 1.wav", "0_0_Song number 1.vob"}},
+        {"album list", disc, 0, 0, 0, 1,
+         {"Album 1 - One1.bmp", "Album 1 - One.m2v", "Audio DVD_1_sub.vob", "Album 1 - One.ac3",
+          "Album 1 - One.vob"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder temp;
+        const std::string t = temp.path();
+        MenuPageFiles files;
+        files.subPicture = "kept";
+        MenuButtonRects rects;
+        rects.fill(ButtonRect{1, 2, 3, 4});
+        RenderOptions options{true, c.audioFormat, t.substr(0, t.size() - 1)};  // no "/"
+        RenderMenuPage(c.content, c.albumIndex, files, 0, c.first, c.current, rects, options,
+                       blackPageSettings());
+        EXPECT_EQ(files.bitmap, t + c.expected.bitmap);
+        EXPECT_EQ(files.stillVideo, t + c.expected.stillVideo);
+        EXPECT_EQ(files.audio, t + c.expected.audio);
+        EXPECT_EQ(files.vob, t + c.expected.vob);
+        if (c.expected.subPicture.empty()) {
+            EXPECT_EQ(files.subPicture, "kept");
+        } else {
+            EXPECT_EQ(files.subPicture, t + c.expected.subPicture);
+            EXPECT_TRUE(std::filesystem::exists(files.subPicture));
+        }
+        EXPECT_TRUE(std::filesystem::exists(files.bitmap));
+        EXPECT_EQ(rects[8], ButtonRect{});  // replaced
+        // Nothing was written outside the temporary folder.
+        for (const auto& entry : std::filesystem::directory_iterator(t))
+            EXPECT_EQ(entry.path().parent_path().string() + "/", t);
+        int written = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(t))
+            ++written;
+        EXPECT_EQ(written, c.expected.subPicture.empty() ? 1 : 2);
+    }
+}
+
+TEST_F(PageRenderer, DeletesOnlyTheRippedCopyOfTheCurrentSong) {
+    const std::string t = m_folder.path();
+    MenuPageContent content{PageKind::Title, "Album 1 - CD",
+                            {{"Track 1", t + "Track 1.wav"}, {"Track 2", "/music/Track 2.wav"}}};
+    testing::writeFile(t + "Track 1.wav", "ripped");
+    testing::writeFile(t + "Track 2.wav", "the user's own file");
+    MenuPageFiles files;
+    MenuButtonRects rects;
+    const RenderOptions options{false, 0, t};
+    RenderMenuPage(content, 0, files, 0, 0, 1, rects, options, blackPageSettings());
+    EXPECT_TRUE(std::filesystem::exists(t + "Track 1.wav"));  // not the current song yet
+    EXPECT_TRUE(std::filesystem::exists(t + "Track 2.wav"));  // not this song's source
+    RenderMenuPage(content, 0, files, 0, 0, 0, rects, options, blackPageSettings());
+    EXPECT_FALSE(std::filesystem::exists(t + "Track 1.wav"));
+    EXPECT_TRUE(std::filesystem::exists(t + "Track 2.wav"));
+}
+
+TEST_F(PageRenderer, BitmapsHaveThePageSizeAndDecodeWithFfmpeg) {
+    struct Case {
+        bool ntsc;
+        std::uintmax_t bytes;
+        const char* size;
+    };
+    for (const Case& c : {Case{true, 1036854, "720,480"}, Case{false, 1244214, "720,576"}}) {
+        SCOPED_TRACE(c.size);
+        MenuPageFiles files;
+        MenuButtonRects rects;
+        MenuSettings settings = defaultMenuSettings();  // the built-in sky
+        RenderMenuPage(album("Album 1 - Sizes", 2), 0, files, kPageNext, 0, 0, rects,
+                       RenderOptions{c.ntsc, 0, m_folder.path()}, settings);
+        ASSERT_TRUE(std::filesystem::exists(files.bitmap));
+        EXPECT_EQ(std::filesystem::file_size(files.bitmap), c.bytes);
+        const auto probe = testing::runProcess(
+            {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height", "-of",
+             "csv=p=0", files.bitmap});
+        EXPECT_EQ(probe.exitStatus, 0);
+        EXPECT_EQ(probe.output.substr(0, probe.output.find_first_of("\r\n")),
+                  std::string("bmp,") + c.size);
+    }
+}
+
+}  // namespace
+}  // namespace tavrel::menu
