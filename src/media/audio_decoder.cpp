@@ -120,8 +120,10 @@ struct AudioDecoder::Impl {
         if (finished) return;
         const int rc = avcodec_receive_frame(decoder.get(), frame.get());
         if (rc >= 0) {
-            if (frame->nb_samples > 0 && frame->sample_rate > 0 &&
-                frame->ch_layout.nb_channels > 0)
+            // A frame whose shape is nonsense (a damaged header) is dropped, not resampled.
+            if (frame->nb_samples > 0 && frame->sample_rate >= 1000 &&
+                frame->sample_rate <= 768000 && frame->ch_layout.nb_channels > 0 &&
+                frame->ch_layout.nb_channels <= 64)
                 takeFrame();
             av_frame_unref(frame.get());
             failuresInRow = 0;

@@ -20,6 +20,10 @@ namespace {
 // never reach the rest of FFmpeg's demuxers.
 constexpr const char* kFormats = "mp3,wav,asf,ogg,mpeg,mpegts,avi";
 constexpr int kIoBufferSize = 64 * 1024;
+constexpr size_t kMaxAllocation = 128 * 1024 * 1024;
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 768000;
+constexpr int kMaxChannels = 64;
 
 int readMemory(void* opaque, uint8_t* buffer, int size) {
     auto* source = static_cast<MemorySource*>(opaque);
@@ -67,6 +71,8 @@ FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
 void initFfmpeg() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Outside files can declare absurd table sizes; no single allocation of ours needs more.
+        av_max_alloc(kMaxAllocation);
         av_log_set_level(base::logThreshold() >= base::LogLevel::Debug ? AV_LOG_WARNING
                                                                         : AV_LOG_QUIET);
     });
@@ -148,7 +154,10 @@ bool MediaInput::finishOpen(std::string* error) {
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVCodecParameters* parameters = context->streams[i]->codecpar;
         if (parameters->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-        if (parameters->sample_rate <= 0 || parameters->ch_layout.nb_channels <= 0) continue;
+        // A rate or channel count no recording has is a damaged header, not audio.
+        if (parameters->sample_rate < kMinRate || parameters->sample_rate > kMaxRate) continue;
+        if (parameters->ch_layout.nb_channels <= 0 || parameters->ch_layout.nb_channels > kMaxChannels)
+            continue;
         if (!avcodec_find_decoder(parameters->codec_id)) continue;
         m_stream = int(i);
         break;
