@@ -143,6 +143,7 @@ TEST(AuthoringDisc, OneAlbumOfSevenSongsNtscLpcm) {
     ASSERT_TRUE(nav.activateButton(3)) << nav.error();
     ASSERT_EQ(toNextProgram(nav), NavEvent::NavPack);
     EXPECT_EQ(nav.location().program, 3);
+    EXPECT_EQ(nav.location().part, 3);
     EXPECT_EQ(nav.location().title, 1);
 
     ASSERT_TRUE(nav.activateButton(7));

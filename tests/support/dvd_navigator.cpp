@@ -85,6 +85,7 @@ bool DvdNavigator::open(const std::string& folder) {
     m_stillLength = 0;
     m_cell = 0;
     m_program = 0;
+    m_entered = NavLocation{};
     return true;
 }
 
