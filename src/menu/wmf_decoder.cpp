@@ -373,6 +373,18 @@ bool decodeWmf(std::span<const std::uint8_t> bytes, Image& image) {
     device->bbox = bbox;
     if (wmf_play(api.get(), 0, &bbox) != wmf_E_None || !device->gd_image)
         return fail(image, "corrupted WMF");
+    // With wmf_gd_image libwmf hands the canvas over and never frees it, and its gd functions
+    // are not exported: putting the canvas back into the device data (whose first member is
+    // the canvas) lets wmf_api_destroy free it with the rest.
+    struct CanvasReturn {
+        wmf_gd_t* device;
+        ~CanvasReturn() {
+            if (device->gd_data && device->gd_image) {
+                *static_cast<void**>(device->gd_data) = device->gd_image;
+                device->gd_image = nullptr;
+            }
+        }
+    } canvasReturn{device};
     const int* pixels = wmf_gd_image_pixels(device->gd_image);
     if (!pixels) return fail(image, "corrupted WMF");
     if (!image.create(pixelsWide, pixelsHigh, 24)) return false;
