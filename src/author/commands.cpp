@@ -24,9 +24,7 @@ Command linkCn(int cell, int button) {
     return {0x20, 0x07, 0x00, 0x00, 0x00, 0x00, byteOf(button << 2), byteOf(cell)};
 }
 
-Command jumpVtsTt(int title) {
-    return {0x30, 0x03, 0x00, 0x00, 0x00, byteOf(title), 0x00, 0x00};
-}
+Command jumpVtsTt(int title) { return {0x30, 0x03, 0x00, 0x00, 0x00, byteOf(title), 0x00, 0x00}; }
 
 Command jumpVtsPtt(int chapter, int title) {
     return {0x30, 0x05, byteOf((chapter >> 8) & 0x03), byteOf(chapter), 0x00, byteOf(title),
@@ -34,8 +32,8 @@ Command jumpVtsPtt(int chapter, int title) {
 }
 
 Command callSsVmgmPgc(int pgc, int resumeCell) {
-    return {0x30, 0x08, byteOf((pgc >> 8) & 0x03), byteOf(pgc), resumeCellByte(resumeCell),
-            0xC0, 0x00, 0x00};
+    return {0x30, 0x08, byteOf((pgc >> 8) & 0x03), byteOf(pgc), resumeCellByte(resumeCell), 0xC0,
+            0x00, 0x00};
 }
 
 Command callSsVtsmRoot(int resumeCell) {

@@ -1,12 +1,12 @@
 #include "author/subpicture_file.h"
 
-#include "base/log.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "base/log.h"
 
 namespace tavrel::author {
 
@@ -22,13 +22,11 @@ public:
     void put(std::uint32_t value, int bitCount) {
         for (int bit = bitCount - 1; bit >= 0; --bit) {
             m_current = static_cast<std::uint8_t>(m_current << 1 | ((value >> bit) & 1));
-            if (++m_bits == 8)
-                flushByte();
+            if (++m_bits == 8) flushByte();
         }
     }
     void alignToByte() {
-        if (m_bits == 0)
-            return;
+        if (m_bits == 0) return;
         m_current = static_cast<std::uint8_t>(m_current << (8 - m_bits));
         flushByte();
     }
@@ -62,16 +60,13 @@ void encodeLine(NibbleWriter& writer, const std::uint8_t* line) {
     while (x < kOverlayWidth) {
         const std::uint8_t pixel = line[x] & 3;
         int end = x + 1;
-        while (end < kOverlayWidth && (line[end] & 3) == pixel)
-            ++end;
+        while (end < kOverlayWidth && (line[end] & 3) == pixel) ++end;
         int length = end - x;
         if (end == kOverlayWidth && length > 63) {
             writer.put(pixel, 16);  // end-of-line code: 14 zero bits, then the pixel value
         } else {
-            for (; length > 255; length -= 255)
-                putRun(writer, 255, pixel);
-            if (length > 0)
-                putRun(writer, length, pixel);
+            for (; length > 255; length -= 255) putRun(writer, 255, pixel);
+            if (length > 0) putRun(writer, length, pixel);
         }
         x = end;
     }
@@ -94,7 +89,10 @@ void appendPackHeader(std::vector<std::uint8_t>& out) {
     const std::uint64_t base = kPackScr / 300;
     const std::uint64_t extension = kPackScr % 300;
     const std::uint8_t header[14] = {
-        0x00, 0x00, 0x01, 0xBA,
+        0x00,
+        0x00,
+        0x01,
+        0xBA,
         static_cast<std::uint8_t>(0x44 | ((base >> 27) & 0x38) | ((base >> 28) & 0x03)),
         static_cast<std::uint8_t>(base >> 20),
         static_cast<std::uint8_t>(((base >> 12) & 0xF8) | 0x04 | ((base >> 13) & 0x03)),
@@ -118,7 +116,7 @@ void appendPts(std::vector<std::uint8_t>& out, std::uint64_t pts90k) {
 }
 
 constexpr int kPackHeaderSize = 14;
-constexpr int kPesFixedSize = 9;      // start code, stream id, length, two flag bytes, header length
+constexpr int kPesFixedSize = 9;  // start code, stream id, length, two flag bytes, header length
 constexpr int kFirstOptionalSize = 8;  // PTS (5) and the PES extension with P-STD buffer (3)
 constexpr int kPaddingMinimum = 8;     // a padding packet smaller than this would be pointless
 
@@ -127,15 +125,14 @@ constexpr int kPaddingMinimum = 8;     // a padding packet smaller than this wou
 std::vector<std::uint8_t> drawButtonBars(std::span<const ButtonRect> rects, int pageHeight) {
     std::vector<std::uint8_t> overlay(std::size_t(kOverlayWidth) * std::max(pageHeight, 0), 0);
     for (const ButtonRect& rect : rects) {
-        if (!rect.present())
-            continue;
+        if (!rect.present()) continue;
         // Rectangles of wide texts start left of the page; clip instead of writing outside it.
         const std::int64_t left = std::max<std::int64_t>(std::int64_t(rect.left) - 1, 0);
-        const std::int64_t right = std::min<std::int64_t>(std::int64_t(rect.right) - 2,
-                                                          kOverlayWidth - 1);
+        const std::int64_t right =
+            std::min<std::int64_t>(std::int64_t(rect.right) - 2, kOverlayWidth - 1);
         const std::int64_t top = std::max<std::int64_t>(rect.bottom, 0);
-        const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(rect.bottom) + 4,
-                                                           pageHeight - 1);
+        const std::int64_t bottom =
+            std::min<std::int64_t>(std::int64_t(rect.bottom) + 4, pageHeight - 1);
         for (std::int64_t y = top; y <= bottom; ++y)
             for (std::int64_t x = left; x <= right; ++x)
                 overlay[std::size_t(y) * kOverlayWidth + std::size_t(x)] = kBarPixel;
@@ -147,8 +144,7 @@ std::vector<std::uint8_t> encodeSubPictureUnit(std::span<const std::uint8_t> ove
                                                int pageHeight) {
     std::vector<std::uint8_t> unit(4, 0);
     const int lastLine = pageHeight - 3;
-    if (pageHeight < 8 || overlay.size() < std::size_t(kOverlayWidth) * pageHeight)
-        return {};
+    if (pageHeight < 8 || overlay.size() < std::size_t(kOverlayWidth) * pageHeight) return {};
     std::size_t bottomFieldOffset = 0;
     {
         NibbleWriter writer(unit);
@@ -159,9 +155,9 @@ std::vector<std::uint8_t> encodeSubPictureUnit(std::span<const std::uint8_t> ove
             encodeLine(writer, overlay.data() + std::size_t(y) * kOverlayWidth);
     }
     const std::size_t control = unit.size();
-    appendBe16(unit, 0);  // start time
+    appendBe16(unit, 0);        // start time
     appendBe16(unit, control);  // the next control sequence is this one: it is the last
-    unit.push_back(0x00);  // forced start of display
+    unit.push_back(0x00);       // forced start of display
     unit.insert(unit.end(), {0x03, 0x43, 0x21});  // colours of pixel values 3, 2, 1, 0
     unit.insert(unit.end(), {0x04, 0x00, 0x00});  // all contrasts 0: shown only when highlighted
     const int x1 = 0;
@@ -177,10 +173,8 @@ std::vector<std::uint8_t> encodeSubPictureUnit(std::span<const std::uint8_t> ove
     appendBe16(unit, 4);
     appendBe16(unit, bottomFieldOffset);
     unit.push_back(0xFF);
-    if (unit.size() % 2 != 0)
-        unit.push_back(0xFF);
-    if (unit.size() >= kSubPictureUnitLimit)
-        return {};
+    if (unit.size() % 2 != 0) unit.push_back(0xFF);
+    if (unit.size() >= kSubPictureUnitLimit) return {};
     putBe16(unit, 0, unit.size());
     putBe16(unit, 2, control);
     return unit;

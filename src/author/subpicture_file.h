@@ -30,9 +30,9 @@ inline constexpr std::size_t kSubPictureUnitLimit = 53220;
 // Bar pixel value; the highlight colour table of the NAV packs recolours it.
 inline constexpr std::uint8_t kBarPixel = 2;
 inline constexpr std::uint8_t kSubStreamId = 0x20;
-inline constexpr std::uint64_t kPackScr = 1097100;        // 27 MHz
+inline constexpr std::uint64_t kPackScr = 1097100;           // 27 MHz
 inline constexpr std::uint64_t kPresentationTime = 4762800;  // 27 MHz (15,876 at 90 kHz)
-inline constexpr std::uint32_t kProgramMuxRate = 25200;     // units of 50 bytes per second
+inline constexpr std::uint32_t kProgramMuxRate = 25200;      // units of 50 bytes per second
 
 // One byte per pixel (0..3), kOverlayWidth x pageHeight, rows top-down: for every present
 // rectangle, value 2 on lines bottom .. bottom + 4 and columns left - 1 .. right - 2, clipped to
@@ -50,7 +50,6 @@ std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit)
 // Writes the packs for the rectangles to path, creating or truncating it; a unit too large
 // gives an empty file. 0 on success; -1 (with a warning in the log) when the file cannot be
 // written or pageHeight is not a page height between 8 and 4094 lines.
-int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rects,
-                        int pageHeight);
+int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rects, int pageHeight);
 
 }  // namespace tavrel::author

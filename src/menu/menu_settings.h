@@ -14,8 +14,8 @@ struct MenuSettings {
     std::string backgroundPath;       // the picture pages are drawn on
     std::string otherBackgroundPath;  // a file the user chose outside the background folder
     bool useOtherBackground = false;
-    int backgroundIndex = -1;         // 0-based among the built-in backgrounds, -1 = none
-    std::uint32_t textColour = 255;   // 0x00BBGGRR: red
+    int backgroundIndex = -1;        // 0-based among the built-in backgrounds, -1 = none
+    std::uint32_t textColour = 255;  // 0x00BBGGRR: red
     FontDescription font;
 };
 

@@ -1,17 +1,17 @@
 #include "menu/page_renderer.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "base/folders.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "menu/image.h"
 #include "menu/text_drawing.h"
 #include "project/audio_tree.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <optional>
-#include <system_error>
 
 namespace tavrel::menu {
 
@@ -36,14 +36,11 @@ constexpr Label kLabels[] = {
 // On album-list pages the "Album N - " numbering is left out: the text starts two characters
 // after the first "-".
 std::string drawnTitle(const std::string& title, PageKind kind) {
-    if (kind != PageKind::AlbumList)
-        return title;
+    if (kind != PageKind::AlbumList) return title;
     const std::size_t dash = title.find('-');
-    if (dash == std::string::npos)
-        return title;
+    if (dash == std::string::npos) return title;
     std::size_t start = dash + 1;
-    if (start < title.size())
-        ++start;
+    if (start < title.size()) ++start;
     // Never start inside a UTF-8 character.
     while (start < title.size() && (static_cast<unsigned char>(title[start]) & 0xC0) == 0x80)
         ++start;
@@ -60,25 +57,20 @@ public:
                m_arrow.width() == kMarkerSize && m_arrow.height() == kMarkerSize &&
                m_mask.width() == kMarkerSize && m_mask.height() == kMarkerSize;
         if (!m_ok)
-            base::logMessage(base::LogLevel::Warning,
-                             "WARN: cannot load the current-entry marker from %s: %s\n",
-                             folder.c_str(),
-                             (m_arrow.lastError().empty() ? m_mask.lastError()
-                                                          : m_arrow.lastError())
-                                 .c_str());
+            base::logMessage(
+                base::LogLevel::Warning, "WARN: cannot load the current-entry marker from %s: %s\n",
+                folder.c_str(),
+                (m_arrow.lastError().empty() ? m_mask.lastError() : m_arrow.lastError()).c_str());
     }
 
     void draw(const SurfaceView& page, int left, int top) const {
-        if (!m_ok)
-            return;
+        if (!m_ok) return;
         for (int y = 0; y < kMarkerSize; ++y) {
             const int py = top + y;
-            if (py < 0 || py >= page.height)
-                continue;
+            if (py < 0 || py >= page.height) continue;
             for (int x = 0; x < kMarkerSize; ++x) {
                 const int px = left + x;
-                if (px < 0 || px >= page.width || (m_mask.colourAt(x, y) & 0xFFFFFF) != 0)
-                    continue;
+                if (px < 0 || px >= page.width || (m_mask.colourAt(x, y) & 0xFFFFFF) != 0) continue;
                 const std::uint32_t c = m_arrow.colourAt(x, y);
                 std::uint8_t* p = page.rowFromTop(py) + 3 * px;
                 p[0] = std::uint8_t(c >> 16);
@@ -95,20 +87,21 @@ private:
 };
 
 void drawBackground(const SurfaceView& page, const std::string& path) {
-    if (path.empty())
-        return;
+    if (path.empty()) return;
     Image background;
-    if (!background.loadImageByExtension(path))
-        return;  // the page stays black; the build goes on
+    if (!background.loadImageByExtension(path)) return;  // the page stays black; the build goes on
     background.drawStretched(page, page, 0, 0, page.width, page.height, 255,
                              PixelRect{0, 0, page.width, page.height});
 }
 
 const char* audioExtension(int audioFormat) {
     switch (audioFormat) {
-    case 0: return ".wav";
-    case 1: return ".ac3";
-    default: return ".mp2";
+        case 0:
+            return ".wav";
+        case 1:
+            return ".ac3";
+        default:
+            return ".mp2";
     }
 }
 
@@ -121,8 +114,8 @@ void removeIfPresent(const std::string& path) {
 
 MenuPageContent pageContentOf(const project::Node& parent) {
     MenuPageContent content;
-    content.kind = parent.record().kind == project::EntryKind::Album ? PageKind::Title
-                                                                      : PageKind::AlbumList;
+    content.kind =
+        parent.record().kind == project::EntryKind::Album ? PageKind::Title : PageKind::AlbumList;
     content.parentTitle = parent.record().title;
     for (const auto& child : parent.children())
         content.entries.push_back({child->record().title, child->record().path()});
@@ -134,8 +127,8 @@ PageGeometry pageGeometry(bool ntsc) {
                 : PageGeometry{author::kPalPageHeight, 60, 60, 450};
 }
 
-DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int current,
-                       bool ntsc, const MenuSettings& settings) {
+DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int current, bool ntsc,
+                       const MenuSettings& settings) {
     if (!ensureGuiApplication())
         base::fatal("ERR:  menu pages need fonts, but a Qt application without them is running\n");
     const PageGeometry geometry = pageGeometry(ntsc);
@@ -158,16 +151,14 @@ DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int
         page.rects[std::size_t(k)] = {x, y, x + size.width, y + size.height};
         font.draw(view, x, y, text, colour);
         if (i == current && content.kind == PageKind::Title) {
-            if (!marker)
-                marker.emplace();
+            if (!marker) marker.emplace();
             marker->draw(view, x - kMarkerGap, y + size.height / 2 - kMarkerSize / 2);
         }
     }
 
     const int lowFlags = flags & 0xFF;
     for (const Label& label : kLabels) {
-        if (!(lowFlags & label.flag))
-            continue;
+        if (!(lowFlags & label.flag)) continue;
         const int x = (lowFlags & kPageMenu) ? label.xWithMenu : label.xWithoutMenu;
         const TextSize size = font.measure(label.text);
         page.rects[std::size_t(label.slot)] = {x, geometry.labelRow, x + size.width,
@@ -177,10 +168,9 @@ DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int
     return page;
 }
 
-MenuButtonRects renderMenuPageTo(const MenuPageContent& content, int flags, int first,
-                                 int current, bool ntsc, const MenuSettings& settings,
-                                 const std::string& bitmapPath,
-                                 const std::string& subPicturePath) {
+MenuButtonRects renderMenuPageTo(const MenuPageContent& content, int flags, int first, int current,
+                                 bool ntsc, const MenuSettings& settings,
+                                 const std::string& bitmapPath, const std::string& subPicturePath) {
     DrawnPage page = drawMenuPage(content, flags, first, current, ntsc, settings);
     if (!bitmapPath.empty()) {
         Image picture;
@@ -193,9 +183,9 @@ MenuButtonRects renderMenuPageTo(const MenuPageContent& content, int flags, int 
     return page.rects;
 }
 
-void RenderMenuPage(const MenuPageContent& parent, int albumIndex, MenuPageFiles& files,
-                    int flags, int first, int current, MenuButtonRects& rects,
-                    const RenderOptions& options, const MenuSettings& settings) {
+void RenderMenuPage(const MenuPageContent& parent, int albumIndex, MenuPageFiles& files, int flags,
+                    int first, int current, MenuButtonRects& rects, const RenderOptions& options,
+                    const MenuSettings& settings) {
     const std::string folder = base::withTrailingSlash(options.temporaryFolder);
     const bool titlePage = parent.kind == PageKind::Title;
 
@@ -212,9 +202,9 @@ void RenderMenuPage(const MenuPageContent& parent, int albumIndex, MenuPageFiles
     if (currentDrawn) {
         const PageEntry& entry = parent.entries[std::size_t(current)];
         const std::string name = base::sanitizeFileNamePart(entry.title);
-        const std::string base = titlePage
-                                     ? folder + base::formatText("%d_%d_", albumIndex, current) + name
-                                     : folder + name;
+        const std::string base =
+            titlePage ? folder + base::formatText("%d_%d_", albumIndex, current) + name
+                      : folder + name;
         produced.bitmap = base + "1.bmp";
         produced.stillVideo = base + ".m2v";
         produced.vob = base + ".vob";
@@ -222,20 +212,18 @@ void RenderMenuPage(const MenuPageContent& parent, int albumIndex, MenuPageFiles
         // The ripped copy of a CD track has served its purpose once converted; a file of that
         // name that is not this song's source is the user's and stays.
         const std::string ripped = folder + name + ".wav";
-        if (!entry.sourcePath.empty() && entry.sourcePath == ripped)
-            removeIfPresent(ripped);
+        if (!entry.sourcePath.empty() && entry.sourcePath == ripped) removeIfPresent(ripped);
     }
 
-    rects = renderMenuPageTo(parent, flags, first, current, options.ntsc, settings,
-                             produced.bitmap, subPicture);
+    rects = renderMenuPageTo(parent, flags, first, current, options.ntsc, settings, produced.bitmap,
+                             subPicture);
     if (currentDrawn) {
         files.bitmap = produced.bitmap;
         files.stillVideo = produced.stillVideo;
         files.audio = produced.audio;
         files.vob = produced.vob;
     }
-    if (!subPicture.empty())
-        files.subPicture = subPicture;
+    if (!subPicture.empty()) files.subPicture = subPicture;
 }
 
 }  // namespace tavrel::menu

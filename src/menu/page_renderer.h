@@ -71,16 +71,15 @@ struct DrawnPage {
 
 // Draws the page whose first entry is `first` (a multiple of 6); the arrow goes beside entry
 // `current` on title pages. The background that cannot be loaded leaves the page black.
-DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int current,
-                       bool ntsc, const MenuSettings& settings);
+DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int current, bool ntsc,
+                       const MenuSettings& settings);
 
 // Draws the page, saves it as a 24-bit BMP to bitmapPath (failures are only logged; an empty
 // path saves nothing) and, when current equals first and subPicturePath is not empty, writes
 // the sub-picture file there.
-MenuButtonRects renderMenuPageTo(const MenuPageContent& content, int flags, int first,
-                                 int current, bool ntsc, const MenuSettings& settings,
-                                 const std::string& bitmapPath,
-                                 const std::string& subPicturePath);
+MenuButtonRects renderMenuPageTo(const MenuPageContent& content, int flags, int first, int current,
+                                 bool ntsc, const MenuSettings& settings,
+                                 const std::string& bitmapPath, const std::string& subPicturePath);
 
 // What a build tells the renderer besides the page: the build settings it reads.
 struct RenderOptions {
@@ -104,8 +103,8 @@ struct MenuPageFiles {
 // own source (a ripped CD track already converted), and writes the sub-picture file
 // "<parent title>_<page>_sub.vob" when current equals first. Fields of files are only set when
 // produced; the rectangles are always replaced.
-void RenderMenuPage(const MenuPageContent& parent, int albumIndex, MenuPageFiles& files,
-                    int flags, int first, int current, MenuButtonRects& rects,
-                    const RenderOptions& options, const MenuSettings& settings);
+void RenderMenuPage(const MenuPageContent& parent, int albumIndex, MenuPageFiles& files, int flags,
+                    int first, int current, MenuButtonRects& rects, const RenderOptions& options,
+                    const MenuSettings& settings);
 
 }  // namespace tavrel::menu

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTransform>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -33,19 +32,15 @@ int cellHeight(const QFont& font) {
 }  // namespace
 
 std::string cutFaceName(const std::string& name) {
-    if (name.size() <= kMaxFaceNameLength)
-        return name;
+    if (name.size() <= kMaxFaceNameLength) return name;
     std::size_t end = kMaxFaceNameLength;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-        --end;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
     return name.substr(0, end);
 }
 
 bool ensureGuiApplication() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return true;
-    if (QCoreApplication::instance())
-        return false;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return true;
+    if (QCoreApplication::instance()) return false;
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
         !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -63,8 +58,7 @@ QFont toQFont(const FontDescription& d) {
     // a plain readable font; the family bits would pick script or decorative faces instead.
     const std::string face = cutFaceName(d.faceName);
     QStringList families;
-    if (!face.empty())
-        families << fromUtf8(face);
+    if (!face.empty()) families << fromUtf8(face);
     families << QStringLiteral("sans-serif");
     font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
@@ -96,7 +90,8 @@ QFont toQFont(const FontDescription& d) {
     if (d.width > 0) {
         const int natural = QFontMetrics(font).averageCharWidth();
         if (natural > 0)
-            font.setStretch(std::clamp(d.width * 100 / natural, 1, 4000));
+            font.setStretch(static_cast<int>(
+                std::clamp(static_cast<long long>(d.width) * 100 / natural, 1LL, 4000LL)));
     }
     return font;
 }
@@ -111,8 +106,7 @@ TextSize TextFont::measure(const std::string& text) const {
 
 void TextFont::draw(const SurfaceView& surface, int x, int y, const std::string& text,
                     std::uint32_t colour) const {
-    if (!surface.pixels || surface.width <= 0 || surface.height <= 0 || text.empty())
-        return;
+    if (!surface.pixels || surface.width <= 0 || surface.height <= 0 || text.empty()) return;
     const QString qtext = fromUtf8(text);
     const QFontMetrics metrics(m_font);
     const TextSize size{metrics.horizontalAdvance(qtext), metrics.ascent() + metrics.descent()};
@@ -123,12 +117,11 @@ void TextFont::draw(const SurfaceView& surface, int x, int y, const std::string&
     QTransform turn;
     turn.translate(x, y);
     turn.rotate(-m_escapement / 10.0);
-    const QRect reach =
-        turn.mapRect(QRectF(-margin, -margin, size.width + 2.0 * margin, size.height + 2.0 * margin))
-            .toAlignedRect()
-            .intersected(QRect(0, 0, surface.width, surface.height));
-    if (reach.isEmpty())
-        return;
+    const QRect reach = turn.mapRect(QRectF(-margin, -margin, size.width + 2.0 * margin,
+                                            size.height + 2.0 * margin))
+                            .toAlignedRect()
+                            .intersected(QRect(0, 0, surface.width, surface.height));
+    if (reach.isEmpty()) return;
 
     // Only the part of the page the text can touch is painted, so a huge font or a long title
     // never costs more than the page itself.
@@ -153,8 +146,7 @@ void TextFont::draw(const SurfaceView& surface, int x, int y, const std::string&
         std::uint8_t* target = surface.rowFromTop(reach.top() + row) + 3 * reach.left();
         for (int column = 0; column < reach.width(); ++column, target += 3) {
             const int alpha = qAlpha(cover[column]);
-            if (alpha == 0)
-                continue;
+            if (alpha == 0) continue;
             const int keep = 255 - alpha;
             target[0] = std::uint8_t((blue * alpha + target[0] * keep + 127) / 255);
             target[1] = std::uint8_t((green * alpha + target[1] * keep + 127) / 255);

@@ -3,10 +3,9 @@
 // (width, and height = ascent + descent, in pixels) and drawn with a transparent background onto
 // 24-bit page surfaces. The only QtGui user of the core; needs a QGuiApplication (see
 // ensureGuiApplication). Nothing here throws except std::bad_alloc.
+#include <QFont>
 #include <cstdint>
 #include <string>
-
-#include <QFont>
 
 #include "menu/image.h"
 

@@ -1,8 +1,8 @@
 #include "author/subpicture_file.h"
 
-#include "support/temp_folder.h"
-
 #include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -102,8 +102,7 @@ std::vector<std::uint8_t> expectedPage(const std::vector<ButtonRect>& rects, int
 
 int firstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (a[i] != b[i])
-            return int(i);
+        if (a[i] != b[i]) return int(i);
     return a.size() == b.size() ? -1 : int(std::min(a.size(), b.size()));
 }
 
@@ -122,8 +121,7 @@ std::vector<ButtonRect> rendererLikeRects(int pitch, int labelRow) {
 std::vector<ButtonRect> combRects(int rows) {
     std::vector<ButtonRect> rects;
     for (int row = 0; row < rows; ++row)
-        for (int x = 4; x < kOverlayWidth; x += 4)
-            rects.push_back({x, 0, x + 2, 10 + row * 5});
+        for (int x = 4; x < kOverlayWidth; x += 4) rects.push_back({x, 0, x + 2, 10 + row * 5});
     return rects;
 }
 
@@ -138,11 +136,14 @@ TEST(SubPictureFile, FfmpegDecodesBarsUnderEveryButton) {
         {"PAL page", kPalPageHeight, rendererLikeRects(60, 450)},
         {"no buttons", kNtscPageHeight, std::vector<ButtonRect>(9)},
         {"no buttons PAL", kPalPageHeight, std::vector<ButtonRect>(9)},
-        {"bar from column 0 and bar reaching the last column", kPalPageHeight,
+        {"bar from column 0 and bar reaching the last column",
+         kPalPageHeight,
          {{1, 40, 30, 60}, {600, 100, 721, 120}}},
-        {"bars at the top and past the bottom of the area", kNtscPageHeight,
+        {"bars at the top and past the bottom of the area",
+         kNtscPageHeight,
          {{10, 0, 40, 0}, {10, 450, 40, 475}, {50, 460, 90, 479}}},
-        {"wide texts start left of the page", kNtscPageHeight,
+        {"wide texts start left of the page",
+         kNtscPageHeight,
          {{-40, 50, 760, 69}, {-2000, 100, 3000, 119}}},
         {"several packs", kNtscPageHeight, combRects(6)},
     };
@@ -191,14 +192,30 @@ TEST(SubPictureFile, EmptyPageUnitHasTheExactBytes) {
         expected[1] = std::uint8_t(total);
         expected[2] = std::uint8_t(c.control >> 8);
         expected[3] = std::uint8_t(c.control);
-        const Bytes control = {0x00, 0x00, std::uint8_t(c.control >> 8), std::uint8_t(c.control),
-                               0x00,                    // forced start
-                               0x03, 0x43, 0x21,        // colours
-                               0x04, 0x00, 0x00,        // contrasts
-                               0x05, 0x00, 0x02, 0xCF,  // x 0 .. 719
-                               0x00, c.areaBottom[0], c.areaBottom[1],
-                               0x06, 0x00, 0x04, std::uint8_t(c.bottomField >> 8),
-                               std::uint8_t(c.bottomField), 0xFF};
+        const Bytes control = {0x00,
+                               0x00,
+                               std::uint8_t(c.control >> 8),
+                               std::uint8_t(c.control),
+                               0x00,  // forced start
+                               0x03,
+                               0x43,
+                               0x21,  // colours
+                               0x04,
+                               0x00,
+                               0x00,  // contrasts
+                               0x05,
+                               0x00,
+                               0x02,
+                               0xCF,  // x 0 .. 719
+                               0x00,
+                               c.areaBottom[0],
+                               c.areaBottom[1],
+                               0x06,
+                               0x00,
+                               0x04,
+                               std::uint8_t(c.bottomField >> 8),
+                               std::uint8_t(c.bottomField),
+                               0xFF};
         std::copy(control.begin(), control.end(), expected.begin() + std::ptrdiff_t(c.control));
         EXPECT_EQ(unit, expected);
     }
@@ -221,10 +238,12 @@ TEST(SubPictureFile, RunLengthCodesOfOneLine) {
         // 100 zeros (16 bits 0000 0001 1001 0000), 30 twos (0000 0111 1010), 590 zeros.
         {"16-bit run", {101, 0, 131, 2}, {0x01, 0x90, 0x07, 0xA0, 0x00, 0x00}},
         // 600 zeros split 255 + 255 + 90, 60 twos, then 60 zeros as a normal 12-bit last run.
-        {"long run split", {601, 0, 661, 2},
+        {"long run split",
+         {601, 0, 661, 2},
          {0x03, 0xFC, 0x03, 0xFC, 0x01, 0x68, 0x0F, 0x20, 0xF0}},
         // 719 twos and one zero: end of line needs 64 or more, so 255 + 255 + 209 and 4-bit 0100.
-        {"run to the last column but one", {1, 0, 720, 2},
+        {"run to the last column but one",
+         {1, 0, 720, 2},
          {0x03, 0xFE, 0x03, 0xFE, 0x03, 0x46, 0x40}},
     };
     for (const Case& c : cases) {
@@ -240,8 +259,8 @@ TEST(SubPictureFile, RunLengthCodesOfOneLine) {
 
 // Parses one 2048-byte pack by ISO/IEC 13818-1 and appends its sub-picture bytes to unit.
 void checkPack(const std::uint8_t* pack, bool first, Bytes& unit) {
-    const Bytes packHeader = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x72,
-                              0x4C, 0x01, 0x01, 0x89, 0xC3, 0xF8};  // SCR 3657 x 300, 25,200
+    const Bytes packHeader = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04,
+                              0x72, 0x4C, 0x01, 0x01, 0x89, 0xC3, 0xF8};  // SCR 3657 x 300, 25,200
     EXPECT_EQ(Bytes(pack, pack + 14), packHeader);
     const std::uint8_t* pes = pack + 14;
     EXPECT_EQ(Bytes(pes, pes + 4), (Bytes{0x00, 0x00, 0x01, 0xBD}));
@@ -251,7 +270,8 @@ void checkPack(const std::uint8_t* pack, bool first, Bytes& unit) {
     if (first) {
         EXPECT_EQ(pes[7], 0x81);
         // PTS 15,876 = 0x3E04 at 90 kHz, then the P-STD buffer of 58 units of 1024 bytes.
-        EXPECT_EQ(Bytes(pes + 9, pes + 17), (Bytes{0x21, 0x00, 0x01, 0x7C, 0x09, 0x10, 0x60, 0x3A}));
+        EXPECT_EQ(Bytes(pes + 9, pes + 17),
+                  (Bytes{0x21, 0x00, 0x01, 0x7C, 0x09, 0x10, 0x60, 0x3A}));
         ASSERT_GE(headerLength, 8);
     } else {
         EXPECT_EQ(pes[7], 0x00);
@@ -269,8 +289,7 @@ void checkPack(const std::uint8_t* pack, bool first, Bytes& unit) {
         ASSERT_GE(kPackSize - pesEnd, 8);
         EXPECT_EQ(Bytes(padding, padding + 4), (Bytes{0x00, 0x00, 0x01, 0xBE}));
         EXPECT_EQ((padding[4] << 8 | padding[5]), kPackSize - pesEnd - 6);
-        for (const std::uint8_t* p = padding + 6; p < pack + kPackSize; ++p)
-            ASSERT_EQ(*p, 0xFF);
+        for (const std::uint8_t* p = padding + 6; p < pack + kPackSize; ++p) ASSERT_EQ(*p, 0xFF);
     }
 }
 
@@ -287,8 +306,7 @@ TEST(SubPictureFile, PacksCarryTheUnitPieceByPiece) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unitSize);
         Bytes unit(c.unitSize);
-        for (std::size_t i = 0; i < unit.size(); ++i)
-            unit[i] = std::uint8_t(i * 7 + 3);
+        for (std::size_t i = 0; i < unit.size(); ++i) unit[i] = std::uint8_t(i * 7 + 3);
         const Bytes packs = packSubPictureUnit(unit);
         ASSERT_EQ(packs.size(), c.packs * kPackSize);
         Bytes carried;
@@ -302,8 +320,7 @@ TEST(SubPictureFile, UnitAtTheLimitGivesAnEmptyFile) {
     // Alternating one-pixel bars on every line: far more than 53,220 bytes of runs.
     std::vector<ButtonRect> rects;
     for (int bottom = 0; bottom < kNtscPageHeight; bottom += 5)
-        for (int x = 2; x < kOverlayWidth; x += 2)
-            rects.push_back({x, 0, x + 1, bottom});
+        for (int x = 2; x < kOverlayWidth; x += 2) rects.push_back({x, 0, x + 1, bottom});
     testing::TempFolder folder;
     const std::string path = folder.file("big_sub.vob");
     testing::writeFile(path, "old content");

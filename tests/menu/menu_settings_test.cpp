@@ -1,12 +1,12 @@
 #include "menu/menu_settings.h"
 
-#include "base/folders.h"
-#include "support/temp_folder.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "base/folders.h"
+#include "support/temp_folder.h"
 
 namespace tavrel::menu {
 namespace {
@@ -78,11 +78,12 @@ TEST(MenuSettings, SaveWritesEveryKeyInOrderAndLoadReadsItBack) {
 TEST(MenuSettings, DamagedValuesReadAsTheProfileFunctionsRead) {
     testing::TempFolder folder;
     const std::string longFace = "Face" + std::string(40, 'x');
-    testing::writeFile(folder.file("option.ini"),
-                       "[Font]\r\nHeight=abc\r\nWeight=700bold\r\nItalic=257\r\nFace Name=" +
-                           longFace + "\r\nColor=-1\r\n[Menu]\r\nBackground Index=x\r\n"
-                           "Use Other Background=5\r\nBackground=" + std::string(300, 'b') +
-                           "\r\n");
+    testing::writeFile(
+        folder.file("option.ini"),
+        "[Font]\r\nHeight=abc\r\nWeight=700bold\r\nItalic=257\r\nFace Name=" + longFace +
+            "\r\nColor=-1\r\n[Menu]\r\nBackground Index=x\r\n"
+            "Use Other Background=5\r\nBackground=" +
+            std::string(300, 'b') + "\r\n");
     const MenuSettings s = loadMenuSettings(base::IniFile(folder.file("option.ini")));
     EXPECT_EQ(s.font.height, 0);
     EXPECT_EQ(s.font.weight, 700);

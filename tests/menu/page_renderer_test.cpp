@@ -1,14 +1,14 @@
 #include "menu/page_renderer.h"
 
-#include "base/folders.h"
-#include "support/process.h"
-#include "support/temp_folder.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "base/folders.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace tavrel::menu {
 namespace {
@@ -61,10 +61,10 @@ TEST_F(PageRenderer, SlotsAndLabelsFollowThePageGeometry) {
     const TextFont font(defaultMenuSettings().font);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.ntsc ? "NTSC" : "PAL") << " songs " << c.songs
-                                        << " first " << c.first << " flags " << c.flags);
+                                          << " first " << c.first << " flags " << c.flags);
         const MenuPageContent content = album("Album 1 - Test", c.songs);
-        DrawnPage page = drawMenuPage(content, c.flags, c.first, c.first, c.ntsc,
-                                      blackPageSettings());
+        DrawnPage page =
+            drawMenuPage(content, c.flags, c.first, c.first, c.ntsc, blackPageSettings());
         ASSERT_EQ(page.height, c.height);
         ASSERT_EQ(page.pixels.size(), std::size_t(2160) * c.height);
         const int shown = std::min(6, c.songs - c.first);
@@ -105,13 +105,12 @@ TEST_F(PageRenderer, SlotsAndLabelsFollowThePageGeometry) {
         std::vector<int> lit(9, 0);
         for (int y = 0; y < page.height; ++y)
             for (int x = 0; x < 720; ++x) {
-                if (isBlack(view.rowFromTop(y) + 3 * x))
-                    continue;
+                if (isBlack(view.rowFromTop(y) + 3 * x)) continue;
                 int slot = -1;
                 for (int s = 0; s < 9; ++s)
                     if (page.rects[s].left != 0 &&
-                        inside({page.rects[s].left - 1, page.rects[s].top,
-                                page.rects[s].right + 1, page.rects[s].bottom},
+                        inside({page.rects[s].left - 1, page.rects[s].top, page.rects[s].right + 1,
+                                page.rects[s].bottom},
                                x, y))
                         slot = s;
                 const ButtonRect& current = page.rects[0];
@@ -140,10 +139,8 @@ std::optional<std::pair<FontDescription, std::string>> textOf720Pixels() {
         for (int n = 1; n <= 100; ++n) {
             const std::string text(std::size_t(n), '0');
             const int width = font.measure(text).width;
-            if (width == 720)
-                return std::make_pair(d, text);
-            if (width > 720)
-                break;
+            if (width == 720) return std::make_pair(d, text);
+            if (width > 720) break;
         }
     }
     return std::nullopt;
@@ -154,15 +151,15 @@ TEST_F(PageRenderer, TextOf720PixelsStartsAtZeroAndWiderTextLeftOfThePage) {
     ASSERT_TRUE(found.has_value());
     MenuSettings settings = blackPageSettings();
     settings.font = found->first;
-    MenuPageContent content{PageKind::Title, "Album 1 - Wide", {{found->second, ""},
-                                                                 {found->second + "00", ""}}};
+    MenuPageContent content{
+        PageKind::Title, "Album 1 - Wide", {{found->second, ""}, {found->second + "00", ""}}};
     const DrawnPage page = drawMenuPage(content, 0, 0, 0, true, settings);
     EXPECT_EQ(page.rects[0].left, 0);  // counts as an empty slot for every consumer
     EXPECT_EQ(page.rects[0].right, 720);
     EXPECT_LT(page.rects[1].left, 0);
     EXPECT_TRUE(page.rects[1].present());
-    EXPECT_EQ(page.rects[1].right - page.rects[1].left, TextFont(settings.font).measure(
-                                                            content.entries[1].title).width);
+    EXPECT_EQ(page.rects[1].right - page.rects[1].left,
+              TextFont(settings.font).measure(content.entries[1].title).width);
 }
 
 TEST_F(PageRenderer, MarkerOnlyBesideTheCurrentSong) {
@@ -184,8 +181,7 @@ TEST_F(PageRenderer, MarkerOnlyBesideTheCurrentSong) {
             const std::uint8_t* a = &first.pixels[at];
             const std::uint8_t* b = &second.pixels[at];
             const bool differ = a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-            if (differ && !inside(box0, x, y) && !inside(box1, x, y))
-                ++differOutside;
+            if (differ && !inside(box0, x, y) && !inside(box1, x, y)) ++differOutside;
             auto green = [](const std::uint8_t* p) { return p[1] > 90 && p[1] > p[2] + 40; };
             if (inside(box0, x, y)) {
                 green0 += green(a);
@@ -209,9 +205,12 @@ TEST_F(PageRenderer, MarkerOnlyBesideTheCurrentSong) {
 }
 
 TEST_F(PageRenderer, AlbumListPagesDropTheNumberingAndShowNoMarker) {
-    MenuPageContent disc{PageKind::AlbumList, "Audio DVD",
-                         {{"Album 1 - My album", ""}, {"Album 2 - Live - 1999", ""},
-                          {"Album 3 -", ""}, {"No dash", ""}}};
+    MenuPageContent disc{PageKind::AlbumList,
+                         "Audio DVD",
+                         {{"Album 1 - My album", ""},
+                          {"Album 2 - Live - 1999", ""},
+                          {"Album 3 -", ""},
+                          {"No dash", ""}}};
     const TextFont font(defaultMenuSettings().font);
     const DrawnPage page = drawMenuPage(disc, 0, 0, 0, true, blackPageSettings());
     const char* drawn[] = {"My album", "Live - 1999", "", "No dash"};
@@ -226,8 +225,8 @@ TEST_F(PageRenderer, AlbumListPagesDropTheNumberingAndShowNoMarker) {
 TEST_F(PageRenderer, BackgroundIsStretchedOverTheWholePage) {
     const std::string picture = m_folder.file("blue.bmp");
     ASSERT_EQ(testing::runProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                   "color=c=0x3366CC:s=64x40,format=bgr24", "-frames:v", "1", "-pix_fmt",
-                                   "bgr24", picture})
+                                   "color=c=0x3366CC:s=64x40,format=bgr24", "-frames:v", "1",
+                                   "-pix_fmt", "bgr24", picture})
                   .exitStatus,
               0);
     MenuSettings settings = defaultMenuSettings();
@@ -235,8 +234,11 @@ TEST_F(PageRenderer, BackgroundIsStretchedOverTheWholePage) {
     for (bool ntsc : {true, false}) {
         DrawnPage page = drawMenuPage(album("Album 1 - A", 1), 0, 0, 0, ntsc, settings);
         const SurfaceView view = page.view();
-        for (auto [x, y] : {std::pair{0, 0}, {719, 0}, {0, page.height - 1},
-                            {719, page.height - 1}, {360, 300}}) {
+        for (auto [x, y] : {std::pair{0, 0},
+                            {719, 0},
+                            {0, page.height - 1},
+                            {719, page.height - 1},
+                            {360, 300}}) {
             const std::uint8_t* p = view.rowFromTop(y) + 3 * x;
             EXPECT_EQ(p[0], 0xCC);
             EXPECT_EQ(p[1], 0x66);
@@ -262,27 +264,62 @@ TEST_F(PageRenderer, FileNamesOfTitleAndAlbumListPages) {
     live.entries[13].title = "Last";
     MenuPageContent unsafe = album("Album 1 - a/b", 2);
     unsafe.entries[1].title = std::string("../../etc/x\0y", 13);
-    const MenuPageContent disc{PageKind::AlbumList, "Audio DVD",
-                               {{"Album 1 - One", ""}, {"Album 2 - Two", ""}}};
+    const MenuPageContent disc{
+        PageKind::AlbumList, "Audio DVD", {{"Album 1 - One", ""}, {"Album 2 - Two", ""}}};
     const Case cases[] = {
-        {"first song", live, 1, 0, 0, 0,
+        {"first song",
+         live,
+         1,
+         0,
+         0,
+         0,
          {"1_0_Song number 11.bmp", "1_0_Song number 1.m2v", "Album 2 - Live_1_sub.vob",
           "1_0_Song number 1.wav", "1_0_Song number 1.vob"}},
-        {"later song of the page", live, 1, 0, 2, 1,
+        {"later song of the page",
+         live,
+         1,
+         0,
+         2,
+         1,
          {"1_2_Song number 31.bmp", "1_2_Song number 3.m2v", "", "1_2_Song number 3.ac3",
           "1_2_Song number 3.vob"}},
-        {"third page", live, 1, 12, 13, 2,
+        {"third page",
+         live,
+         1,
+         12,
+         13,
+         2,
          {"1_13_Last1.bmp", "1_13_Last.m2v", "", "1_13_Last.mp2", "1_13_Last.vob"}},
-        {"first of the third page", live, 1, 12, 12, 7,
+        {"first of the third page",
+         live,
+         1,
+         12,
+         12,
+         7,
          {"1_12_Song number 131.bmp", "1_12_Song number 13.m2v", "Album 2 - Live_3_sub.vob",
           "1_12_Song number 13.mp2", "1_12_Song number 13.vob"}},
-        {"titles with / and NUL", unsafe, 0, 0, 1, 0,
+        {"titles with / and NUL",
+         unsafe,
+         0,
+         0,
+         1,
+         0,
          {"0_1_.._.._etc_x_y1.bmp", "0_1_.._.._etc_x_y.m2v", "", "0_1_.._.._etc_x_y.wav",
           "0_1_.._.._etc_x_y.vob"}},
-        {"sub-picture of an unsafe album", unsafe, 0, 0, 0, 0,
+        {"sub-picture of an unsafe album",
+         unsafe,
+         0,
+         0,
+         0,
+         0,
          {"0_0_Song number 11.bmp", "0_0_Song number 1.m2v", "Album 1 - a_b_1_sub.vob",
           "0_0_Song number 1.wav", "0_0_Song number 1.vob"}},
-        {"album list", disc, 0, 0, 0, 1,
+        {"album list",
+         disc,
+         0,
+         0,
+         0,
+         1,
          {"Album 1 - One1.bmp", "Album 1 - One.m2v", "Audio DVD_1_sub.vob", "Album 1 - One.ac3",
           "Album 1 - One.vob"}},
     };
@@ -313,15 +350,15 @@ TEST_F(PageRenderer, FileNamesOfTitleAndAlbumListPages) {
         for (const auto& entry : std::filesystem::directory_iterator(t))
             EXPECT_EQ(entry.path().parent_path().string() + "/", t);
         int written = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(t))
-            ++written;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(t)) ++written;
         EXPECT_EQ(written, c.expected.subPicture.empty() ? 1 : 2);
     }
 }
 
 TEST_F(PageRenderer, DeletesOnlyTheRippedCopyOfTheCurrentSong) {
     const std::string t = m_folder.path();
-    MenuPageContent content{PageKind::Title, "Album 1 - CD",
+    MenuPageContent content{PageKind::Title,
+                            "Album 1 - CD",
                             {{"Track 1", t + "Track 1.wav"}, {"Track 2", "/music/Track 2.wav"}}};
     testing::writeFile(t + "Track 1.wav", "ripped");
     testing::writeFile(t + "Track 2.wav", "the user's own file");
@@ -351,9 +388,9 @@ TEST_F(PageRenderer, BitmapsHaveThePageSizeAndDecodeWithFfmpeg) {
                        RenderOptions{c.ntsc, 0, m_folder.path()}, settings);
         ASSERT_TRUE(std::filesystem::exists(files.bitmap));
         EXPECT_EQ(std::filesystem::file_size(files.bitmap), c.bytes);
-        const auto probe = testing::runProcess(
-            {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height", "-of",
-             "csv=p=0", files.bitmap});
+        const auto probe =
+            testing::runProcess({"ffprobe", "-v", "error", "-show_entries",
+                                 "stream=codec_name,width,height", "-of", "csv=p=0", files.bitmap});
         EXPECT_EQ(probe.exitStatus, 0);
         EXPECT_EQ(probe.output.substr(0, probe.output.find_first_of("\r\n")),
                   std::string("bmp,") + c.size);

@@ -1,10 +1,9 @@
 #include "menu/text_drawing.h"
 
-#include <QFontInfo>
-#include <QFontMetrics>
-
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,12 +42,9 @@ TEST_F(TextDrawing, FacesResolveThroughFontconfigAndFallBackToSansSerif) {
         std::string family;
     };
     const Case cases[] = {
-        {"Arial", 34, "Liberation Sans"},
-        {"Times New Roman", 18, "Liberation Serif"},
-        {"Liberation Mono", 49, "Liberation Mono"},
-        {"No Such Face At All", 34, sansSerif},
-        {"No Such Face At All", 18, sansSerif},
-        {"", 34, sansSerif},
+        {"Arial", 34, "Liberation Sans"},           {"Times New Roman", 18, "Liberation Serif"},
+        {"Liberation Mono", 49, "Liberation Mono"}, {"No Such Face At All", 34, sansSerif},
+        {"No Such Face At All", 18, sansSerif},     {"", 34, sansSerif},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);
@@ -132,14 +128,11 @@ TEST_F(TextDrawing, DrawsInTheColourInsideItsBoxOnATransparentBackground) {
             for (int x = 0; x < 400; ++x) {
                 const std::uint8_t* p = page.at(x, y);
                 const bool changed = p[0] != 0x11 || p[1] != 0x11 || p[2] != 0x11;
-                const bool inside = x >= 30 && x < 30 + size.width && y >= 20 &&
-                                    y < 20 + size.height;
-                if (changed && !inside)
-                    ++changedOutside;
-                if (!changed && inside)
-                    ++untouchedInside;
-                if (p[0] == 0xF0 && p[1] == 0xC0 && p[2] == 0x20)
-                    ++exact;
+                const bool inside =
+                    x >= 30 && x < 30 + size.width && y >= 20 && y < 20 + size.height;
+                if (changed && !inside) ++changedOutside;
+                if (!changed && inside) ++untouchedInside;
+                if (p[0] == 0xF0 && p[1] == 0xC0 && p[2] == 0x20) ++exact;
             }
         EXPECT_EQ(changedOutside, 0);
         EXPECT_GT(exact, 200);  // solid glyph interiors carry the exact colour, B G R in memory
@@ -198,6 +191,11 @@ TEST_F(TextDrawing, TextOutsideThePageIsClipped) {
     Page tiny(4, 4, false, 0);
     small.draw(tiny.view, 0, 0, "W", 0xFFFFFF);
     small.draw(SurfaceView{}, 0, 0, "W", 0xFFFFFF);
+    FontDescription absurd = arial(2000000000);
+    absurd.width = 2000000000;
+    absurd.weight = 2000000000;
+    absurd.escapement = -2000000000;
+    TextFont(absurd).draw(page.view, 0, 0, "x", 0xFFFFFF);
     SUCCEED();
 }
 
