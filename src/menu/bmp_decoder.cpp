@@ -152,8 +152,8 @@ bool decodeRle(ImageReader& in, const DibLayout& layout, Image& image) {
     int y = 0;  // stored row, bottom first
     auto put = [&](int index) {
         if (x < width && y < height)
-            putPaletteIndex(image.pixels() + std::size_t(y) * image.rowStride(), x, image.bitCount(),
-                            index);
+            putPaletteIndex(image.pixels() + std::size_t(y) * image.rowStride(), x,
+                            image.bitCount(), index);
         ++x;
     };
     while (y < height) {
@@ -193,9 +193,8 @@ bool decodeRle(ImageReader& in, const DibLayout& layout, Image& image) {
 
 // Decodes the bitmap whose information header starts at infoOffset. pixelOffset 0 means the
 // pixels follow the palette. On return *pixelEnd is just past the pixel rows.
-bool decodeDib(std::span<const std::uint8_t> bytes, std::size_t infoOffset,
-               std::size_t pixelOffset, bool icon, Image& image, std::vector<std::uint8_t>* alpha,
-               std::size_t* pixelEnd) {
+bool decodeDib(std::span<const std::uint8_t> bytes, std::size_t infoOffset, std::size_t pixelOffset,
+               bool icon, Image& image, std::vector<std::uint8_t>* alpha, std::size_t* pixelEnd) {
     ImageReader in(bytes);
     in.seek(infoOffset);
     DibLayout layout;
@@ -272,9 +271,11 @@ bool decodeDib(std::span<const std::uint8_t> bytes, std::size_t infoOffset,
                 for (int x = 0; x < width; ++x) {
                     std::uint32_t pixel;
                     if (bitCount == 16)
-                        pixel = std::uint32_t(in_row[2 * x]) | std::uint32_t(in_row[2 * x + 1]) << 8;
+                        pixel = std::uint32_t(in_row[2 * x]) | std::uint32_t(in_row[2 * x + 1])
+                                                                   << 8;
                     else
-                        pixel = std::uint32_t(in_row[4 * x]) | std::uint32_t(in_row[4 * x + 1]) << 8 |
+                        pixel = std::uint32_t(in_row[4 * x]) |
+                                std::uint32_t(in_row[4 * x + 1]) << 8 |
                                 std::uint32_t(in_row[4 * x + 2]) << 16 |
                                 std::uint32_t(in_row[4 * x + 3]) << 24;
                     out[3 * x] = blue.value(pixel);

@@ -23,7 +23,8 @@ std::vector<std::uint8_t> encodeBmpFile(const Image& image) {
     const BitmapInfoHeader& header = image.header();
     const std::uint32_t paletteBytes = std::uint32_t(image.palette().size()) * 4;
     const std::uint32_t pixelOffset = 14 + 40 + paletteBytes;
-    const std::uint32_t imageSize = std::uint32_t(image.rowStride()) * std::uint32_t(image.height());
+    const std::uint32_t imageSize =
+        std::uint32_t(image.rowStride()) * std::uint32_t(image.height());
     std::vector<std::uint8_t> out;
     out.reserve(pixelOffset + imageSize);
     out.push_back('B');

@@ -98,7 +98,7 @@ bool decodeGif(std::span<const std::uint8_t> bytes, Image& image) {
         entry.green = map->Colors[i].Green;
         entry.blue = map->Colors[i].Blue;
     }
-    const int fill = transparent >= 0 ? transparent
+    const int fill = transparent >= 0              ? transparent
                      : gif->SBackGroundColor < 256 ? gif->SBackGroundColor
                                                    : 0;
     for (int y = 0; y < height; ++y) std::memset(image.rowFromTop(y), fill, std::size_t(width));

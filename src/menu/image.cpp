@@ -30,9 +30,7 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::uint32_t pixelColour(const std::uint8_t* bgr) {
-    return colourRef(bgr[2], bgr[1], bgr[0]);
-}
+std::uint32_t pixelColour(const std::uint8_t* bgr) { return colourRef(bgr[2], bgr[1], bgr[0]); }
 
 std::uint32_t paletteColour(const PaletteEntry& entry) {
     return colourRef(entry.red, entry.green, entry.blue);
@@ -69,8 +67,8 @@ std::vector<std::uint32_t> toWords(const Image& image) {
         const std::uint8_t* row = image.rowFromTop(y);
         std::uint32_t* out = words.data() + std::size_t(y) * std::size_t(width);
         for (int x = 0; x < width; ++x, row += 3)
-            out[x] = std::uint32_t(row[0]) | std::uint32_t(row[1]) << 8 |
-                     std::uint32_t(row[2]) << 16;
+            out[x] =
+                std::uint32_t(row[0]) | std::uint32_t(row[1]) << 8 | std::uint32_t(row[2]) << 16;
     }
     return words;
 }
@@ -102,9 +100,9 @@ bool typeFromExtension(const std::string& path, ImageType& type) {
     static const struct {
         const char* extension;
         ImageType type;
-    } kTypes[] = {{"bmp", ImageType::Bmp}, {"gif", ImageType::Gif}, {"jpg", ImageType::Jpeg},
+    } kTypes[] = {{"bmp", ImageType::Bmp},   {"gif", ImageType::Gif}, {"jpg", ImageType::Jpeg},
                   {"jpeg", ImageType::Jpeg}, {"ico", ImageType::Ico}, {"tga", ImageType::Tga},
-                  {"pcx", ImageType::Pcx}, {"wmf", ImageType::Wmf}};
+                  {"pcx", ImageType::Pcx},   {"wmf", ImageType::Wmf}};
     for (const auto& entry : kTypes) {
         if (extension == entry.extension) {
             type = entry.type;
@@ -201,7 +199,8 @@ bool Image::loadFromMemory(ImageType type, std::span<const std::uint8_t> bytes) 
             fresh.setLastError("Unsupported operation for this format");
             break;
     }
-    if (ok && (fresh.isEmpty() || fresh.rowStride() != strideFor(fresh.width(), fresh.bitCount()))) {
+    if (ok &&
+        (fresh.isEmpty() || fresh.rowStride() != strideFor(fresh.width(), fresh.bitCount()))) {
         ok = false;
         fresh.setLastError("Decoder produced no picture");
     }

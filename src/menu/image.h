@@ -1,12 +1,12 @@
 #pragma once
-// The image object of the menu side: one decoded picture (palette or 24-bit true colour, rows
-// bottom-up as in a Windows bitmap), loaded by file extension, drawn scaled onto 24-bit surfaces,
-// resampled, and saved as a 24-bit BMP. Sizes are in pixels. Nothing here throws; failures return
-// false and leave a text in lastError(). The image owns its pixels; a SurfaceView never owns.
+// The menu side's image object: one decoded picture (palette or 24-bit, rows bottom-up), loaded
+// by extension, drawn scaled onto 24-bit surfaces, resampled, saved as BMP. Sizes in pixels. The
+// image owns its pixels, a SurfaceView never does. Nothing throws: failures set lastError().
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrel::menu {
@@ -146,8 +146,7 @@ public:
                        int width, int height, int opacity, const PixelRect& clip, int dx = 0,
                        int dy = 0);
     // The same composition in place into a buffer, clipped only by the buffer's bounds.
-    void drawOnBuffer(const SurfaceView& buffer, int x, int y, int width, int height,
-                      int opacity);
+    void drawOnBuffer(const SurfaceView& buffer, int x, int y, int width, int height, int opacity);
     // Replaces the picture by a copy of the new size (area averaging when a true-colour
     // picture shrinks both ways, bilinear otherwise). Nothing when either size is 0.
     void resampleInPlace(int newWidth, int newHeight);

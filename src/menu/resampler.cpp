@@ -185,9 +185,9 @@ void resampleAreaAverage(const std::uint32_t* source, int sw, int sh, std::uint3
             std::uint64_t sums[3] = {0, 0, 0};
             std::uint64_t total = 0;
             for (std::size_t r = 0; r < rowSpan.weights.size(); ++r) {
-                const std::uint32_t* row =
-                    source + (std::size_t(rowSpan.first) + r) * std::size_t(sw) +
-                    std::size_t(columnSpan.first);
+                const std::uint32_t* row = source +
+                                           (std::size_t(rowSpan.first) + r) * std::size_t(sw) +
+                                           std::size_t(columnSpan.first);
                 for (std::size_t c = 0; c < columnSpan.weights.size(); ++c) {
                     const std::uint64_t weight =
                         std::uint64_t(rowSpan.weights[r]) * std::uint64_t(columnSpan.weights[c]);

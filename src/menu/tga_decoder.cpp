@@ -120,7 +120,8 @@ bool decodeTga(std::span<const std::uint8_t> bytes, Image& image) {
     const bool trueColour = kind == 2;
     if (!image.create(width, height, trueColour ? 24 : 8)) return false;
     const int alphaBits = descriptor & 0x0f;
-    const bool hasAlpha = trueColour && ((depth == 32 && alphaBits > 0) || (depth == 16 && alphaBits == 1));
+    const bool hasAlpha =
+        trueColour && ((depth == 32 && alphaBits > 0) || (depth == 16 && alphaBits == 1));
     if (mapped) {
         for (std::size_t i = 0; i < map.size(); ++i) {
             PaletteEntry& entry = image.palette()[std::size_t(mapFirst) + i];

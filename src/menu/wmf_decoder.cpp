@@ -306,8 +306,8 @@ struct ApiCloser {
 };
 
 bool isEnhancedMetafile(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= 44 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0 &&
-           bytes[3] == 0 && std::memcmp(bytes.data() + 40, " EMF", 4) == 0;
+    return bytes.size() >= 44 && bytes[0] == 1 && bytes[1] == 0 && bytes[2] == 0 && bytes[3] == 0 &&
+           std::memcmp(bytes.data() + 40, " EMF", 4) == 0;
 }
 
 }  // namespace

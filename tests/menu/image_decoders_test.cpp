@@ -111,8 +111,8 @@ std::vector<std::uint8_t> bmp(int width, int height, int bits, std::uint32_t com
 }
 
 // Palette red, green, blue, white, black, grey as BGRX.
-const std::vector<std::uint8_t> kPalette = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0,
-                                            255, 255, 255, 0, 0, 0, 0, 0, 128, 128, 128, 0};
+const std::vector<std::uint8_t> kPalette = {0,   0,   255, 0, 0, 255, 0, 0, 255, 0,   0,   0,
+                                            255, 255, 255, 0, 0, 0,   0, 0, 128, 128, 128, 0};
 
 std::vector<std::uint8_t> palette16() {
     std::vector<std::uint8_t> p = kPalette;
@@ -137,48 +137,63 @@ TEST(BmpDecoder, DecodesEveryVariant) {
         core.le32(12).le16(3).le16(2).le16(1).le16(8);
         for (int i = 0; i < 256; ++i) {
             const int j = i < 6 ? i : 0;
-            core.u8(kPalette[std::size_t(j * 4)]).u8(kPalette[std::size_t(j * 4 + 1)]).u8(kPalette[std::size_t(j * 4 + 2)]);
+            core.u8(kPalette[std::size_t(j * 4)])
+                .u8(kPalette[std::size_t(j * 4 + 1)])
+                .u8(kPalette[std::size_t(j * 4 + 2)]);
         }
         core.u8s({3, 4, 5, 0, 0, 1, 2, 0});
     }
     std::vector<Case> cases = {
-        {"24-bit bottom-up", bmp(3, 2, 24, 0, {}, {255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0,
-                                                   0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0}),
+        {"24-bit bottom-up",
+         bmp(3, 2, 24, 0, {}, {255, 255, 255, 0, 0,   0, 128, 128, 128, 0, 0, 0,
+                               0,   0,   255, 0, 255, 0, 255, 0,   0,   0, 0, 0}),
          24, kSix},
-        {"24-bit top-down", bmp(3, -2, 24, 0, {}, {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
-                                                   255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0}),
+        {"24-bit top-down",
+         bmp(3, -2, 24, 0, {}, {0,   0,   255, 0, 255, 0, 255, 0,   0,   0, 0, 0,
+                                255, 255, 255, 0, 0,   0, 128, 128, 128, 0, 0, 0}),
          24, kSix},
         {"8-bit", bmp(3, 2, 8, 0, kPalette, {3, 4, 5, 0, 0, 1, 2, 0}, 6), 8, kSix},
         {"8-bit full palette", bmp(3, 2, 8, 0, p256, {3, 4, 5, 0, 0, 1, 2, 0}), 8, kSix},
         {"4-bit", bmp(3, 2, 4, 0, p16, {0x34, 0x50, 0, 0, 0x01, 0x20, 0, 0}), 4, kSix},
         {"1-bit", bmp(3, 2, 1, 0, {0, 0, 0, 0, 255, 255, 255, 0}, {0xc0, 0, 0, 0, 0x40, 0, 0, 0}),
          1, twoColours},
-        {"2-bit", bmp(3, 2, 2, 0, {255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0},
-                      {0x04, 0, 0, 0, 0xac, 0, 0, 0}),
-         4, {{kRed, kRed, kGreen}, {kWhite, kWhite, kBlack}}},
-        {"16-bit 5-5-5", bmp(3, 2, 16, 0, {}, {0xff, 0x7f, 0, 0, 0x10, 0x42, 0, 0,
-                                               0x00, 0x7c, 0xe0, 0x03, 0x1f, 0, 0, 0}),
-         24, {{kRed, kGreen, kBlue}, {kWhite, kBlack, colourRef(131, 131, 131)}}},
-        {"16-bit 5-6-5 masks", bmp(3, 2, 16, 3, {}, {0xff, 0xff, 0, 0, 0x10, 0x84, 0, 0,
-                                                     0x00, 0xf8, 0xe0, 0x07, 0x1f, 0, 0, 0},
-                                   0, {0xf800, 0x07e0, 0x001f}),
-         24, {{kRed, kGreen, kBlue}, {kWhite, kBlack, colourRef(131, 129, 131)}}},
-        {"32-bit", bmp(3, 2, 32, 0, {}, {255, 255, 255, 0, 0, 0, 0, 0, 128, 128, 128, 0,
-                                         0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0}),
+        {"2-bit",
+         bmp(3, 2, 2, 0, {255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0},
+             {0x04, 0, 0, 0, 0xac, 0, 0, 0}),
+         4,
+         {{kRed, kRed, kGreen}, {kWhite, kWhite, kBlack}}},
+        {"16-bit 5-5-5",
+         bmp(3, 2, 16, 0, {},
+             {0xff, 0x7f, 0, 0, 0x10, 0x42, 0, 0, 0x00, 0x7c, 0xe0, 0x03, 0x1f, 0, 0, 0}),
+         24,
+         {{kRed, kGreen, kBlue}, {kWhite, kBlack, colourRef(131, 131, 131)}}},
+        {"16-bit 5-6-5 masks",
+         bmp(3, 2, 16, 3, {},
+             {0xff, 0xff, 0, 0, 0x10, 0x84, 0, 0, 0x00, 0xf8, 0xe0, 0x07, 0x1f, 0, 0, 0}, 0,
+             {0xf800, 0x07e0, 0x001f}),
+         24,
+         {{kRed, kGreen, kBlue}, {kWhite, kBlack, colourRef(131, 129, 131)}}},
+        {"32-bit", bmp(3, 2, 32, 0, {}, {255, 255, 255, 0, 0, 0,   0, 0, 128, 128, 128, 0,
+                                         0,   0,   255, 0, 0, 255, 0, 0, 255, 0,   0,   0}),
          24, kSix},
-        {"32-bit masks", bmp(3, 2, 32, 3, {}, {0, 255, 255, 255, 0, 0, 0, 0, 0, 128, 128, 128,
-                                               0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0},
-                             0, {0xff000000, 0x00ff0000, 0x0000ff00}),
+        {"32-bit masks",
+         bmp(3, 2, 32, 3, {}, {0, 255, 255, 255, 0, 0, 0,   0, 0, 128, 128, 128,
+                               0, 0,   0,   255, 0, 0, 255, 0, 0, 255, 0,   0},
+             0, {0xff000000, 0x00ff0000, 0x0000ff00}),
          24, kSix},
         {"12-byte header", core.data, 8, kSix},
         // Bottom row: absolute 3 4 5 (padded to a word), end of line; top row: runs of one
         // 0, one 1, one 2, end of bitmap.
-        {"RLE8", bmp(3, 2, 8, 1, kPalette, {0, 3, 3, 4, 5, 0, 0, 0, 1, 0, 1, 1, 1, 2, 0, 1}, 6), 8,
+        {"RLE8",
+         bmp(3, 2, 8, 1, kPalette, {0, 3, 3, 4, 5, 0, 0, 0, 1, 0, 1, 1, 1, 2, 0, 1}, 6),
+         8,
          {{kRed, kGreen, kBlue}, {kWhite, kBlack, kGrey}}},
         // Bottom row: run of 2 alternating 3, 4 then run of 1 x 5, EOL; top row: absolute 3
         // nibbles 0 1 2, EOB.
         {"RLE4", bmp(3, 2, 4, 2, p16, {2, 0x34, 1, 0x55, 0, 0, 0, 3, 0x01, 0x20, 0, 1}), 4, kSix},
-        {"RLE8 delta", bmp(3, 2, 8, 1, kPalette, {0, 2, 2, 1, 1, 2, 0, 1}, 6), 8,
+        {"RLE8 delta",
+         bmp(3, 2, 8, 1, kPalette, {0, 2, 2, 1, 1, 2, 0, 1}, 6),
+         8,
          {{kRed, kRed, kBlue}, {kRed, kRed, kRed}}},
     };
     for (const Case& c : cases) {
@@ -250,8 +265,8 @@ std::vector<std::uint8_t> icon(int bits, const std::vector<std::uint8_t>& pixels
 
 TEST(IcoDecoder, BuildsTheOpacityPlaneFromMaskOrAlpha) {
     // 2 x 2, 24-bit, bottom row first: blue green / red white; mask 1 = transparent.
-    const std::vector<std::uint8_t> pixels = {255, 0, 0, 0, 255, 0, 0, 0,
-                                              0, 0, 255, 255, 255, 255, 0, 0};
+    const std::vector<std::uint8_t> pixels = {255, 0, 0,   0,   255, 0,   0, 0,
+                                              0,   0, 255, 255, 255, 255, 0, 0};
     const std::vector<std::uint8_t> mask = {0x40, 0, 0, 0, 0x80, 0, 0, 0};
     Image image;
     ASSERT_TRUE(load(image, ImageType::Ico, icon(24, pixels, mask))) << image.lastError();
@@ -263,7 +278,8 @@ TEST(IcoDecoder, BuildsTheOpacityPlaneFromMaskOrAlpha) {
     EXPECT_EQ(image.opacityAt(1, 1), 0);
 
     // 32-bit with alpha: the alpha bytes win over the mask.
-    const std::vector<std::uint8_t> argb = {255, 0, 0, 10, 0, 255, 0, 20, 0, 0, 255, 30, 1, 1, 1, 40};
+    const std::vector<std::uint8_t> argb = {255, 0, 0,   10, 0, 255, 0, 20,
+                                            0,   0, 255, 30, 1, 1,   1, 40};
     Image alpha;
     ASSERT_TRUE(load(alpha, ImageType::Ico, icon(32, argb, std::vector<std::uint8_t>(8, 0xff))));
     EXPECT_EQ(alpha.opacityAt(0, 1), 10);
@@ -369,7 +385,8 @@ std::string greyJpeg(int width, int height) {
     jpeg_start_compress(&info, TRUE);
     std::vector<JSAMPLE> row(static_cast<std::size_t>(width));
     while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < width; ++x) row[std::size_t(x)] = JSAMPLE((x * 4 + info.next_scanline * 2) & 0xff);
+        for (int x = 0; x < width; ++x)
+            row[std::size_t(x)] = JSAMPLE((x * 4 + info.next_scanline * 2) & 0xff);
         JSAMPROW pointer = row.data();
         jpeg_write_scanlines(&info, &pointer, 1);
     }
@@ -425,10 +442,10 @@ std::vector<std::uint8_t> tga(int type, int mapType, int mapFirst, int mapLength
 
 TEST(TgaDecoder, DecodesEveryVariant) {
     // True colour, bottom-left origin: bottom row first.
-    const std::vector<std::uint8_t> bgrBottomUp = {255, 255, 255, 0, 0, 0, 128, 128, 128,
-                                                   0, 0, 255, 0, 255, 0, 255, 0, 0};
-    std::vector<std::uint8_t> mapped = {0, 0, 255, 0, 255, 0, 255, 0, 0,
-                                        255, 255, 255, 0, 0, 0, 128, 128, 128};
+    const std::vector<std::uint8_t> bgrBottomUp = {255, 255, 255, 0, 0,   0, 128, 128, 128,
+                                                   0,   0,   255, 0, 255, 0, 255, 0,   0};
+    std::vector<std::uint8_t> mapped = {0,   0,   255, 0, 255, 0, 255, 0,   0,
+                                        255, 255, 255, 0, 0,   0, 128, 128, 128};
     for (std::uint8_t i : {0, 1, 2, 3, 4, 5}) mapped.push_back(i);  // top row first
     struct Case {
         const char* name;
@@ -438,25 +455,29 @@ TEST(TgaDecoder, DecodesEveryVariant) {
     };
     const std::vector<Case> cases = {
         {"24-bit", tga(2, 0, 0, 0, 0, 3, 2, 24, 0, bgrBottomUp), 24, kSix},
-        {"24-bit top-left", tga(2, 0, 0, 0, 0, 3, 2, 24, 0x20,
-                                {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 0, 128, 128,
-                                 128}),
+        {"24-bit top-left",
+         tga(2, 0, 0, 0, 0, 3, 2, 24, 0x20,
+             {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 0, 128, 128, 128}),
          24, kSix},
-        {"24-bit right-to-left", tga(2, 0, 0, 0, 0, 3, 2, 24, 0x30,
-                                     {255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 128, 128, 0, 0, 0, 255,
-                                      255, 255}),
+        {"24-bit right-to-left",
+         tga(2, 0, 0, 0, 0, 3, 2, 24, 0x30,
+             {255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 128, 128, 0, 0, 0, 255, 255, 255}),
          24, kSix},
         // Run of 2 white... no: bottom row white, black, grey as raw packet of 3; top row as a
         // run of 1 red then raw of 2.
-        {"run-length 24-bit", tga(10, 0, 0, 0, 0, 3, 2, 24, 0,
-                                  {0x02, 255, 255, 255, 0, 0, 0, 128, 128, 128, 0x80, 0, 0, 255,
-                                   0x01, 0, 255, 0, 255, 0, 0}),
+        {"run-length 24-bit",
+         tga(10, 0, 0, 0, 0, 3, 2, 24, 0, {0x02, 255, 255, 255,  0, 0,   0, 128, 128, 128, 0x80,
+                                           0,    0,   255, 0x01, 0, 255, 0, 255, 0,   0}),
          24, kSix},
-        {"16-bit", tga(2, 0, 0, 0, 0, 3, 1, 16, 0, {0x00, 0xfc, 0xe0, 0x83, 0x1f, 0x80}), 24,
+        {"16-bit",
+         tga(2, 0, 0, 0, 0, 3, 1, 16, 0, {0x00, 0xfc, 0xe0, 0x83, 0x1f, 0x80}),
+         24,
          {{kRed, kGreen, kBlue}}},
         {"colour-mapped", tga(1, 1, 0, 6, 24, 3, 2, 8, 0x20, mapped), 8, kSix},
         {"greyscale", tga(3, 0, 0, 0, 0, 2, 1, 8, 0, {0, 128}), 8, {{kBlack, kGrey}}},
-        {"run-length greyscale", tga(11, 0, 0, 0, 0, 3, 1, 8, 0, {0x82, 255}), 8,
+        {"run-length greyscale",
+         tga(11, 0, 0, 0, 0, 3, 1, 8, 0, {0x82, 255}),
+         8,
          {{kWhite, kWhite, kWhite}}},
     };
     for (const Case& c : cases) {
@@ -517,9 +538,9 @@ std::vector<std::uint8_t> pcx(int bits, int planes, int width, int height, int b
 TEST(PcxDecoder, FourPlanePicturesGetAnOpacityPlane) {
     // 2 x 1, planes R, G, B, A of 2 bytes each, one raw byte per value (below 0xc0) or a run.
     Image image;
-    ASSERT_TRUE(load(image, ImageType::Pcx,
-                     pcx(8, 4, 2, 1, 2, {}, {0xc1, 0xff, 0x00, 0x00, 0xc2, 0x00, 0xc1, 0xff,
-                                             0x00, 0x80})))
+    ASSERT_TRUE(
+        load(image, ImageType::Pcx,
+             pcx(8, 4, 2, 1, 2, {}, {0xc1, 0xff, 0x00, 0x00, 0xc2, 0x00, 0xc1, 0xff, 0x00, 0x80})))
         << image.lastError();
     EXPECT_EQ(image.bitCount(), 24);
     expectPixels(image, {{kRed, kBlue}});
@@ -531,9 +552,9 @@ TEST(PcxDecoder, FourPlanePicturesGetAnOpacityPlane) {
 TEST(PcxDecoder, SixteenColourPlanesUseTheHeaderPalette) {
     // 2 x 1, four 1-bit planes: pixel 0 index 1 (plane 0 set), pixel 1 index 2 (plane 1 set).
     Image image;
-    ASSERT_TRUE(load(image, ImageType::Pcx,
-                     pcx(1, 4, 2, 1, 2, {0, 0, 0, 255, 0, 0, 0, 255, 0},
-                         {0x80, 0, 0x40, 0, 0, 0, 0, 0})))
+    ASSERT_TRUE(
+        load(image, ImageType::Pcx,
+             pcx(1, 4, 2, 1, 2, {0, 0, 0, 255, 0, 0, 0, 255, 0}, {0x80, 0, 0x40, 0, 0, 0, 0, 0})))
         << image.lastError();
     EXPECT_EQ(image.bitCount(), 4);
     expectPixels(image, {{kRed, kGreen}});
@@ -575,8 +596,8 @@ std::vector<std::uint8_t> wmf(int width, int height, int inch) {
     b.le16(checksum);
     const std::size_t header = b.size();
     b.le16(1).le16(9).le16(0x0300).le32(0).le16(1).le32(7).le16(0);
-    b.le32(5).le16(0x020b).le16(0).le16(0);            // window origin
-    b.le32(5).le16(0x020c).le16(height).le16(width);   // window extent
+    b.le32(5).le16(0x020b).le16(0).le16(0);                 // window origin
+    b.le32(5).le16(0x020c).le16(height).le16(width);        // window extent
     b.le32(7).le16(0x02fc).le16(0).le32(0x0000ff).le16(0);  // red brush
     b.le32(4).le16(0x012d).le16(0);
     b.le32(7).le16(0x041b).le16(height).le16(width / 2).le16(0).le16(0);

@@ -29,9 +29,9 @@ TEST(ImageObject, CreateRaisesBitCountsAndRoundsRowsToFourBytes) {
     const struct {
         int width, requestedBits, bits, stride, paletteEntries;
     } cases[] = {
-        {3, 1, 1, 4, 2},    {33, 1, 1, 8, 2},   {5, 2, 4, 4, 16},  {9, 3, 4, 8, 16},
-        {3, 5, 8, 4, 256},  {5, 8, 8, 8, 256},  {1, 16, 24, 4, 0}, {720, 24, 24, 2160, 0},
-        {3, 32, 24, 12, 0},
+        {3, 1, 1, 4, 2},   {33, 1, 1, 8, 2},       {5, 2, 4, 4, 16},
+        {9, 3, 4, 8, 16},  {3, 5, 8, 4, 256},      {5, 8, 8, 8, 256},
+        {1, 16, 24, 4, 0}, {720, 24, 24, 2160, 0}, {3, 32, 24, 12, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " px at " << c.requestedBits << " bits");
@@ -80,7 +80,8 @@ TEST(ImageObject, RefusesAbsurdSizes) {
 std::string tinyBmp() {
     Bytes b;
     b.u8s({'B', 'M'}).le32(62).le32(0).le32(54);
-    b.le32(40).le32(2).le32(1).le16(1).le16(24).le32(0).le32(8).le32(2835).le32(2835).le32(0).le32(0);
+    b.le32(40).le32(2).le32(1).le16(1).le16(24).le32(0).le32(8).le32(2835).le32(2835).le32(0).le32(
+        0);
     b.u8s({255, 0, 0, 0, 0, 255, 0, 0});
     return std::string(b.data.begin(), b.data.end());
 }
@@ -107,8 +108,7 @@ TEST(LoadImageByExtension, UnknownOrMissingExtensionFailsWithoutOpeningTheFile) 
     // Valid BMP bytes under names whose extension is not on the list.
     for (const char* name : {"picture", "picture.png", "picture.bmp.txt", "dir.bmp/picture"}) {
         SCOPED_TRACE(name);
-        std::filesystem::create_directories(
-            std::filesystem::path(folder.file(name)).parent_path());
+        std::filesystem::create_directories(std::filesystem::path(folder.file(name)).parent_path());
         testing::writeFile(folder.file(name), tinyBmp());
         Image image;
         image.create(4, 4, 24);

@@ -69,5 +69,4 @@ inline bool runFfmpegTool(const std::vector<std::string>& arguments) {
     return runProcess(argv).exitStatus == 0;
 }
 
-
 }  // namespace tavrel::testing

@@ -112,8 +112,8 @@ TEST(Resampler, TwentyFourBitRowsGiveTheSameResultAsWords) {
         SCOPED_TRACE(::testing::Message() << dw << "x" << dh);
         std::vector<std::uint32_t> a(std::size_t(dw) * dh), b(a.size());
         resampleBilinear(words.data(), sw, sh, a.data(), dw, dh);
-        resampleBilinear24(bottomUp.data() + std::size_t(sh - 1) * sw * 3,
-                           -std::ptrdiff_t(sw) * 3, sw, sh, b.data(), dw, dh);
+        resampleBilinear24(bottomUp.data() + std::size_t(sh - 1) * sw * 3, -std::ptrdiff_t(sw) * 3,
+                           sw, sh, b.data(), dw, dh);
         EXPECT_EQ(a, b);
     }
 }
@@ -121,7 +121,7 @@ TEST(Resampler, TwentyFourBitRowsGiveTheSameResultAsWords) {
 TEST(Resampler, AreaAverageAndFourPointReductions) {
     // 4 x 2 -> 2 x 1 by area: each output averages a 2 x 2 block.
     const std::uint32_t source[] = {grey(10), grey(20), grey(100), grey(200),
-                                    grey(30), grey(40), grey(0), grey(100)};
+                                    grey(30), grey(40), grey(0),   grey(100)};
     std::uint32_t out[2];
     resampleAreaAverage(source, 4, 2, out, 2, 1);
     EXPECT_EQ(out[0], grey(25));
