@@ -4,7 +4,7 @@
 # close to the copy: about twice its time, most of it the scan (figures in bench/README.md).
 #   bench/author/album_hour.sh [BUILD_DIR] [WORK_DIR]
 # BUILD_DIR is a configured and built tree (default: build; tavrel_author, tavrel_mux and
-# tavrel_base built); WORK_DIR gets ~4.5 GB of files and is removed afterwards.
+# tavrel_base built); WORK_DIR gets ~2.8 GB of files and is removed afterwards.
 set -eu
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
