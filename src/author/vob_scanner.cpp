@@ -335,8 +335,8 @@ private:
         const int payloadSize = pes.end - pes.payload;
         const int carryLength = static_cast<int>(m_carry.size());
         std::uint8_t joined[kCarry + kSectorSize];
-        std::memcpy(joined, m_carry.data(), carryLength);
-        std::memcpy(joined + carryLength, sector + pes.payload, payloadSize);
+        std::copy(m_carry.begin(), m_carry.end(), joined);
+        std::copy(sector + pes.payload, sector + pes.end, joined + carryLength);
         const int length = carryLength + payloadSize;
 
         VideoAttributes& video = m_streams.video;
