@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/folders.h"
+#include "project/audio_tree.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -39,6 +40,29 @@ protected:
     void SetUp() override { ASSERT_TRUE(ensureGuiApplication()); }
     testing::TempFolder m_folder;
 };
+
+TEST(PageContent, TakesKindAndTitlesFromTheAudioList) {
+    project::AudioTree tree;
+    project::Node* disc = tree.InsertTopNode(project::EntryRecord::disc("Audio DVD"));
+    project::Node* first = tree.InsertNode(disc, project::EntryRecord::album("Album 1 - A"), true);
+    tree.InsertNode(first, project::EntryRecord::song("One", "/m/one.mp3", "00:01:00", 60), true);
+    tree.InsertNode(first, project::EntryRecord::song("Two", "/m/two.ogg", "00:02:00", 120), true);
+    tree.InsertNode(disc, project::EntryRecord::album("Album 2 - B"), true);
+
+    const MenuPageContent titles = pageContentOf(*first);
+    EXPECT_EQ(titles.kind, PageKind::Title);
+    EXPECT_EQ(titles.parentTitle, "Album 1 - A");
+    ASSERT_EQ(titles.entries.size(), 2u);
+    EXPECT_EQ(titles.entries[1].title, "Two");
+    EXPECT_EQ(titles.entries[1].sourcePath, "/m/two.ogg");
+
+    const MenuPageContent albums = pageContentOf(*disc);
+    EXPECT_EQ(albums.kind, PageKind::AlbumList);
+    EXPECT_EQ(albums.parentTitle, "Audio DVD");
+    ASSERT_EQ(albums.entries.size(), 2u);
+    EXPECT_EQ(albums.entries[0].title, "Album 1 - A");
+    EXPECT_EQ(albums.entries[0].sourcePath, "");
+}
 
 TEST_F(PageRenderer, SlotsAndLabelsFollowThePageGeometry) {
     struct Case {
