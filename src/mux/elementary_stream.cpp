@@ -11,6 +11,23 @@ namespace {
 
 constexpr size_t kPayloadWindow = 1024 * 1024;  // even, so samples never straddle two fills
 
+// Copies window bytes [at, at + count) with the two bytes of every 16-bit pair of the window
+// exchanged, sixteen at a time where it can. The window starts on a pair, so the partner of
+// every byte is inside it; a trailing odd byte has none and is copied as it is.
+void copySwapped(const uint8_t* window, size_t length, size_t at, uint8_t* out, size_t count) {
+    typedef uint16_t Lanes __attribute__((vector_size(16)));
+    const size_t end = at + count;
+    size_t j = at;
+    if (j & 1) *out++ = window[j++ - 1];
+    for (; j + 16 <= end; j += 16, out += 16) {
+        Lanes v;
+        std::memcpy(&v, window + j, 16);
+        v = (v << 8) | (v >> 8);
+        std::memcpy(out, &v, 16);
+    }
+    for (; j < end; ++j) *out++ = (j ^ 1) < length ? window[j ^ 1] : window[j];
+}
+
 }  // namespace
 
 PayloadReader::PayloadReader(ByteSource& source, uint64_t base, uint64_t size, bool swapPairs)
@@ -27,10 +44,6 @@ void PayloadReader::fill(uint64_t offset) {
     if (m_windowLength < want)
         base::fatal("ERR:  %s: file ended early (shrank while multiplexing)\n",
                     m_source.name().c_str());
-    if (m_swapPairs) {
-        // A trailing odd byte has no partner and stays as it is.
-        for (size_t i = 0; i + 1 < m_windowLength; i += 2) std::swap(m_window[i], m_window[i + 1]);
-    }
 }
 
 void PayloadReader::read(uint64_t offset, uint8_t* out, size_t count) {
@@ -38,7 +51,10 @@ void PayloadReader::read(uint64_t offset, uint8_t* out, size_t count) {
         if (offset < m_windowStart || offset >= m_windowStart + m_windowLength) fill(offset);
         size_t at = static_cast<size_t>(offset - m_windowStart);
         size_t n = std::min(count, m_windowLength - at);
-        std::memcpy(out, m_window.get() + at, n);
+        if (m_swapPairs)
+            copySwapped(m_window.get(), m_windowLength, at, out, n);
+        else
+            std::memcpy(out, m_window.get() + at, n);
         out += n;
         offset += n;
         count -= n;

@@ -42,8 +42,9 @@ struct Stream {
     uint64_t buffered = 0;
     bool needsBufferField = true;
     uint64_t late = 0;
+    uint64_t size = 0;
 
-    bool done() const { return sent >= es->size(); }
+    bool done() const { return sent >= size; }
 };
 
 struct Plan {
@@ -77,7 +78,7 @@ Plan planPacket(Stream& s, int64_t now) {
     fetchUnits(s);
     dropRemoved(s, now);
     Plan plan;
-    const uint64_t size = s.es->size();
+    const uint64_t size = s.size;
     const size_t fixed = 9 + (s.needsBufferField ? 3 : 0) + s.privateHeader;
     const size_t room = kPesRoom - fixed;
     uint64_t limit = std::min(size, s.sent + room);
@@ -312,19 +313,14 @@ private:
     }
 
     void account(Stream& s, const Plan& plan, int64_t scr) {
+        // The packet's bytes (substream header included) are held until its last unit decodes:
+        // a little longer than the decoder keeps them, so the model errs on the safe side.
         const uint64_t end = s.sent + plan.payload;
         const int64_t arrived = scr + kPackTimeSevenths / kClockSevenths + 1;
-        BufferEntry* last = nullptr;
+        int64_t removal = 0;
         for (const auto& u : s.units) {
             if (u.start >= end) break;
-            const uint64_t bytes = std::min(end, u.end) - std::max(s.sent, u.start);
-            const int64_t removal = u.dts + s.offset;
-            if (!s.buffer.empty() && s.buffer.back().removal == removal)
-                s.buffer.back().bytes += bytes;
-            else
-                s.buffer.push_back({removal, bytes});
-            last = &s.buffer.back();
-            s.buffered += bytes;
+            removal = u.dts + s.offset;
             if (u.end <= end && removal < arrived && ++s.late <= kLateReported)
                 base::logMessage(base::LogLevel::Warning,
                                  "WARN: %s: access unit at byte %llu arrives %.3f s after its "
@@ -332,11 +328,12 @@ private:
                                  s.es->name().c_str(), static_cast<unsigned long long>(u.start),
                                  static_cast<double>(arrived - removal) / kClock);
         }
-        if (last) {
-            // The substream header leaves the buffer with the packet's last unit.
-            last->bytes += s.privateHeader;
-            s.buffered += s.privateHeader;
-        }
+        const uint64_t bytes = plan.payload + s.privateHeader;
+        if (!s.buffer.empty() && s.buffer.back().removal == removal)
+            s.buffer.back().bytes += bytes;
+        else
+            s.buffer.push_back({removal, bytes});
+        s.buffered += bytes;
         s.sent = end;
         s.needsBufferField = false;
     }
@@ -376,6 +373,7 @@ Stream makeStream(std::unique_ptr<ElementaryStream> es) {
         s.bufferSize = kPrivate1BufferSize;
         break;
     }
+    s.size = es->size();
     s.es = std::move(es);
     return s;
 }
