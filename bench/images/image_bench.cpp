@@ -2,9 +2,9 @@
 // 720 x 480 page (the two-pass resampler), and the BMP save of that page.
 //   image_bench PICTURE.jpg [runs]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,8 +12,11 @@
 
 namespace {
 
-double milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
+// CPU time of this thread: on a busy machine wall time also counts other programs' turns.
+double cpuMilliseconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 }  // namespace
@@ -30,24 +33,24 @@ int main(int argc, char** argv) {
     std::vector<double> decode, resample, total;
     for (int run = 0; run < runs; ++run) {
         tavrel::menu::Image image;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuMilliseconds();
         if (!image.loadImageByExtension(path)) {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), image.lastError().c_str());
             return 1;
         }
-        const auto decoded = std::chrono::steady_clock::now();
+        const double decoded = cpuMilliseconds();
         image.drawStretched(surface, surface, 0, 0, 720, 480, 255, {0, 0, 720, 480});
-        const auto drawn = std::chrono::steady_clock::now();
-        decode.push_back(milliseconds(decoded - start));
-        resample.push_back(milliseconds(drawn - decoded));
-        total.push_back(milliseconds(drawn - start));
+        const double drawn = cpuMilliseconds();
+        decode.push_back(decoded - start);
+        resample.push_back(drawn - decoded);
+        total.push_back(drawn - start);
         if (run == 0)
             std::printf("%s: %d x %d, %d bits\n", path.c_str(), image.width(), image.height(),
                         image.bitCount());
     }
     auto report = [](const char* name, std::vector<double> values) {
         std::sort(values.begin(), values.end());
-        std::printf("%-22s min %7.1f ms  median %7.1f ms  max %7.1f ms\n", name, values.front(),
+        std::printf("%-22s CPU min %7.1f ms  median %7.1f ms  max %7.1f ms\n", name, values.front(),
                     values[values.size() / 2], values.back());
     };
     report("decode", decode);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,23 +62,49 @@ std::uint32_t toChannel(float value) {
 
 namespace {
 
-// Weighted sums over input rows, for count consecutive bytes of each row: out[i] = 0 + w0 *
-// row0[i] + w1 * row1[i] + ..., in that order, so vector lanes give the same floats as a plain
-// loop.
-void verticalPass(const Contribution& rows, const std::uint8_t* first, std::ptrdiff_t rowStep,
-                  std::size_t count, float* out) {
-    const std::size_t taps = rows.weights.size();
-    const float* weights = rows.weights.data();
-    const std::uint8_t* base = first + std::ptrdiff_t(rows.left) * rowStep;
+// Memory for source rows held as floats while the output rows that need them are made.
+constexpr std::size_t kRowCacheBytes = 16u * 1024 * 1024;
+
+// Weighted sums over input rows: out[i] = 0 + w0 * row0[i] + w1 * row1[i] + ..., in that order
+// for every i, so vector lanes give exactly the floats of a plain loop.
+void sumRows(const float* const* rows, const float* weights, std::size_t taps, std::size_t count,
+             float* out) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+        for (std::size_t k = 0; k < taps; ++k) {
+            const __m128 w = _mm_set1_ps(weights[k]);
+            const float* row = rows[k] + i;
+            a0 = _mm_add_ps(a0, _mm_mul_ps(w, _mm_loadu_ps(row)));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(w, _mm_loadu_ps(row + 4)));
+            a2 = _mm_add_ps(a2, _mm_mul_ps(w, _mm_loadu_ps(row + 8)));
+            a3 = _mm_add_ps(a3, _mm_mul_ps(w, _mm_loadu_ps(row + 12)));
+        }
+        _mm_storeu_ps(out + i, a0);
+        _mm_storeu_ps(out + i + 4, a1);
+        _mm_storeu_ps(out + i + 8, a2);
+        _mm_storeu_ps(out + i + 12, a3);
+    }
+#endif
+    for (; i < count; ++i) {
+        float sum = 0.0f;
+        for (std::size_t k = 0; k < taps; ++k) sum += weights[k] * rows[k][i];
+        out[i] = sum;
+    }
+}
+
+// The same straight from the bytes, for windows too tall to cache as floats.
+void sumByteRows(const std::uint8_t* const* rows, const float* weights, std::size_t taps,
+                 std::size_t count, float* out) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= count; i += 16) {
         __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
-        const std::uint8_t* p = base + i;
-        for (std::size_t k = 0; k < taps; ++k, p += rowStep) {
+        for (std::size_t k = 0; k < taps; ++k) {
             const __m128 w = _mm_set1_ps(weights[k]);
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
             const __m128i low = _mm_unpacklo_epi8(bytes, zero);
             const __m128i high = _mm_unpackhi_epi8(bytes, zero);
             a0 = _mm_add_ps(a0, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero))));
@@ -93,25 +120,82 @@ void verticalPass(const Contribution& rows, const std::uint8_t* first, std::ptrd
 #endif
     for (; i < count; ++i) {
         float sum = 0.0f;
-        const std::uint8_t* p = base + i;
-        for (std::size_t k = 0; k < taps; ++k, p += rowStep) sum += weights[k] * float(*p);
+        for (std::size_t k = 0; k < taps; ++k) sum += weights[k] * float(rows[k][i]);
         out[i] = sum;
     }
 }
 
-// channels values per input column in tmp (3, or 4 with an unused fourth).
+// Source rows converted to floats once each; slots >= the tallest window, so the consecutive
+// rows one output row needs never share a slot.
+class RowCache {
+public:
+    RowCache(const std::uint8_t* first, std::ptrdiff_t step, std::size_t values, std::size_t slots)
+        : m_first(first),
+          m_step(step),
+          m_values(values),
+          m_slots(slots),
+          m_rowOf(slots, -1),
+          m_floats(slots * values) {}
+
+    const float* row(int r) {
+        const std::size_t slot = std::size_t(r) % m_slots;
+        float* out = m_floats.data() + slot * m_values;
+        if (m_rowOf[slot] != r) {
+            const std::uint8_t* in = m_first + std::ptrdiff_t(r) * m_step;
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            const __m128i zero = _mm_setzero_si128();
+            for (; i + 16 <= m_values; i += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+                const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+                _mm_storeu_ps(out + i, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)));
+                _mm_storeu_ps(out + i + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)));
+                _mm_storeu_ps(out + i + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)));
+                _mm_storeu_ps(out + i + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)));
+            }
+#endif
+            for (; i < m_values; ++i) out[i] = float(in[i]);
+            m_rowOf[slot] = r;
+        }
+        return out;
+    }
+
+private:
+    const std::uint8_t* m_first;
+    std::ptrdiff_t m_step;
+    std::size_t m_values;
+    std::size_t m_slots;
+    std::vector<int> m_rowOf;
+    std::vector<float> m_floats;
+};
+
+// channels values per input column in tmp (3, or 4 with an unused fourth); tmp holds one
+// float more than its columns so four lanes can always be loaded.
 void horizontalPass(const std::vector<Contribution>& columns, const float* tmp, int channels,
                     std::uint32_t* out) {
     for (std::size_t x = 0; x < columns.size(); ++x) {
         const Contribution& horizontal = columns[x];
         const float* values = tmp + std::size_t(horizontal.left) * std::size_t(channels);
         float blue = 0.0f, green = 0.0f, red = 0.0f;
+#if defined(__SSE2__)
+        __m128 sum = _mm_setzero_ps();
+        for (std::size_t k = 0; k < horizontal.weights.size(); ++k, values += channels)
+            sum = _mm_add_ps(sum,
+                             _mm_mul_ps(_mm_set1_ps(horizontal.weights[k]), _mm_loadu_ps(values)));
+        float lanes[4];
+        _mm_storeu_ps(lanes, sum);
+        blue = lanes[0];
+        green = lanes[1];
+        red = lanes[2];
+#else
         for (std::size_t k = 0; k < horizontal.weights.size(); ++k, values += channels) {
             const float weight = horizontal.weights[k];
             blue += weight * values[0];
             green += weight * values[1];
             red += weight * values[2];
         }
+#endif
         out[x] = toChannel(blue) | toChannel(green) << 8 | toChannel(red) << 16;
     }
 }
@@ -122,9 +206,29 @@ void resampleRows(const std::uint8_t* rows, std::ptrdiff_t rowStep, int sw, int 
     const std::vector<Contribution> columns = buildContributions(dw, sw);
     const std::vector<Contribution> verticals = buildContributions(dh, sh);
     const std::size_t rowValues = std::size_t(sw) * kChannels;
-    std::vector<float> temporary(rowValues);
+    std::size_t tallest = 1;
+    for (const Contribution& entry : verticals) tallest = std::max(tallest, entry.weights.size());
+    std::vector<float> temporary(rowValues + 1);
+    const bool cached = tallest * rowValues * sizeof(float) <= kRowCacheBytes;
+    std::optional<RowCache> cache;
+    if (cached) cache.emplace(rows, rowStep, rowValues, tallest);
+    std::vector<const float*> floatRows(tallest);
+    std::vector<const std::uint8_t*> byteRows(tallest);
     for (int y = 0; y < dh; ++y) {
-        verticalPass(verticals[std::size_t(y)], rows, rowStep, rowValues, temporary.data());
+        const Contribution& vertical = verticals[std::size_t(y)];
+        const std::size_t taps = vertical.weights.size();
+        for (std::size_t k = 0; k < taps; ++k) {
+            const int r = vertical.left + int(k);
+            if (cached)
+                floatRows[k] = cache->row(r);
+            else
+                byteRows[k] = rows + std::ptrdiff_t(r) * rowStep;
+        }
+        if (cached)
+            sumRows(floatRows.data(), vertical.weights.data(), taps, rowValues, temporary.data());
+        else
+            sumByteRows(byteRows.data(), vertical.weights.data(), taps, rowValues,
+                        temporary.data());
         horizontalPass(columns, temporary.data(), kChannels,
                        destination + std::size_t(y) * std::size_t(dw));
     }
