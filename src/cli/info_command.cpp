@@ -4,9 +4,6 @@
 #include <dvdread/ifo_read.h>
 #include <dvdread/nav_read.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -78,26 +75,12 @@ std::string buttonsText(int count) {
     return base::formatText("%d button%s", count, count == 1 ? "" : "s");
 }
 
-// libdvdread greets every open with notes about encryption and devices on stdout and stderr;
-// they say nothing about a folder on disk.
+// libdvdread's notes about encryption and devices say nothing about a folder on disk.
+void ignoreLog(void*, dvd_logger_level_t, const char*, va_list) {}
+
 Disc openQuietly(const std::string& folder) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int savedOut = ::dup(STDOUT_FILENO);
-    const int savedErr = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-    }
-    Disc dvd(DVDOpen(folder.c_str()));
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (savedOut >= 0) ::dup2(savedOut, STDOUT_FILENO);
-    if (savedErr >= 0) ::dup2(savedErr, STDERR_FILENO);
-    for (int fd : {savedOut, savedErr, null})
-        if (fd >= 0) ::close(fd);
-    return dvd;
+    static const dvd_logger_cb quiet = {ignoreLog};
+    return Disc(DVDOpen2(nullptr, &quiet, folder.c_str()));
 }
 
 uint64_t folderBytes(const std::filesystem::path& folder, int& files) {

@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "media/probe.h"
 #include "media/still_encoder.h"
+#include "menu/page_renderer.h"
 #include "mux/multiplexer.h"
 
 namespace tavrel::pipeline {
@@ -107,9 +108,22 @@ std::unique_ptr<AuthoringSink> RealEngines::createAuthoring() {
     return std::make_unique<ProjectAuthoring>();
 }
 
-ButtonRects RealEngines::renderPage(const PageRequest&) {
-    // Bound to the menu module's page renderer once it is there.
-    base::fatal("ERR:  no page renderer\n");
+ButtonRects RealEngines::renderPage(const PageRequest& request) {
+    const project::Node* top = m_list.disc();
+    const project::Node* parent = top;
+    if (top && !request.albumList)
+        parent = request.albumIndex >= 0 && request.albumIndex < top->childCount()
+                     ? top->child(request.albumIndex)
+                     : nullptr;
+    if (!parent) base::fatal("ERR:  album %d is not in the audio list\n", request.albumIndex + 1);
+    const menu::MenuButtonRects drawn = menu::renderMenuPageTo(
+        menu::pageContentOf(*parent), request.flags, request.first, request.current,
+        request.tvMode == TvMode::Ntsc, m_settings, request.picturePath,
+        request.current == request.first ? request.subpicturePath : std::string());
+    ButtonRects rects{};
+    for (size_t i = 0; i < rects.size(); ++i)
+        rects[i] = {drawn[i].left, drawn[i].top, drawn[i].right, drawn[i].bottom};
+    return rects;
 }
 
 }  // namespace tavrel::pipeline

@@ -1,0 +1,409 @@
+// Whole builds through tavrel-cli on generated songs, judged by readers we did not write:
+// libdvdread for the tables, libdvdnav (through the navigation harness) for what a player does,
+// FFmpeg for the sound in the VOBs.
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "support/dvd_navigator.h"
+#include "support/media_fixtures.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavrel::testing::DvdNavigator;
+using tavrel::testing::NavDomain;
+using tavrel::testing::NavEvent;
+using tavrel::testing::ProcessResult;
+using tavrel::testing::runProcess;
+using tavrel::testing::TempFolder;
+
+// What libdvdread reads from a finished folder.
+struct DiscTables {
+    bool readable = false;
+    int titlesets = 0;
+    std::vector<int> chaptersPerTitle;
+    int menuPgcs = 0;
+    int videoFormat = -1;  // 0 NTSC, 1 PAL
+    int audioFormat = -1;  // 0 AC-3, 2 MPEG-1, 4 LPCM
+    int audioStreams = 0;
+};
+
+void ignoreLog(void*, dvd_logger_level_t, const char*, va_list) {}
+
+DiscTables readTables(const std::string& folder) {
+    DiscTables tables;
+    static const dvd_logger_cb quiet = {ignoreLog};
+    dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, folder.c_str());
+    if (!dvd) return tables;
+    if (ifo_handle_t* vmg = ifoOpen(dvd, 0)) {
+        tables.readable = vmg->tt_srpt != nullptr;
+        tables.titlesets = vmg->vmgi_mat->vmg_nr_of_title_sets;
+        for (int t = 0; vmg->tt_srpt && t < vmg->tt_srpt->nr_of_srpts; ++t)
+            tables.chaptersPerTitle.push_back(vmg->tt_srpt->title[t].nr_of_ptts);
+        ifoClose(vmg);
+    }
+    if (ifo_handle_t* vts = ifoOpen(dvd, 1)) {
+        tables.videoFormat = vts->vtsi_mat->vts_video_attr.video_format;
+        tables.audioStreams = vts->vtsi_mat->nr_of_vts_audio_streams;
+        tables.audioFormat = vts->vtsi_mat->vts_audio_attr[0].audio_format;
+        if (vts->pgci_ut && vts->pgci_ut->nr_of_lus > 0 && vts->pgci_ut->lu[0].pgcit)
+            tables.menuPgcs = vts->pgci_ut->lu[0].pgcit->nr_of_pgci_srp;
+        ifoClose(vts);
+    } else {
+        tables.readable = false;
+    }
+    DVDClose(dvd);
+    return tables;
+}
+
+struct DecodedSound {
+    double seconds = -1;
+    double rms = 0;  // of all samples, full scale 32768
+};
+
+// The sound FFmpeg decodes from files (the title VOBs of a disc, or source songs), one after
+// the other, as 48 kHz stereo.
+DecodedSound decode(const std::vector<std::string>& files) {
+    DecodedSound sound;
+    std::string pcm;
+    for (const std::string& file : files) {
+        ProcessResult decoded = runProcess({"ffmpeg", "-v", "error", "-i", file, "-map", "0:a:0",
+                                            "-f", "s16le", "-ac", "2", "-ar", "48000", "-"});
+        if (decoded.exitStatus != 0) return sound;
+        pcm += decoded.output;
+    }
+    const size_t samples = pcm.size() / 2;
+    double sum = 0;
+    for (size_t i = 0; i < samples; ++i) {
+        const int16_t value = static_cast<int16_t>(static_cast<uint8_t>(pcm[2 * i]) |
+                                                   static_cast<uint8_t>(pcm[2 * i + 1]) << 8);
+        sum += double(value) * value;
+    }
+    sound.seconds = static_cast<double>(samples) / 2.0 / 48000.0;
+    sound.rms = samples ? std::sqrt(sum / samples) : 0;
+    return sound;
+}
+
+DecodedSound decodeTitles(const std::string& videoTs) {
+    std::vector<std::string> vobs;
+    for (int n = 1; n <= 9 && fs::exists(videoTs + "VTS_01_" + std::to_string(n) + ".VOB"); ++n)
+        vobs.push_back(videoTs + "VTS_01_" + std::to_string(n) + ".VOB");
+    return decode(vobs);
+}
+
+double decodedSeconds(const std::string& videoTs) { return decodeTitles(videoTs).seconds; }
+
+std::vector<std::string> filesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    return files;
+}
+
+class E2eBuild : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("TAVREL_CONFIG_DIR", m_work.file("config").c_str(), 1); }
+
+    std::string output() const { return m_work.file("out/"); }
+    std::string temp() const { return m_work.file("tmp/"); }
+    std::string videoTs() const { return output() + "VIDEO_TS/"; }
+
+    std::string song(const std::string& name, double seconds, double frequency = 440) {
+        fs::create_directories(fs::path(m_work.file(name)).parent_path());
+        tavrel::testing::ToneOptions tone;
+        tone.seconds = seconds;
+        tone.frequency = frequency;
+        const std::string path = m_work.file(name);
+        EXPECT_TRUE(tavrel::testing::makeTone(path, tone));
+        return path;
+    }
+
+    ProcessResult build(std::vector<std::string> arguments) {
+        std::vector<std::string> argv = {TAVREL_CLI_PATH, "build", "--output", output(),
+                                         "--temp", temp()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ProcessResult result = runProcess(argv);
+        if (result.exitStatus != 0) ADD_FAILURE() << "stderr:\n" << result.errors;
+        return result;
+    }
+
+    void expectTemporaryFolderEmpty() {
+        EXPECT_EQ(filesBelow(temp()), std::vector<std::string>{});
+    }
+
+    TempFolder m_work;
+};
+
+TEST_F(E2eBuild, EveryTvModeAndAudioFormatPlaysBackItsSongs) {
+    struct Case {
+        const char* tv;
+        const char* audio;
+        int videoFormat;
+        int audioFormat;
+    } cases[] = {{"ntsc", "lpcm", 0, 4}, {"pal", "ac3", 1, 0}, {"ntsc", "mp2", 0, 2},
+                 {"pal", "lpcm", 1, 4}};
+    const std::string first = song("album/first.mp3", 1.5, 440);
+    const std::string second = song("album/second.ogg", 2.5, 660);
+    const DecodedSound source = decode({first, second});
+    ASSERT_GT(source.rms, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tv) + " " + c.audio);
+        fs::remove_all(output());
+        ProcessResult result = build({"--tv", c.tv, "--audio", c.audio, first, second});
+        ASSERT_EQ(result.exitStatus, 0);
+        EXPECT_NE(result.errors.find("Mission accomplished! Total Time:00:00:"), std::string::npos);
+        DiscTables tables = readTables(output());
+        ASSERT_TRUE(tables.readable);
+        EXPECT_EQ(tables.titlesets, 1);
+        EXPECT_EQ(tables.chaptersPerTitle, std::vector<int>{2});
+        EXPECT_EQ(tables.videoFormat, c.videoFormat);
+        EXPECT_EQ(tables.audioStreams, 1);
+        EXPECT_EQ(tables.audioFormat, c.audioFormat);
+        EXPECT_EQ(tables.menuPgcs, 0);
+        // The songs come back at their length and loudness, not as silence.
+        DecodedSound sound = decodeTitles(videoTs());
+        EXPECT_NEAR(sound.seconds, 4.0, 0.15);
+        EXPECT_NEAR(sound.rms, source.rms, source.rms * 0.05);
+        expectTemporaryFolderEmpty();
+        EXPECT_TRUE(fs::is_directory(output() + "AUDIO_TS"));
+    }
+}
+
+TEST_F(E2eBuild, SevenSongsGetASecondPageReachedByNext) {
+    std::vector<std::string> songs;
+    for (int s = 1; s <= 7; ++s)
+        songs.push_back(song("seven/song" + std::to_string(s) + ".wav", 0.6, 300 + 50 * s));
+    ASSERT_EQ(build({m_work.file("seven")}).exitStatus, 0);
+    DiscTables tables = readTables(output());
+    EXPECT_EQ(tables.chaptersPerTitle, std::vector<int>{7});
+    EXPECT_EQ(tables.menuPgcs, 0);
+
+    DvdNavigator navigator;
+    ASSERT_TRUE(navigator.open(output())) << navigator.error();
+    ASSERT_EQ(navigator.playUntil(NavEvent::NavPack), NavEvent::NavPack);
+    EXPECT_EQ(navigator.location().domain, NavDomain::Title);
+    EXPECT_EQ(navigator.location().program, 1);
+    // Six songs and "next".
+    ASSERT_EQ(navigator.buttons().size(), 7u);
+    ASSERT_TRUE(navigator.activateButton(7));
+    navigator.playUntil(NavEvent::NavPack);
+    EXPECT_EQ(navigator.location().program, 7);
+    // The last page: its song and "previous", which leads back to song 6.
+    ASSERT_EQ(navigator.buttons().size(), 2u);
+    ASSERT_TRUE(navigator.activateButton(2));
+    navigator.playUntil(NavEvent::NavPack);
+    EXPECT_EQ(navigator.location().program, 6);
+    expectTemporaryFolderEmpty();
+}
+
+TEST_F(E2eBuild, TwoAlbumsStartAtTheAlbumMenu) {
+    const std::string a = song("Rock/a.wav", 0.8);
+    const std::string b = song("Jazz/b.wav", 0.8);
+    const std::string c = song("Jazz/c.wav", 0.8);
+    ASSERT_EQ(build({m_work.file("Rock"), m_work.file("Jazz")}).exitStatus, 0);
+    DiscTables tables = readTables(output());
+    EXPECT_EQ(tables.chaptersPerTitle, (std::vector<int>{1, 2}));
+    EXPECT_EQ(tables.menuPgcs, 1);
+
+    DvdNavigator navigator;
+    ASSERT_TRUE(navigator.open(output())) << navigator.error();
+    ASSERT_EQ(navigator.playToStill(), NavEvent::Still);
+    EXPECT_EQ(navigator.location().domain, NavDomain::TitlesetMenu);
+    ASSERT_EQ(navigator.buttons().size(), 2u);
+    ASSERT_TRUE(navigator.activateButton(2));
+    navigator.playUntil(NavEvent::NavPack);
+    EXPECT_EQ(navigator.location().domain, NavDomain::Title);
+    EXPECT_EQ(navigator.location().title, 2);
+    // A title page carries its songs and "menu", which returns to the album menu.
+    std::vector<tavrel::testing::NavButton> buttons = navigator.buttons();
+    ASSERT_EQ(buttons.size(), 3u);
+    ASSERT_TRUE(navigator.activateButton(3));
+    navigator.playToStill();
+    EXPECT_EQ(navigator.location().domain, NavDomain::TitlesetMenu);
+    expectTemporaryFolderEmpty();
+}
+
+TEST_F(E2eBuild, ThirteenAlbumsGetThreeMenuPages) {
+    std::vector<std::string> folders;
+    for (int a = 1; a <= 13; ++a) {
+        const std::string folder = "albums/a" + std::to_string(a);
+        song(folder + "/s.wav", 0.5, 200 + 40 * a);
+        folders.push_back(m_work.file(folder));
+    }
+    ASSERT_EQ(build(folders).exitStatus, 0);
+    DiscTables tables = readTables(output());
+    EXPECT_EQ(tables.chaptersPerTitle.size(), 13u);
+    EXPECT_EQ(tables.menuPgcs, 3);
+
+    DvdNavigator navigator;
+    ASSERT_TRUE(navigator.open(output())) << navigator.error();
+    ASSERT_EQ(navigator.playToStill(), NavEvent::Still);
+    // Page 1: six albums and "next".
+    ASSERT_EQ(navigator.buttons().size(), 7u);
+    ASSERT_TRUE(navigator.activateButton(7));
+    navigator.playToStill();
+    EXPECT_EQ(navigator.location().pgc, 2);
+    // Page 2: six albums, "previous" and "next".
+    ASSERT_EQ(navigator.buttons().size(), 8u);
+    ASSERT_TRUE(navigator.activateButton(8));
+    navigator.playToStill();
+    EXPECT_EQ(navigator.location().pgc, 3);
+    // Page 3 holds album 13 and "previous".
+    ASSERT_EQ(navigator.buttons().size(), 2u);
+    ASSERT_TRUE(navigator.activateButton(1));
+    navigator.playUntil(NavEvent::NavPack);
+    EXPECT_EQ(navigator.location().title, 13);
+    expectTemporaryFolderEmpty();
+}
+
+TEST_F(E2eBuild, ProjectTitlesWithSlashesAndQuotesAndAMissingSong) {
+    const std::string one = song("p/one.wav", 0.7);
+    const std::string two = song("p/two.wav", 0.7);
+    const std::string three = song("p/three.wav", 0.9);
+    const std::string project = m_work.file("disc.prj");
+    std::ofstream(project) << "[Title]\n0=My \"Disc\"/1\n1=Album 1 - A/B \"live\"\n"
+                           << "1-1=AC/DC \"Back\" 'in' black\n1-2=Second\n1-3=../../Third\n"
+                           << "[Path]\n1-1=" << one << "\n1-2=" << two << "\n1-3=" << three
+                           << "\n[Time]\n1-1=00:00:00\n1-2=00:00:00\n1-3=00:00:00\n"
+                           << "[Duration]\n1-1=0.700000\n1-2=0.700000\n1-3=0.900000\n";
+    fs::remove(two);
+    ProcessResult result = build({"--project", project});
+    ASSERT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.errors.find(two), std::string::npos) << "the left-out song is named";
+    DiscTables tables = readTables(output());
+    EXPECT_EQ(tables.chaptersPerTitle, std::vector<int>{2});
+    EXPECT_NEAR(decodedSeconds(videoTs()), 1.6, 0.15);
+    expectTemporaryFolderEmpty();
+    // Nothing was written outside the two folders.
+    for (const std::string& file : filesBelow(m_work.path())) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(file.rfind(output(), 0) == 0 || file.rfind(m_work.file("p/"), 0) == 0 ||
+                    file == project || file.rfind(m_work.file("config"), 0) == 0);
+    }
+}
+
+TEST_F(E2eBuild, AnOldDiscIsReplacedWithYesAndPercentagesRunAgain) {
+    const std::string a = song("a.wav", 0.8);
+    ASSERT_EQ(build({a}).exitStatus, 0);
+    ProcessResult refused = runProcess({TAVREL_CLI_PATH, "build", "--output", output(), "--temp",
+                                        temp(), a});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.errors.find("Found VOB or IFO files in output folder"), std::string::npos);
+    ProcessResult again = build({"--yes", a});
+    ASSERT_EQ(again.exitStatus, 0);
+    // Not a titleset 2 beside the old one: the old files went.
+    EXPECT_FALSE(fs::exists(videoTs() + "VTS_02_0.IFO"));
+    EXPECT_EQ(readTables(output()).chaptersPerTitle, std::vector<int>{1});
+    for (const char* line : {"Step 1 of 4: Converting audio files to LPCM files...0%",
+                             "Step 1 of 4: Converting audio files to LPCM files...100%",
+                             "Step 4 of 4: Fixing DVD movie...100%"}) {
+        EXPECT_NE(again.errors.find(line), std::string::npos) << line << "\n" << again.errors;
+    }
+    expectTemporaryFolderEmpty();
+}
+
+TEST_F(E2eBuild, AnUnreadableSongFailsNamingItAndLeavesNothing) {
+    const std::string good = song("good.wav", 0.5);
+    const std::string bad = m_work.file("bad.mp3");
+    std::ofstream(bad) << std::string(20000, 'Q');
+    const std::string project = m_work.file("bad.prj");
+    std::ofstream(project) << "[Title]\n0=Audio DVD\n1=Album 1 - X\n1-1=Good\n1-2=Bad\n"
+                           << "[Path]\n1-1=" << good << "\n1-2=" << bad
+                           << "\n[Time]\n1-1=00:00:00\n1-2=00:00:03\n"
+                           << "[Duration]\n1-1=0.500000\n1-2=3.000000\n";
+    ProcessResult result = runProcess({TAVREL_CLI_PATH, "build", "--output", output(), "--temp",
+                                       temp(), "--project", project});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.errors.find(bad), std::string::npos) << result.errors;
+    expectTemporaryFolderEmpty();
+    EXPECT_FALSE(fs::exists(videoTs() + "VIDEO_TS.IFO"));
+}
+
+// Runs the build, sends SIGINT `interrupts` times once the conversion reports progress.
+ProcessResult interruptedBuild(const std::vector<std::string>& argv, int interrupts) {
+    ProcessResult result;
+    int errors[2];
+    if (pipe(errors) != 0) return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(errors[1], 2);
+        close(errors[0]);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(errors[1]);
+    bool sent = false;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(errors[0], buffer, sizeof buffer)) > 0) {
+        result.errors.append(buffer, static_cast<size_t>(n));
+        if (!sent && result.errors.find("Converting audio files to AC3 files...1") !=
+                         std::string::npos) {
+            for (int i = 0; i < interrupts; ++i) {
+                kill(pid, SIGINT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            sent = true;
+        }
+    }
+    close(errors[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST_F(E2eBuild, CtrlCDuringConversionCancelsAfterTheSongInProgress) {
+    const std::string long1 = song("long.mp3", 20.0);
+    std::vector<std::string> argv = {TAVREL_CLI_PATH, "build", "--audio", "ac3", "--output",
+                                     output(), "--temp", temp()};
+    for (int i = 0; i < 8; ++i) argv.push_back(long1);
+    for (int interrupts : {1, 2}) {
+        SCOPED_TRACE(interrupts);
+        fs::remove_all(temp());
+        ProcessResult result = interruptedBuild(argv, interrupts);
+        EXPECT_EQ(result.exitStatus, 1) << result.errors;
+        EXPECT_EQ(result.errors.find("Step 2 of 4"), std::string::npos) << result.errors;
+        EXPECT_FALSE(fs::exists(videoTs()));
+        for (const std::string& file : filesBelow(temp()))
+            EXPECT_FALSE(file.ends_with(".vob")) << file;
+        if (interrupts == 1) {
+            EXPECT_NE(result.errors.find("Cancelled."), std::string::npos) << result.errors;
+            // The song in progress was finished and nothing of the build is left behind.
+            EXPECT_EQ(result.errors.find("...100%"), std::string::npos) << result.errors;
+            expectTemporaryFolderEmpty();
+        }
+    }
+}
+
+TEST_F(E2eBuild, InfoDescribesTheFinishedDisc) {
+    song("Rock/a.wav", 0.8);
+    song("Jazz/b.wav", 0.8);
+    ASSERT_EQ(build({"--audio", "ac3", m_work.file("Rock"), m_work.file("Jazz")}).exitStatus, 0);
+    ProcessResult info = runProcess({TAVREL_CLI_PATH, "info", output()});
+    ASSERT_EQ(info.exitStatus, 0) << info.errors;
+    for (const char* line : {"Titlesets: 1, titles: 2", "NTSC 720x480, audio AC-3 48000 Hz 2 channels",
+                             "Menu 1 (root): 1 cell, still, 2 buttons", "Title 1: 1 chapter",
+                             "Title 2: 1 chapter", "Chapter 1: 00:00:00, 2 buttons"}) {
+        EXPECT_NE(info.output.find(line), std::string::npos) << line << "\n" << info.output;
+    }
+}
+
+}  // namespace
