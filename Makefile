@@ -20,5 +20,8 @@ test: deps
 	$(MAKE) build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+demo:
+	BUILD_DIR=$(BUILD_DIR) scripts/make-demo
+
 clean:
 	rm -rf $(BUILD_DIR)
