@@ -91,6 +91,11 @@ int strideFor(int width, int bitCount) {
     return int((std::int64_t(width) * bitCount + 31) / 32 * 4);
 }
 
+bool usable(const SurfaceView& surface) {
+    return surface.pixels && surface.width > 0 && surface.height > 0 &&
+           surface.stride >= std::int64_t(surface.width) * 3;
+}
+
 bool typeFromExtension(const std::string& path, ImageType& type) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos) return false;
@@ -370,7 +375,7 @@ void Image::drawStretched(const SurfaceView& target, const SurfaceView& source, 
     const std::int64_t right = std::int64_t(x) + width;
     const std::int64_t bottom = std::int64_t(y) + height;
     if (x >= clip.right || right <= clip.left || y >= clip.bottom || bottom <= clip.top) return;
-    if (!target.pixels || !source.pixels) return;
+    if (!usable(target) || !usable(source)) return;
     // The visible part: inside the clip rectangle and inside the surface the pixels are read
     // from, so no caller's rectangle can reach outside a buffer.
     PixelRect dest;
@@ -384,7 +389,7 @@ void Image::drawStretched(const SurfaceView& target, const SurfaceView& source, 
 
 void Image::drawOnBuffer(const SurfaceView& buffer, int x, int y, int width, int height,
                          int opacity) {
-    if (isEmpty() || !m_enabled || width <= 0 || height <= 0 || !buffer.pixels) return;
+    if (isEmpty() || !m_enabled || width <= 0 || height <= 0 || !usable(buffer)) return;
     PixelRect dest;
     dest.left = std::max(x, 0);
     dest.top = std::max(y, 0);

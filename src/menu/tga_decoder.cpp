@@ -90,6 +90,9 @@ bool decodeTga(std::span<const std::uint8_t> bytes, Image& image) {
     // Raw data must be in the file before anything is allocated for it.
     if (!runLength && in.remaining() / std::size_t(pixelBytes) < pixelCount)
         return fail(image, "Error reading TGA pixels");
+    // A run-length packet stands for at most 128 pixels.
+    if (runLength && in.remaining() < (pixelCount + 127) / 128)
+        return fail(image, "Error reading TGA pixels");
     std::vector<std::uint8_t> raw(pixelCount * std::size_t(pixelBytes));
     if (runLength) {
         std::size_t done = 0;

@@ -342,6 +342,10 @@ bool decodeWmf(std::span<const std::uint8_t> bytes, Image& image) {
         return fail(image, "corrupted WMF");
     wmfD_Rect bbox;
     if (wmf_scan(api.get(), 0, &bbox) != wmf_E_None) return fail(image, "corrupted WMF");
+    // libwmf divides by the box's sides when it maps coordinates.
+    if (!(bbox.BR.x - bbox.TL.x > 0.0f) || !(bbox.BR.y - bbox.TL.y > 0.0f) ||
+        !std::isfinite(bbox.BR.x - bbox.TL.x) || !std::isfinite(bbox.BR.y - bbox.TL.y))
+        return fail(image, "corrupted WMF");
     double width = prepared.widthPixels;
     double height = prepared.heightPixels;
     if (!prepared.placeable) {

@@ -104,6 +104,12 @@ TEST(DrawStretched, NothingIsDrawnForEmptyDisabledOrMissedRectangles) {
     image.drawStretched(page.view, page.view, 0, 0, 4, 4, 255, page.all());
     Image empty;
     empty.drawStretched(page.view, page.view, 0, 0, 4, 4, 255, page.all());
+    // A surface whose rows are shorter than its width is refused, not overrun.
+    image.setEnabled(true);
+    SurfaceView narrow = page.view;
+    narrow.stride = 8;
+    image.drawStretched(narrow, narrow, 0, 0, 4, 4, 255, page.all());
+    image.drawOnBuffer(narrow, 0, 0, 4, 4, 255);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) ASSERT_EQ(page.at(x, y), kGrey);
 }
