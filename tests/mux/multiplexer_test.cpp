@@ -458,3 +458,49 @@ TEST(Multiplexer, NavigationPacksEveryHalfSecondOfALongSong) {
         ASSERT_LE(navAudio[k] - navAudio[k - 1], half + slack);
     }
 }
+
+TEST_F(MuxInputs, EveryGroupOfPicturesStartsAfterANavigationPack) {
+    // Two seconds of moving video: GOPs of 15 pictures with B pictures between the anchors.
+    const std::string clip = file("clip.m2v");
+    auto made = runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc2=size=720x480:rate=30000/1001", "-t", "2", "-c:v",
+                            "mpeg2video", "-g", "15", "-bf", "2", "-b:v", "4M", "-maxrate", "8M",
+                            "-bufsize", "1835k", "-f", "mpeg2video", clip});
+    ASSERT_EQ(made.exitStatus, 0) << made.errors;
+    LogCapture capture;
+    Vob vob = parseVob(mux(clip, file("song.ac3"), "", file("clip.vob")));
+    EXPECT_EQ(g_log.find("late"), std::string::npos) << g_log;
+    size_t gops = 0, lastVideo = 0;
+    for (size_t i = 1; i < vob.packs.size(); ++i) {
+        if (vob.packs[i].packets.empty() || vob.packs[i].packets[0].streamId != 0xE0) continue;
+        lastVideo = i;
+        const auto& p = vob.packs[i].packets[0];
+        const uint8_t* payload = vob.pack(i) + p.payloadOffset;
+        const bool gopStart = payload[0] == 0 && payload[1] == 0 && payload[2] == 1 &&
+                              (payload[3] == 0xB3 || payload[3] == 0xB8);
+        if (!gopStart) continue;
+        ++gops;
+        EXPECT_TRUE(vob.isNavigation(i - 1)) << "GOP at pack " << i;
+    }
+    const std::string es = readFile(clip);
+    size_t gopHeaders = 0;
+    for (size_t at = es.find(std::string("\0\0\1\xB8", 4)); at != std::string::npos;
+         at = es.find(std::string("\0\0\1\xB8", 4), at + 4))
+        ++gopHeaders;
+    EXPECT_GE(gopHeaders, 4u);
+    EXPECT_EQ(gops, gopHeaders);
+    size_t navigationWhileVideo = 0;
+    for (size_t i = 0; i < lastVideo; ++i) navigationWhileVideo += vob.isNavigation(i);
+    EXPECT_EQ(navigationWhileVideo, gops);
+    // FFmpeg decodes every picture, in display order.
+    auto frames = runProcess({"ffprobe", "-v", "error", "-select_streams", "v",
+                              "-show_entries", "frame=pts", "-of", "csv=p=0", file("clip.vob")});
+    ASSERT_EQ(frames.exitStatus, 0) << frames.errors;
+    std::vector<long> pts;
+    std::istringstream in(frames.output);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+            pts.push_back(std::stol(line));
+    ASSERT_EQ(pts.size(), 60u);
+    for (size_t k = 1; k < pts.size(); ++k) EXPECT_EQ(pts[k] - pts[k - 1], 3003) << k;
+}
