@@ -6,17 +6,31 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "media/media_input.h"
+#include "media/mpeg_audio_scan.h"
 
 namespace tavrel::media {
 namespace {
 
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 using InputOpener = std::function<std::unique_ptr<detail::MediaInput>()>;
+
+struct Source {
+    InputOpener open;
+    detail::ReadAt read;
+    int64_t size = 0;
+};
 
 // Uncompressed audio whose length the demuxer worked out from the data chunk's size (and only
 // when that chunk lies within the file) is exact; every other kind of duration is an estimate.
@@ -109,10 +123,16 @@ int64_t countDecodedSamples(detail::MediaInput& input) {
     return total;
 }
 
-ProbeResult probeWith(const InputOpener& open) {
+ProbeResult probeWith(const Source& source) {
+    const InputOpener& open = source.open;
     std::unique_ptr<detail::MediaInput> input = open();
     if (!input) return {};
     const int rate = input->format()->streams[input->streamIndex()]->codecpar->sample_rate;
+    if (std::strcmp(input->format()->iformat->name, "mp3") == 0) {
+        // Walking the frame headers is exact and needs no demuxing of every frame.
+        const auto scanned = detail::scanMpegAudio(source.read, source.size);
+        if (scanned && scanned->sampleRate == rate) return {scanned->samples, rate};
+    }
     std::optional<int64_t> count = exactContainerLength(*input);
     if (!count) count = countPacketSamples(*input);
     if (!count) {
@@ -128,17 +148,35 @@ ProbeResult probeWith(const InputOpener& open) {
 }  // namespace
 
 ProbeResult probe(const std::string& path) {
-    return probeWith([&path] {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return {};
+    Source source;
+    source.size = std::ftell(file.get());
+    source.open = [&path] {
         std::string error;
         return detail::MediaInput::openFile(path, &error);
-    });
+    };
+    source.read = [&file](int64_t offset, uint8_t* buffer, size_t size) -> size_t {
+        if (std::fseek(file.get(), long(offset), SEEK_SET) != 0) return 0;
+        return std::fread(buffer, 1, size, file.get());
+    };
+    return probeWith(source);
 }
 
 ProbeResult probeMemory(std::span<const uint8_t> bytes) {
-    return probeWith([bytes] {
+    Source source;
+    source.size = int64_t(bytes.size());
+    source.open = [bytes] {
         std::string error;
         return detail::MediaInput::openMemory(bytes, &error);
-    });
+    };
+    source.read = [bytes](int64_t offset, uint8_t* buffer, size_t size) -> size_t {
+        if (offset < 0 || offset >= int64_t(bytes.size())) return 0;
+        const size_t n = std::min(size, bytes.size() - size_t(offset));
+        std::memcpy(buffer, bytes.data() + offset, n);
+        return n;
+    };
+    return probeWith(source);
 }
 
 }  // namespace tavrel::media
