@@ -1,6 +1,9 @@
 #include "author/vob_scanner.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,14 +19,60 @@ namespace {
 using base::LogLevel;
 using base::logMessage;
 
-constexpr int kSlots = 16;
+// Sectors read and written per system call: large enough that copying runs at disk speed.
+constexpr int kSlots = 128;
 constexpr int kCarry = 7;  // longest start-code header read minus one
 constexpr std::int64_t kPtsWrap = std::int64_t(1) << 33;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    // Closes now; false when the system reports an error (a write that did not reach the file).
+    bool close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+    void reset(int fd) {
+        close();
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads until count bytes or the end of the file; -1 on an error.
+long readFully(int fd, std::uint8_t* data, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::read(fd, data + done, count - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long>(done);
+}
+
+bool writeFully(int fd, const std::uint8_t* data, std::size_t count) {
+    while (count > 0) {
+        const ssize_t put = ::write(fd, data, count);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        count -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
 
 bool isStartCode(const std::uint8_t* p, std::uint8_t code) {
     return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code;
@@ -162,9 +211,7 @@ public:
             scanVob(*vob);
         }
         flush();
-        if (m_out) {
-            if (std::fclose(m_out.release()) != 0) base::fatal("ERR:  Error writing data\n");
-        }
+        if (!m_out.close()) base::fatal("ERR:  Error writing data\n");
         printVobuLine();
     }
 
@@ -176,10 +223,9 @@ private:
 
     void scanVob(VobDescription& vob) {
         logMessage(LogLevel::Warning, "\nSTAT: Processing %s...\n", vob.fileName.c_str());
-        File input(std::fopen(vob.fileName.c_str(), "rb"));
+        Descriptor input(::open(vob.fileName.c_str(), O_RDONLY | O_CLOEXEC));
         if (!input)
             base::fatal("ERR:  Error opening %s: %s\n", vob.fileName.c_str(), std::strerror(errno));
-        std::setvbuf(input.get(), nullptr, _IOFBF, 1 << 18);
         m_vob = &vob;
         m_baseTime = 0;
         m_lastScr = -1;
@@ -188,31 +234,45 @@ private:
         m_prevVideoSector = 0;
         for (auto& follower : m_mpegAudio) follower = {};
 
+        // Sectors are read in batches into the free slots after the accepted ones and processed
+        // in place; [m_next, m_pending) are read but not yet processed.
         for (;;) {
-            std::uint8_t* sector = m_buffer.data() + m_buffered * kSectorSize;
-            const std::size_t got = std::fread(sector, 1, kSectorSize, input.get());
-            if (got < kSectorSize) {
-                if (std::ferror(input.get()))
-                    logMessage(LogLevel::Warning, "WARN: Error reading %s: %s\n",
-                               vob.fileName.c_str(), std::strerror(errno));
-                else if (got > 0)
-                    logMessage(LogLevel::Warning,
-                               "WARN: Ignoring %d bytes at the end of %s (not a whole sector)\n",
-                               static_cast<int>(got), vob.fileName.c_str());
+            if (m_buffered == kSlots) flush();
+            const std::size_t room = static_cast<std::size_t>(kSlots - m_buffered) * kSectorSize;
+            const long got = readFully(input.get(), slot(m_buffered), room);
+            if (got < 0) {
+                logMessage(LogLevel::Warning, "WARN: Error reading %s: %s\n",
+                           vob.fileName.c_str(), std::strerror(errno));
                 break;
             }
-            ++m_sectorsRead;
-            if (m_settings.kind == DomainKind::Titles && m_settings.progress && m_totalSectors > 0)
-                m_settings.progress(0, static_cast<int>(m_sectorsRead * 100 / m_totalSectors));
-            processSector(sector);
+            m_next = m_buffered;
+            m_pending = m_buffered + static_cast<int>(got / kSectorSize);
+            while (m_next < m_pending) {
+                ++m_sectorsRead;
+                if (m_settings.kind == DomainKind::Titles && m_settings.progress &&
+                    m_totalSectors > 0)
+                    m_settings.progress(0, static_cast<int>(m_sectorsRead * 100 / m_totalSectors));
+                processSector();
+                ++m_next;
+            }
+            if (static_cast<std::size_t>(got) < room) {
+                if (got % kSectorSize)
+                    logMessage(LogLevel::Warning,
+                               "WARN: Ignoring %d bytes at the end of %s (not a whole sector)\n",
+                               static_cast<int>(got % kSectorSize), vob.fileName.c_str());
+                break;
+            }
         }
-        input.reset();
+        input.close();
         closeVobu();
         setVobuTimes(vob);
         m_vob = nullptr;
     }
 
-    void processSector(std::uint8_t* sector) {
+    std::uint8_t* slot(int index) { return m_buffer.data() + index * kSectorSize; }
+
+    void processSector() {
+        std::uint8_t* sector = slot(m_next);
         const bool packHeader = isStartCode(sector, 0xBA) && (sector[4] & 0xC0) == 0x40;
         int first = 14;
         if (packHeader) {
@@ -246,7 +306,7 @@ private:
             return;
         }
 
-        if (m_fileSectors >= m_settings.maxFileSectors) sector = nextFile(sector);
+        if (m_fileSectors >= m_settings.maxFileSectors) sector = nextFile();
         if (!m_out) openOutput();
 
         if (nav) {
@@ -279,7 +339,9 @@ private:
 
         ++m_domainSector;
         ++m_fileSectors;
-        if (++m_buffered == kSlots) flush();
+        // Sectors dropped earlier in the batch leave a hole to close.
+        if (m_next != m_buffered) std::memcpy(slot(m_buffered), sector, kSectorSize);
+        ++m_buffered;
     }
 
     // A program end code right after a padding packet would end the stream early for players.
@@ -300,28 +362,32 @@ private:
         }
     }
 
-    std::uint8_t* nextFile(std::uint8_t* sector) {
+    std::uint8_t* nextFile() {
         flush();
-        if (std::fclose(m_out.release()) != 0) base::fatal("ERR:  Error writing data\n");
+        if (!m_out.close()) base::fatal("ERR:  Error writing data\n");
         if (m_settings.kind != DomainKind::Titles) base::fatal("\nERR:  Menu VOB reached 1gb\n");
         ++m_fileNumber;
         m_fileSectors = 0;
-        // flush() emptied the slots before the current one; move it to the front.
-        std::memmove(m_buffer.data(), sector, kSectorSize);
-        return m_buffer.data();
+        // The accepted slots are written; move the current sector and the unprocessed rest of
+        // the batch to the front.
+        std::memmove(slot(0), slot(m_next),
+                     static_cast<std::size_t>(m_pending - m_next) * kSectorSize);
+        m_pending -= m_next;
+        m_next = 0;
+        return slot(0);
     }
 
     void openOutput() {
         const std::string name = outputVobName(m_settings.outputBase, m_fileNumber);
-        m_out.reset(std::fopen(name.c_str(), "wb"));
+        m_out.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (!m_out) base::fatal("ERR:  Error opening %s: %s\n", name.c_str(), std::strerror(errno));
     }
 
     void flush() {
         if (m_buffered == 0) return;
         if (!m_out ||
-            std::fwrite(m_buffer.data(), kSectorSize, m_buffered, m_out.get()) !=
-                static_cast<std::size_t>(m_buffered))
+            !writeFully(m_out.get(), m_buffer.data(),
+                        static_cast<std::size_t>(m_buffered) * kSectorSize))
             base::fatal("ERR:  Error writing data\n");
         m_buffered = 0;
     }
@@ -608,8 +674,10 @@ private:
     StreamDescription& m_streams;
     const ScanSettings& m_settings;
     std::vector<std::uint8_t> m_buffer;
-    int m_buffered = 0;
-    File m_out;
+    int m_buffered = 0;  // accepted sectors at the front of m_buffer
+    int m_next = 0;      // the sector being processed
+    int m_pending = 0;   // end of the sectors read
+    Descriptor m_out;
     int m_fileNumber;
     int m_fileSectors = 0;
     int m_domainSector = 0;
