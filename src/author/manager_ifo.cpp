@@ -100,7 +100,8 @@ TitlesetSummary parseTitlesetSummary(const std::vector<std::uint8_t>& ifo,
     for (std::size_t i = 0; i < titles; ++i) {
         const std::size_t offset = readBe32(chapters + 8 + 4 * i);
         const std::size_t next = i + 1 < titles ? readBe32(chapters + 12 + 4 * i) : end + 1;
-        if (offset < 8 + 4 * titles || next <= offset || next > end + 1)
+        // Every title needs at least one 4-byte chapter entry.
+        if (offset < 8 + 4 * titles || next < offset + 4 || next > end + 1)
             fatal("ERR:  %s: the chapter table is damaged (title %zu)\n", name.c_str(), i + 1);
         summary.chapterCounts.push_back(static_cast<int>((next - offset) / 4));
     }

@@ -95,6 +95,9 @@ TEST(ManagerIfo, RefusesDamagedTitlesetFilesNamingThem) {
     std::vector<uint8_t> badOffset = titlesetIfo({2, 2}, 0, 9);
     badOffset[2048 + 15] = 0x01;  // second title's offset before the first
     cases.push_back({"offsets out of order", badOffset});
+    std::vector<uint8_t> noChapter = titlesetIfo({1}, 0, 9);
+    noChapter[2048 + 7] = 14;  // end byte inside the only title's first entry
+    cases.push_back({"title without a chapter", noChapter});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {
