@@ -159,8 +159,7 @@ std::optional<AudioFrameHeader> parseAc3Header(const uint8_t* p, size_t n) {
 
 std::unique_ptr<ElementaryStream> openFramedAudio(std::unique_ptr<ByteSource> source,
                                                   StreamKind kind, FrameParser parser,
-                                                  uint64_t base,
-                                                  const AudioFrameHeader& first) {
+                                                  uint64_t base, const AudioFrameHeader& first) {
     return std::make_unique<FramedAudioStream>(std::move(source), kind, parser, base, first);
 }
 
@@ -195,20 +194,21 @@ bool looksLikeMpegAudio(ByteSource& source) {
     return probeFrames(source, id3TagSize(source), parseMpegAudioHeader).has_value();
 }
 
-bool looksLikeAc3(ByteSource& source) {
-    return probeFrames(source, 0, parseAc3Header).has_value();
-}
+bool looksLikeAc3(ByteSource& source) { return probeFrames(source, 0, parseAc3Header).has_value(); }
 
 std::unique_ptr<ElementaryStream> openMpegAudio(std::unique_ptr<ByteSource> source) {
     uint64_t base = id3TagSize(*source);
     auto first = probeFrames(*source, base, parseMpegAudioHeader);
     if (!first) base::fatal("ERR:  %s: no MPEG audio frame at its start\n", source->name().c_str());
     if (first->mpegVersion != 1 || first->layer != 2 || first->sampleRate != 48000)
-        base::fatal("ERR:  %s: MPEG-%s Layer %d audio at %u Hz; DVD MPEG audio is MPEG-1 Layer II "
-                    "at 48000 Hz\n",
-                    source->name().c_str(),
-                    first->mpegVersion == 1 ? "1" : first->mpegVersion == 2 ? "2" : "2.5",
-                    first->layer, first->sampleRate);
+        base::fatal(
+            "ERR:  %s: MPEG-%s Layer %d audio at %u Hz; DVD MPEG audio is MPEG-1 Layer II "
+            "at 48000 Hz\n",
+            source->name().c_str(),
+            first->mpegVersion == 1   ? "1"
+            : first->mpegVersion == 2 ? "2"
+                                      : "2.5",
+            first->layer, first->sampleRate);
     return openFramedAudio(std::move(source), StreamKind::MpegAudio, parseMpegAudioHeader, base,
                            *first);
 }
@@ -217,8 +217,8 @@ std::unique_ptr<ElementaryStream> openAc3(std::unique_ptr<ByteSource> source) {
     auto first = probeFrames(*source, 0, parseAc3Header);
     if (!first) base::fatal("ERR:  %s: no AC-3 frame at its start\n", source->name().c_str());
     if (first->sampleRate != 48000)
-        base::fatal("ERR:  %s: AC-3 audio at %u Hz; DVD AC-3 is 48000 Hz\n",
-                    source->name().c_str(), first->sampleRate);
+        base::fatal("ERR:  %s: AC-3 audio at %u Hz; DVD AC-3 is 48000 Hz\n", source->name().c_str(),
+                    first->sampleRate);
     return openFramedAudio(std::move(source), StreamKind::Ac3, parseAc3Header, 0, *first);
 }
 

@@ -29,7 +29,8 @@ public:
         while (done < count && offset + done < m_size) {
             ssize_t n = ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) base::fatal("ERR:  Error reading %s: %s\n", m_name.c_str(), std::strerror(errno));
+            if (n < 0)
+                base::fatal("ERR:  Error reading %s: %s\n", m_name.c_str(), std::strerror(errno));
             if (n == 0) break;  // the file shrank under us
             done += static_cast<size_t>(n);
         }

@@ -65,9 +65,10 @@ std::unique_ptr<ElementaryStream> openLpcm(std::unique_ptr<ByteSource> source) {
         uint32_t format = le16(header + 20), channels = le16(header + 22);
         uint32_t rate = le32(header + 24), bits = le16(header + 34);
         if (format != 1 || channels != 2 || rate != 48000 || bits != 16)
-            base::fatal("ERR:  %s: WAV format %u with %u channels, %u Hz, %u bits; DVD LPCM "
-                        "here needs PCM (1), 2 channels, 48000 Hz, 16 bits\n",
-                        name, format, channels, rate, bits);
+            base::fatal(
+                "ERR:  %s: WAV format %u with %u channels, %u Hz, %u bits; DVD LPCM "
+                "here needs PCM (1), 2 channels, 48000 Hz, 16 bits\n",
+                name, format, channels, rate, bits);
     } else {
         base::logMessage(base::LogLevel::Warning,
                          "WARN: %s has no RIFF WAVE header; its 44 first bytes are skipped and "

@@ -11,6 +11,10 @@ namespace {
 
 constexpr uint8_t kSequenceEndCode[4] = {0, 0, 1, 0xB7};
 
+// Nine hours at 30 frames per second: more than a DVD holds, and a bound on the index a damaged
+// file full of picture start codes could grow.
+constexpr size_t kMaxPictures = 1000000;
+
 // 27 MHz units per frame by frame_rate_code 1..8.
 constexpr int64_t kFrameTime[9] = {0,      1126125, 1125000, 1080000, 900900,
                                    900000, 540000,  450450,  450000};
@@ -134,7 +138,8 @@ std::unique_ptr<ElementaryStream> openMpegVideo(std::unique_ptr<ByteSource> sour
         if (n < 4) break;
         const uint8_t* d = scanner.data();
         size_t i = 0;
-        while (i + 3 < n && !(d[i + 2] == 1 && d[i + 1] == 0 && d[i] == 0)) i += d[i + 2] > 1 ? 3 : 1;
+        while (i + 3 < n && !(d[i + 2] == 1 && d[i + 1] == 0 && d[i] == 0))
+            i += d[i + 2] > 1 ? 3 : 1;
         if (i + 3 >= n) {
             scanner.skip(n - 3);
             continue;
@@ -160,6 +165,8 @@ std::unique_ptr<ElementaryStream> openMpegVideo(std::unique_ptr<ByteSource> sour
         } else if (code == 0x00) {
             if (frameRateCode == 0)
                 base::fatal("ERR:  %s: picture before any sequence header\n", name);
+            if (pictures.size() == kMaxPictures)
+                base::fatal("ERR:  %s: more than %zu pictures\n", name, kMaxPictures);
             Picture p;
             p.start = headersStart >= 0 ? static_cast<uint64_t>(headersStart) : at;
             p.anchor = at;

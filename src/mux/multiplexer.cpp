@@ -205,10 +205,11 @@ private:
         const Stream& video = m_streams.front();
         const uint64_t firstPicture = video.units.front().end;
         if (firstPicture > video.bufferSize)
-            base::fatal("ERR:  %s: the first picture takes %llu bytes, more than the %u-byte "
-                        "video buffer\n",
-                        video.es->name().c_str(), static_cast<unsigned long long>(firstPicture),
-                        video.bufferSize);
+            base::fatal(
+                "ERR:  %s: the first picture takes %llu bytes, more than the %u-byte "
+                "video buffer\n",
+                video.es->name().c_str(), static_cast<unsigned long long>(firstPicture),
+                video.bufferSize);
         const uint64_t minPayload = kPesRoom - 9 - 10 - 3;
         const uint64_t picturePacks = (firstPicture + minPayload - 1) / minPayload;
         const uint64_t packs =
@@ -296,8 +297,7 @@ private:
             if (s.substream == kLpcmSubstream) {
                 // Frame number modulo 20 of the first frame; 16 bits, 48 kHz, 2 channels; no
                 // dynamic range control.
-                const uint64_t frame =
-                    (plan.hasPts ? plan.first.start : s.sent) / kLpcmFrameBytes;
+                const uint64_t frame = (plan.hasPts ? plan.first.start : s.sent) / kLpcmFrameBytes;
                 p[4] = static_cast<uint8_t>(frame % 20);
                 p[5] = 0x01;
                 p[6] = 0x80;
@@ -352,26 +352,26 @@ private:
 Stream makeStream(std::unique_ptr<ElementaryStream> es) {
     Stream s;
     switch (es->kind()) {
-    case StreamKind::MpegVideo:
-        s.streamId = kVideoStreamId;
-        s.bufferSize = kVideoBufferSize;
-        break;
-    case StreamKind::MpegAudio:
-        s.streamId = kMpegAudioStreamId;
-        s.bufferSize = kMpegAudioBufferSize;
-        break;
-    case StreamKind::Ac3:
-        s.streamId = kPrivateStream1;
-        s.substream = kAc3Substream;
-        s.privateHeader = 4;
-        s.bufferSize = kPrivate1BufferSize;
-        break;
-    case StreamKind::Lpcm:
-        s.streamId = kPrivateStream1;
-        s.substream = kLpcmSubstream;
-        s.privateHeader = 7;
-        s.bufferSize = kPrivate1BufferSize;
-        break;
+        case StreamKind::MpegVideo:
+            s.streamId = kVideoStreamId;
+            s.bufferSize = kVideoBufferSize;
+            break;
+        case StreamKind::MpegAudio:
+            s.streamId = kMpegAudioStreamId;
+            s.bufferSize = kMpegAudioBufferSize;
+            break;
+        case StreamKind::Ac3:
+            s.streamId = kPrivateStream1;
+            s.substream = kAc3Substream;
+            s.privateHeader = 4;
+            s.bufferSize = kPrivate1BufferSize;
+            break;
+        case StreamKind::Lpcm:
+            s.streamId = kPrivateStream1;
+            s.substream = kLpcmSubstream;
+            s.privateHeader = 7;
+            s.bufferSize = kPrivate1BufferSize;
+            break;
     }
     s.size = es->size();
     s.es = std::move(es);

@@ -17,9 +17,8 @@ public:
     // Empty names mean "absent". Returns -1 without writing anything when video or output is
     // absent, else 0 once the VOB is complete. A sub-picture file that cannot be opened gives a
     // warning and a VOB without sub-picture packs. A half-written output is removed on failure.
-    int multiplex(const std::string& video, const std::string& audio,
-                  const std::string& subpicture, const std::string& output,
-                  const ProgressCallback& progress = {});
+    int multiplex(const std::string& video, const std::string& audio, const std::string& subpicture,
+                  const std::string& output, const ProgressCallback& progress = {});
 };
 
 }  // namespace tavrel::mux

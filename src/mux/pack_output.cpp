@@ -27,8 +27,7 @@ size_t lastPacket(const uint8_t* pack) {
 
 }  // namespace
 
-PackOutput::PackOutput(const std::string& path)
-    : m_path(path), m_buffer(kBufferPacks * kPackSize) {
+PackOutput::PackOutput(const std::string& path) : m_path(path), m_buffer(kBufferPacks * kPackSize) {
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (m_fd < 0) base::fatal("ERR:  Error opening %s: %s\n", path.c_str(), std::strerror(errno));
 }

@@ -17,8 +17,8 @@ inline constexpr int64_t kClock = 27000000;
 // One pack's time at the mux rate is 2048 * 27e6 / 1.26e6 = 43885 5/7 clock units, so the clock
 // is kept in sevenths of a unit to stay exact over any number of packs.
 inline constexpr int64_t kClockSevenths = 7;
-inline constexpr int64_t kPackTimeSevenths = int64_t{kPackSize} * kClock * kClockSevenths /
-                                             kMuxBytesPerSecond;
+inline constexpr int64_t kPackTimeSevenths =
+    int64_t{kPackSize} * kClock * kClockSevenths / kMuxBytesPerSecond;
 static_assert(kPackTimeSevenths == 307200);
 
 inline constexpr uint8_t kVideoStreamId = 0xE0;

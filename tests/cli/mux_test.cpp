@@ -26,8 +26,8 @@ TEST(MuxCommand, WritesAVobFfprobeReads) {
     ASSERT_GT(bytes.size(), 2048u);
     EXPECT_EQ(bytes.substr(0, 4), std::string("\0\0\1\xBA", 4));
     EXPECT_EQ(bytes.substr(14, 4), std::string("\0\0\1\xBB", 4));
-    auto probe = runProcess({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of",
-                             "csv=p=0", vob});
+    auto probe = runProcess(
+        {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", vob});
     ASSERT_EQ(probe.exitStatus, 0) << probe.errors;
     EXPECT_NE(probe.output.find("mpeg2video"), std::string::npos) << probe.output;
     EXPECT_NE(probe.output.find("pcm_dvd"), std::string::npos) << probe.output;
@@ -46,7 +46,8 @@ TEST(MuxCommand, ReportsProblemsWithTheirExitStatus) {
         {{"--video", folder.file("v.m2v")}, 2, "tavrel-cli mux: --output is required"},
         {{"--video"}, 2, "tavrel-cli mux: --video needs a file name"},
         {{"--speed", "9"}, 2, "tavrel-cli mux: unknown option --speed"},
-        {{"--video", folder.file("v.m2v"), "--output", vob}, 1,
+        {{"--video", folder.file("v.m2v"), "--output", vob},
+         1,
          "ERR:  Error opening " + folder.file("v.m2v") + ": No such file or directory"},
     };
     for (const auto& c : cases) {

@@ -236,7 +236,8 @@ TEST(InputRecognition, BadInputsGiveAMessageNamingTheFile) {
         {"empty.ac3", {}, "ERR:  empty.ac3: not an MPEG audio, AC-3 or MPEG video stream"},
         {"noise.mp2", garbage, "ERR:  noise.mp2: not an MPEG audio, AC-3 or MPEG video stream"},
         {"empty.wav", {}, "ERR:  empty.wav: too short for a WAV header (0 bytes)"},
-        {"short.wav", std::vector<uint8_t>(43, 'R'), "ERR:  short.wav: too short for a WAV header (43 bytes)"},
+        {"short.wav", std::vector<uint8_t>(43, 'R'),
+         "ERR:  short.wav: too short for a WAV header (43 bytes)"},
         {"cd.wav", wav44k,
          "ERR:  cd.wav: WAV format 1 with 2 channels, 44100 Hz, 16 bits; DVD LPCM here needs PCM "
          "(1), 2 channels, 48000 Hz, 16 bits"},
@@ -321,16 +322,16 @@ void startCode(std::vector<uint8_t>& v, uint8_t code, std::initializer_list<uint
     v.insert(v.end(), body.begin(), body.end());
 }
 void sequenceHeader(std::vector<uint8_t>& v, uint8_t rateCode) {
-    startCode(v, 0xB3, {0x2D, 0x01, 0xE0, static_cast<uint8_t>(0x20 | rateCode), 0xFF, 0xFF,
-                        0xE0, 0x18});
+    startCode(v, 0xB3,
+              {0x2D, 0x01, 0xE0, static_cast<uint8_t>(0x20 | rateCode), 0xFF, 0xFF, 0xE0, 0x18});
 }
 void picture(std::vector<uint8_t>& v, int temporalReference, int type, bool repeatField = false) {
-    startCode(v, 0x00, {static_cast<uint8_t>(temporalReference >> 2),
-                        static_cast<uint8_t>((temporalReference & 3) << 6 | type << 3), 0xFF,
-                        0xF8});
+    startCode(v, 0x00,
+              {static_cast<uint8_t>(temporalReference >> 2),
+               static_cast<uint8_t>((temporalReference & 3) << 6 | type << 3), 0xFF, 0xF8});
     // Picture coding extension: frame picture, top field first, repeat_first_field as given.
-    startCode(v, 0xB5, {0x8F, 0xFF, 0xF3, static_cast<uint8_t>(0x80 | (repeatField ? 2 : 0)),
-                        0x80});
+    startCode(v, 0xB5,
+              {0x8F, 0xFF, 0xF3, static_cast<uint8_t>(0x80 | (repeatField ? 2 : 0)), 0x80});
     append(v, std::vector<uint8_t>(50, 0x42));  // slice data stand-in
 }
 
@@ -358,8 +359,8 @@ TEST(MpegVideoInput, TimesPicturesFromTheirOrderAndFields) {
     // Decoding one frame apart (the repeated field adds half a frame to what follows); display
     // in temporal-reference order one frame later, so the B pictures show when decoded.
     const int64_t dts[] = {0, 1 * frame, 2 * frame, 3 * frame, 4 * frame, 5 * frame + frame / 2};
-    const int64_t pts[] = {1 * frame, 4 * frame, 2 * frame, 3 * frame, 5 * frame,
-                           6 * frame + frame / 2};
+    const int64_t pts[] = {1 * frame, 4 * frame, 2 * frame,
+                           3 * frame, 5 * frame, 6 * frame + frame / 2};
     for (size_t i = 0; i < units.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(units[i].dts, (dts[i] + 150) / 300 * 300);

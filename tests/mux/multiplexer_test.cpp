@@ -63,9 +63,8 @@ protected:
 };
 TempFolder* MuxInputs::s_folder = nullptr;
 
-std::string mux(const std::string& video, const std::string& audio,
-                const std::string& subpicture, const std::string& output,
-                const ProgressCallback& progress = {}) {
+std::string mux(const std::string& video, const std::string& audio, const std::string& subpicture,
+                const std::string& output, const ProgressCallback& progress = {}) {
     EXPECT_EQ(Multiplexer().multiplex(video, audio, subpicture, output, progress), 0);
     return readFile(output);
 }
@@ -89,7 +88,7 @@ struct AudioCase {
     const char* probe;  // what ffprobe says of the stream
     uint8_t streamId, substream;
     size_t privateHeader;
-    size_t frameBytes;  // constant-rate test inputs
+    size_t frameBytes;   // constant-rate test inputs
     int64_t frameTicks;  // 90 kHz
 };
 const AudioCase kAudio[] = {
@@ -147,9 +146,9 @@ TEST_F(MuxInputs, AudioTakenBackOutEqualsTheInput) {
         if (std::string(audio.codec) == "pcm_dvd") input = input.substr(44);
         const std::string back = readFile(extracted);
         ASSERT_EQ(back.size(), input.size());
-        EXPECT_TRUE(back == input) << "first difference at byte "
-                                   << std::mismatch(back.begin(), back.end(), input.begin()).first -
-                                          back.begin();
+        EXPECT_TRUE(back == input)
+            << "first difference at byte "
+            << std::mismatch(back.begin(), back.end(), input.begin()).first - back.begin();
     }
 }
 
@@ -226,8 +225,8 @@ TEST_F(MuxInputs, BuffersNeitherOverflowNorStarve) {
                     EXPECT_EQ(h[1], frames);
                     const size_t pointer = (h[2] << 8) | h[3];
                     // Counted from the pointer's last byte: 1 is the first byte after it.
-                    EXPECT_EQ(pointer, startsFrame ? firstFrame - start + audio.privateHeader - 3
-                                                   : 0);
+                    EXPECT_EQ(pointer,
+                              startsFrame ? firstFrame - start + audio.privateHeader - 3 : 0);
                     if (audio.substream == 0xA0) {
                         EXPECT_EQ(h[4], (firstFrame / audio.frameBytes) % 20);
                         EXPECT_EQ(h[5], 0x01);  // 16 bits, 48 kHz, 2 channels
@@ -243,9 +242,9 @@ TEST_F(MuxInputs, BuffersNeitherOverflowNorStarve) {
         ASSERT_GE(videoTime, 0);
         ASSERT_FALSE(soundStamps.empty());
         // Every PTS names the right frame: one clock from the first.
-        const int64_t soundStart = soundStamps.front().second -
-                                   int64_t(soundStamps.front().first / audio.frameBytes) *
-                                       audio.frameTicks;
+        const int64_t soundStart =
+            soundStamps.front().second -
+            int64_t(soundStamps.front().first / audio.frameBytes) * audio.frameTicks;
         for (const auto& [offset, pts] : soundStamps)
             ASSERT_EQ(pts, soundStart + int64_t(offset / audio.frameBytes) * audio.frameTicks);
         EXPECT_EQ(soundStart, videoTime) << "picture and sound start together";
@@ -290,8 +289,8 @@ TEST_F(MuxInputs, SubpicturePacksFollowTheFirstPacketsWithTheCurrentClock) {
     std::string blocks = subpictureFile(3000);
     ASSERT_EQ(blocks.size(), 4096u);
     writeFile(file("two_sub.vob"), blocks + std::string(904, '\x55'));
-    Vob vob = parseVob(mux(file("ntsc.m2v"), file("song.ac3"), file("two_sub.vob"),
-                           file("sub.vob")));
+    Vob vob =
+        parseVob(mux(file("ntsc.m2v"), file("song.ac3"), file("two_sub.vob"), file("sub.vob")));
     std::vector<size_t> subpictures;
     for (size_t i = 0; i < vob.packs.size(); ++i)
         if (!vob.packs[i].packets.empty() && vob.packs[i].packets[0].substream == 0x20)
@@ -313,11 +312,11 @@ TEST_F(MuxInputs, MenuPageKeepsEverySubpicturePackEvenWithATinyPicture) {
     ASSERT_TRUE(makeStill(file("flat.m2v"), Tv::Ntsc, "color=c=black"));
     writeFile(file("big_sub.vob"), subpictureFile(9000));
     int calls = 0;
-    Vob vob = parseVob(mux(file("flat.m2v"), "", file("big_sub.vob"), file("menu.vob"),
-                           [&](double seconds) {
-                               ++calls;
-                               EXPECT_EQ(seconds, 0.0);
-                           }));
+    Vob vob = parseVob(
+        mux(file("flat.m2v"), "", file("big_sub.vob"), file("menu.vob"), [&](double seconds) {
+            ++calls;
+            EXPECT_EQ(seconds, 0.0);
+        }));
     size_t videoPacks = 0, subpicturePacks = 0;
     for (const auto& pack : vob.packs) {
         if (pack.packets.empty()) continue;
@@ -336,8 +335,8 @@ TEST_F(MuxInputs, MenuPageKeepsEverySubpicturePackEvenWithATinyPicture) {
 
 TEST_F(MuxInputs, MissingSubpictureFileWarnsAndTheVobHasNone) {
     LogCapture capture;
-    Vob vob = parseVob(mux(file("pal.m2v"), file("song.mp2"), file("absent_sub.vob"),
-                           file("nosub.vob")));
+    Vob vob =
+        parseVob(mux(file("pal.m2v"), file("song.mp2"), file("absent_sub.vob"), file("nosub.vob")));
     EXPECT_NE(g_log.find("WARN: fail to open file " + file("absent_sub.vob") + "\n"),
               std::string::npos)
         << g_log;
@@ -417,8 +416,8 @@ TEST(Multiplexer, NavigationPacksEveryHalfSecondOfALongSong) {
     TempFolder folder;
     ASSERT_TRUE(makeStill(folder.file("still.m2v"), Tv::Ntsc));
     writeWav(folder.file("long.wav"), 180.0);
-    Vob vob = parseVob(mux(folder.file("still.m2v"), folder.file("long.wav"), "",
-                           folder.file("long.vob")));
+    Vob vob = parseVob(
+        mux(folder.file("still.m2v"), folder.file("long.wav"), "", folder.file("long.vob")));
     std::remove(folder.file("long.wav").c_str());
     ASSERT_TRUE(vob.isNavigation(0));
     size_t lastVideo = 0;
@@ -462,10 +461,15 @@ TEST(Multiplexer, NavigationPacksEveryHalfSecondOfALongSong) {
 TEST_F(MuxInputs, EveryGroupOfPicturesStartsAfterANavigationPack) {
     // Two seconds of moving video: GOPs of 15 pictures with B pictures between the anchors.
     const std::string clip = file("clip.m2v");
-    auto made = runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc2=size=720x480:rate=30000/1001", "-t", "2", "-c:v",
-                            "mpeg2video", "-g", "15", "-bf", "2", "-b:v", "4M", "-maxrate", "8M",
-                            "-bufsize", "1835k", "-f", "mpeg2video", clip});
+    auto made = runProcess({"ffmpeg",     "-nostdin", "-v",
+                            "error",      "-y",       "-f",
+                            "lavfi",      "-i",       "testsrc2=size=720x480:rate=30000/1001",
+                            "-t",         "2",        "-c:v",
+                            "mpeg2video", "-g",       "15",
+                            "-bf",        "2",        "-b:v",
+                            "4M",         "-maxrate", "8M",
+                            "-bufsize",   "1835k",    "-f",
+                            "mpeg2video", clip});
     ASSERT_EQ(made.exitStatus, 0) << made.errors;
     LogCapture capture;
     Vob vob = parseVob(mux(clip, file("song.ac3"), "", file("clip.vob")));
@@ -493,8 +497,8 @@ TEST_F(MuxInputs, EveryGroupOfPicturesStartsAfterANavigationPack) {
     for (size_t i = 0; i < lastVideo; ++i) navigationWhileVideo += vob.isNavigation(i);
     EXPECT_EQ(navigationWhileVideo, gops);
     // FFmpeg decodes every picture, in display order.
-    auto frames = runProcess({"ffprobe", "-v", "error", "-select_streams", "v",
-                              "-show_entries", "frame=pts", "-of", "csv=p=0", file("clip.vob")});
+    auto frames = runProcess({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                              "frame=pts", "-of", "csv=p=0", file("clip.vob")});
     ASSERT_EQ(frames.exitStatus, 0) << frames.errors;
     std::vector<long> pts;
     std::istringstream in(frames.output);

@@ -14,22 +14,22 @@ namespace tavrel::mux::testing {
 enum class Tv { Ntsc, Pal };
 
 inline bool makeStill(const std::string& path, Tv tv, const std::string& source = "testsrc2") {
-    const std::string input = source + (source.find('=') == std::string::npos ? "=" : ":") +
-                              (tv == Tv::Ntsc ? "size=720x480:rate=30000/1001"
-                                              : "size=720x576:rate=25");
+    const std::string input =
+        source + (source.find('=') == std::string::npos ? "=" : ":") +
+        (tv == Tv::Ntsc ? "size=720x480:rate=30000/1001" : "size=720x576:rate=25");
     auto result = tavrel::testing::runProcess(
-        {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", input, "-frames:v", "1",
-         "-c:v", "mpeg2video", "-g", "1", "-bf", "0", "-b:v", "8M", "-maxrate", "9M", "-bufsize",
-         "1835k", "-aspect", "4:3", "-f", "mpeg2video", path});
+        {"ffmpeg",   "-nostdin", "-v",        "error", "-y",   "-f",         "lavfi",
+         "-i",       input,      "-frames:v", "1",     "-c:v", "mpeg2video", "-g",
+         "1",        "-bf",      "0",         "-b:v",  "8M",   "-maxrate",   "9M",
+         "-bufsize", "1835k",    "-aspect",   "4:3",   "-f",   "mpeg2video", path});
     if (result.exitStatus != 0) std::fprintf(stderr, "ffmpeg: %s\n", result.errors.c_str());
     return result.exitStatus == 0;
 }
 
 inline bool encodeAudio(const std::string& wav, const std::string& path, const std::string& codec,
                         const std::string& bitRate) {
-    auto result = tavrel::testing::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i",
-                                               wav, "-c:a", codec, "-b:a", bitRate, "-f", codec,
-                                               path});
+    auto result = tavrel::testing::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav,
+                                               "-c:a", codec, "-b:a", bitRate, "-f", codec, path});
     if (result.exitStatus != 0) std::fprintf(stderr, "ffmpeg: %s\n", result.errors.c_str());
     return result.exitStatus == 0;
 }
@@ -44,9 +44,8 @@ inline void writeWav(const std::string& path, double seconds) {
         for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
     auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-    tag("RIFF"), put(36 + dataBytes, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2),
-        put(2, 2), put(48000, 4), put(192000, 4), put(4, 2), put(16, 2), tag("data"),
-        put(dataBytes, 4);
+    tag("RIFF"), put(36 + dataBytes, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(2, 2),
+        put(48000, 4), put(192000, 4), put(4, 2), put(16, 2), tag("data"), put(dataBytes, 4);
     uint32_t seed = 12345;
     for (uint32_t i = 0; i < frames; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -70,14 +69,15 @@ inline std::string subpictureFile(size_t unitBytes) {
     unit[0] = static_cast<uint8_t>(unitBytes >> 8), unit[1] = static_cast<uint8_t>(unitBytes);
     const size_t control = unitBytes - 8;
     unit[2] = static_cast<uint8_t>(control >> 8), unit[3] = static_cast<uint8_t>(control);
-    const uint8_t sequence[8] = {0, 0, static_cast<uint8_t>(control >> 8),
-                                 static_cast<uint8_t>(control), 0x00, 0xFF, 0xFF, 0xFF};
+    const uint8_t sequence[8] = {
+        0,    0,   static_cast<uint8_t>(control >> 8), static_cast<uint8_t>(control), 0x00, 0xFF,
+        0xFF, 0xFF};
     std::copy(sequence, sequence + 8, unit.begin() + control);
     std::string file;
     size_t done = 0;
     while (done < unitBytes) {
-        std::vector<uint8_t> pack = {0, 0, 1, 0xBA, 0x44, 0x00, 0x04, 0x72, 0x4C, 0x01, 0x01,
-                                     0x89, 0xC3, 0xF8};
+        std::vector<uint8_t> pack = {0,    0,    1,    0xBA, 0x44, 0x00, 0x04,
+                                     0x72, 0x4C, 0x01, 0x01, 0x89, 0xC3, 0xF8};
         const bool first = done == 0;
         std::vector<uint8_t> options;
         if (first) options = {0x21, 0x00, 0x01, 0x7C, 0x09, 0x1E, 0x60, 0x3A};
