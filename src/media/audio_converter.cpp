@@ -7,6 +7,7 @@ extern "C" {
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -243,6 +244,12 @@ ConvertResult convertAudio(const std::string& source, const std::string& output,
     std::string error;
     std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(source, &error);
     std::unique_ptr<Sink> sink;
+    std::error_code ignored;
+    if (decoder && std::filesystem::equivalent(source, output, ignored)) {
+        // Opening the output would truncate the very file being read.
+        error = "the output is the source file itself";
+        decoder.reset();
+    }
     if (decoder) sink = openSink(output, &error);
     if (!sink) {
         result.error = error;

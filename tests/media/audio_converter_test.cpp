@@ -177,6 +177,8 @@ TEST_F(AudioConverter, AbortFromInsideProgressStopsAndLeavesNoFile) {
 
 TEST_F(AudioConverter, FailureLogsOneWarningNamingTheFileAndLeavesNoOutput) {
     writeFile(file("bad.mp3"), std::string(3000, 'z'));
+    ASSERT_TRUE(makeWithFfmpeg(tone(48000, 2, 0.2), file("self.wav")));
+    const std::string selfBefore = readFile(file("self.wav"));
     struct Case {
         std::string source;
         std::string output;
@@ -184,7 +186,8 @@ TEST_F(AudioConverter, FailureLogsOneWarningNamingTheFileAndLeavesNoOutput) {
     } cases[] = {{file("bad.mp3"), file("bad.wav"), "not a supported"},
                  {file("missing.ogg"), file("missing.wav"), "No such file"},
                  {file("song.mp3"), file("no-folder/x.ac3"), "No such file"},
-                 {file("song.mp3"), file("song.flac"), "unknown output kind"}};
+                 {file("song.mp3"), file("song.flac"), "unknown output kind"},
+                 {file("self.wav"), file("./self.wav"), "source file itself"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source + " -> " + c.output);
         g_log.clear();
@@ -194,8 +197,11 @@ TEST_F(AudioConverter, FailureLogsOneWarningNamingTheFileAndLeavesNoOutput) {
         ASSERT_EQ(g_log.size(), 1u);
         EXPECT_EQ(g_log[0].rfind("WARN: ", 0), 0u) << g_log[0];
         EXPECT_NE(g_log[0].find(c.source), std::string::npos) << g_log[0];
-        EXPECT_FALSE(std::filesystem::exists(c.output));
+        if (c.output != file("./self.wav")) {
+            EXPECT_FALSE(std::filesystem::exists(c.output));
+        }
     }
+    EXPECT_EQ(readFile(file("self.wav")), selfBefore);
 }
 
 TEST_F(AudioConverter, DamagedSourceConvertsAsFarAsItDecodes) {
