@@ -624,6 +624,38 @@ TEST(WmfDecoder, PlaysOnMagentaAtScreenResolution) {
     EXPECT_EQ(twips.height(), 48);
 }
 
+TEST(WmfDecoder, DrawsTextWithTheInstalledFonts) {
+    // A metafile with a font and a line of text: libwmf needs a font file for every face.
+    Bytes b;
+    b.le32(0x9ac6cdd7).le16(0).le16(0).le16(0).le16(400).le16(100).le16(96).le32(0);
+    std::uint16_t checksum = 0;
+    for (int i = 0; i < 10; ++i)
+        checksum ^= std::uint16_t(b.data[std::size_t(2 * i)] | b.data[std::size_t(2 * i + 1)] << 8);
+    b.le16(checksum);
+    const std::size_t header = b.size();
+    b.le16(1).le16(9).le16(0x0300).le32(0).le16(1).le32(30).le16(0);
+    b.le32(5).le16(0x020b).le16(0).le16(0);
+    b.le32(5).le16(0x020c).le16(100).le16(400);
+    // CREATEFONTINDIRECT: height -60, weight 700, face "Arial".
+    b.le32(3 + 9 + 16).le16(0x02fb).le16(std::uint16_t(-60)).le16(0).le16(0).le16(0).le16(700);
+    b.u8s({0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<std::uint8_t> face(32, 0);
+    std::copy_n("Arial", 5, face.begin());
+    b.append(face);
+    b.le32(4).le16(0x012d).le16(0);
+    b.le32(5).le16(0x0209).le32(0x000000);  // text colour black
+    b.le32(6 + 2).le16(0x0521).le16(4).u8s({'T', 'E', 'X', 'T'}).le16(20).le16(20);
+    b.le32(3).le16(0);
+    b.patch32(header + 6, std::uint32_t((b.size() - header) / 2));
+    Image image;
+    ASSERT_TRUE(load(image, ImageType::Wmf, b.data)) << image.lastError();
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) dark += image.colourAt(x, y) == kBlack;
+    EXPECT_GT(dark, 200);
+    EXPECT_EQ(image.colourAt(399, 99), kMagenta);
+}
+
 TEST(WmfDecoder, LargeMetafilesAreReducedToFourThousandPixels) {
     // 8000 x 3000 pixels at 96 units per inch: 4000 x 3000 * 4000 / 8000 = 1500.
     Image image;
