@@ -83,6 +83,15 @@ void author(const DiscMedia& media, const std::string& output, const std::vector
               0);
 }
 
+// The audio of a VOB as FFmpeg decodes it: 16-bit stereo samples at 48 kHz.
+std::string decodedAudio(const std::string& vob) {
+    const testing::ProcessResult result =
+        testing::runProcess({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", vob,
+                             "-map", "0:a", "-f", "s16le", "-ac", "2", "-ar", "48000", "-"});
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    return result.output;
+}
+
 // Plays on until the first NAV pack of the next program (or a still), reporting what it met.
 NavEvent toNextProgram(DvdNavigator& nav) {
     NavEvent event = nav.playToNextProgram();
@@ -108,6 +117,20 @@ TEST(AuthoringDisc, OneAlbumOfSevenSongsNtscLpcm) {
     EXPECT_TRUE(std::filesystem::is_empty(output + "/AUDIO_TS"));
     EXPECT_FALSE(std::filesystem::exists(output + "/VIDEO_TS/VTS_01_0.VOB"));
     EXPECT_FALSE(std::filesystem::exists(output + "/VIDEO_TS/VIDEO_TS.VOB"));
+    const std::string song = decodedAudio(media.songVob);
+    const std::string disc = decodedAudio(output + "/VIDEO_TS/VTS_01_1.VOB");
+    ASSERT_GT(song.size(), 48000u * 4);
+    // Every song's samples come back whole and in order (the decoder may pad a sample between
+    // two VOBs, where the clock starts again).
+    std::size_t at = 0;
+    for (int k = 0; k < 7; ++k) {
+        SCOPED_TRACE(k);
+        const std::size_t found = disc.find(song, at);
+        ASSERT_NE(found, std::string::npos);
+        EXPECT_LE(found - at, 16u);
+        at = found + song.size();
+    }
+    EXPECT_LE(disc.size() - at, 16u);
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(2, 100));
 
