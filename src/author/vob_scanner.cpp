@@ -823,7 +823,6 @@ void numberCells(StreamDescription& streams) {
                     cell.lastCellPlusOne = cell.firstCell;
                     continue;
                 }
-                pgc.cellCount += cell.lastCellPlusOne - cell.firstCell;
                 if (cell.chapterKind == kChapterCell || cell.chapterKind == kProgramCell) {
                     ++pgc.programCount;
                     if (pgc.programCount > 255)
@@ -831,6 +830,11 @@ void numberCells(StreamDescription& streams) {
                                     static_cast<int>(p + 1), pgc.programCount);
                 }
                 if (cell.chapterKind == kChapterCell) ++pgc.chapterCount;
+                pgc.cellCount += cell.lastCellPlusOne - cell.firstCell;
+                // The PGC's cell count is one byte on the disc.
+                if (pgc.cellCount > 255)
+                    base::fatal("ERR:  PGC %d has too many cells (%d, 255 allowed)\n",
+                                static_cast<int>(p + 1), pgc.cellCount);
             }
         }
     }

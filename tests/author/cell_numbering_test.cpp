@@ -121,6 +121,18 @@ TEST(CellNumbering, ProgramAndCellLimits) {
         EXPECT_EQ(log.count("ERR:  PGC 2 has too many programs (256, 256 allowed)\n"), 1);
     }
     {
+        // Plain cells make no programs but still count against the PGC's 255 cells.
+        LogCapture log;
+        Domain d;
+        Pgc& pgc = d.addPgc();
+        auto plain = cellPerVobu(128);
+        for (auto& cell : plain) cell.chapterKind = kPlainCell;
+        d.addSource(pgc, addVob(d.streams, "a.vob", 128), cellPerVobu(128));
+        d.addSource(pgc, addVob(d.streams, "b.vob", 128), plain);
+        EXPECT_THROW(numberCells(d.streams), FatalError);
+        EXPECT_EQ(log.count("ERR:  PGC 1 has too many cells (256, 255 allowed)\n"), 1);
+    }
+    {
         LogCapture log;
         Domain d;
         Pgc& pgc = d.addPgc();
