@@ -163,6 +163,7 @@ TEST(AuthoringDisc, OneAlbumOfSevenSongsNtscLpcm) {
     EXPECT_EQ(pci.hli.btn_colit.btn_coli[0][0], 0xBA98FFF0u);
     EXPECT_EQ(pci.hli.btn_colit.btn_coli[0][1], 0xFEDCFFF0u);
 
+    EXPECT_FALSE(nav.activateButton(8));  // the page has seven
     ASSERT_TRUE(nav.activateButton(3)) << nav.error();
     ASSERT_EQ(toNextProgram(nav), NavEvent::NavPack);
     EXPECT_EQ(nav.location().program, 3);
