@@ -120,6 +120,17 @@ TEST_F(BuildDriverFlow, CreatesMissingFoldersWithTheirParents) {
     EXPECT_TRUE(std::filesystem::is_directory(root.path() + "t/u"));
 }
 
+TEST_F(BuildDriverFlow, AFolderThatCannotBeMadeStopsTheBuild) {
+    testing::touch(root.path() + "file");
+    request.outputFolder = root.path() + "file/out/";
+    EXPECT_EQ(driver.start(request), BuildOutcome::Refused);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text.rfind("Could not create the folder " + request.outputFolder, 0),
+              0u)
+        << host.messages[0].text;
+    EXPECT_TRUE(engines.converted.empty());
+}
+
 TEST_F(BuildDriverFlow, OldDiscFilesAreAskedAboutAndDeletedOnOk) {
     std::filesystem::create_directories(request.outputFolder + "VIDEO_TS");
     testing::touch(request.outputFolder + "VIDEO_TS/VTS_03_1.VOB");
