@@ -239,14 +239,10 @@ private:
     }
 
     void writeNavigationPack() {
-        writeNavigationPack(m_output.nextPack(), now());
+        mux::writeNavigationPack(m_output.nextPack(), now());
         advance();
         m_lastWasNavigation = true;
         for (auto& s : m_streams) s.needsBufferField = true;
-    }
-
-    static void writeNavigationPack(uint8_t* pack, int64_t scr) {
-        mux::writeNavigationPack(pack, scr);
     }
 
     void advance() { m_clock += kPackTimeSevenths; }
