@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     checkAndLink(titles, titles.streams);
-    scanDomain(titles.streams, {folder + "/VIDEO_TS/VTS_01", DomainKind::Titles, {},
-                                kMaxVobFileSectors});
+    scanDomain(titles.streams,
+               {folder + "/VIDEO_TS/VTS_01", DomainKind::Titles, {}, kMaxVobFileSectors});
     numberCells(titles.streams);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -83,7 +83,8 @@ void writeAttributeBlock(ByteWriter& writer, std::size_t offset, const StreamDes
     if (video.aspectRatio.index == kAspect16x9) word |= 3u << 10;
     word |= static_cast<std::uint32_t>(video.disallow.index & 3) << 8;
     word |= static_cast<std::uint32_t>(video.line21 & 3) << 6;
-    if (video.resolution.isSet()) word |= static_cast<std::uint32_t>(video.resolution.index - 1) << 2;
+    if (video.resolution.isSet())
+        word |= static_cast<std::uint32_t>(video.resolution.index - 1) << 2;
     writer.put16(offset, word);
 
     const int audioCount = std::min<int>(static_cast<int>(streams.audio.size()), 8);
@@ -161,7 +162,8 @@ ByteWriter buildPgc(const Pgc& pgc, const StreamDescription& streams) {
     w.put8(0x03, std::min<int>(static_cast<int>(cells.size()), 255));
     std::int64_t duration = 0;
     for (const PgcCell& cell : cells)
-        duration += cell.vob->vobus[cell.lastVobu].endTime - cell.vob->vobus[cell.firstVobu].startTime;
+        duration +=
+            cell.vob->vobus[cell.lastVobu].endTime - cell.vob->vobus[cell.firstVobu].startTime;
     w.put32(0x04, bcdTime(duration, rate));
 
     for (std::size_t i = 0; i < streams.audio.size() && i < 8; ++i)
@@ -202,8 +204,8 @@ ByteWriter buildPgc(const Pgc& pgc, const StreamDescription& streams) {
         const std::size_t entry = w.size();
         w.resize(entry + 24);
         std::uint32_t flags = 0;
-        const bool successor = previous && previous->vob == cell.vob &&
-                               previous->cellNumber + 1 == cell.cellNumber;
+        const bool successor =
+            previous && previous->vob == cell.vob && previous->cellNumber + 1 == cell.cellNumber;
         if (!successor) flags |= 0x02;
         if (previous && previous->stillTime == 0 && !audioDiscontinuity(previous, cell, streams))
             flags |= 0x08;

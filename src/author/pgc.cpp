@@ -17,9 +17,12 @@ constexpr const char* kEntryNames[] = {"title", "root", "subtitle", "audio", "an
 
 std::uint32_t allowedEntries(DomainKind kind) {
     switch (kind) {
-    case DomainKind::Titles: return 0;
-    case DomainKind::TitlesetMenus: return 0xF8;  // 3..7
-    case DomainKind::ManagerMenus: return 1u << kEntryTitle;
+        case DomainKind::Titles:
+            return 0;
+        case DomainKind::TitlesetMenus:
+            return 0xF8;  // 3..7
+        case DomainKind::ManagerMenus:
+            return 1u << kEntryTitle;
     }
     return 0;
 }
@@ -83,7 +86,8 @@ ButtonDescription& addButton(Pgc& pgc, const ButtonDescription& button) {
 }
 
 void addLanguage(MenuGroup& menus, const std::string& code, std::unique_ptr<PgcGroup> group) {
-    if (code.size() != 2) base::fatal("ERR:  Menu language '%s' is not two letters.\n", code.c_str());
+    if (code.size() != 2)
+        base::fatal("ERR:  Menu language '%s' is not two letters.\n", code.c_str());
     std::string lower = code;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     menus.languages.push_back(MenuLanguage{lower, std::move(group)});
@@ -110,8 +114,7 @@ void checkPgcGroup(PgcGroup& group) {
     for (std::size_t index = 0; index < group.pgcs.size(); ++index) {
         Pgc& pgc = *group.pgcs[index];
         const int number = static_cast<int>(index);
-        if (pgc.postCommands.empty() && !pgc.sources.empty() &&
-            !pgc.sources.back()->cells.empty())
+        if (pgc.postCommands.empty() && !pgc.sources.empty() && !pgc.sources.back()->cells.empty())
             pgc.sources.back()->cells.back().stillTime = 255;
 
         for (int entry = 0; entry < 32; ++entry) {

@@ -78,12 +78,12 @@ struct Pgc {
 
 // One VOBU of a scanned VOB; sectors count over all VOBs of the domain from 0.
 struct VobuRecord {
-    int sector = 0;       // the NAV pack
-    int lastSector = 0;   // the VOBU's last pack
-    int fileSector = 0;   // the NAV pack inside its output file
-    int fileNumber = -1;  // output file number, -1 = the unnumbered VIDEO_TS.VOB
-    bool cellStart = false;  // marked by cell numbering before the cells are counted
-    int cellId = 0;          // VOB id * 256 + DVD cell number
+    int sector = 0;           // the NAV pack
+    int lastSector = 0;       // the VOBU's last pack
+    int fileSector = 0;       // the NAV pack inside its output file
+    int fileNumber = -1;      // output file number, -1 = the unnumbered VIDEO_TS.VOB
+    bool cellStart = false;   // marked by cell numbering before the cells are counted
+    int cellId = 0;           // VOB id * 256 + DVD cell number
     int firstVobuInCell = 0;  // indexes into the VOB's vobus
     int lastVobuInCell = 0;
     bool hasSequenceEnd = false;
@@ -127,9 +127,9 @@ struct VobDescription {
 // One per domain.
 struct StreamDescription {
     std::vector<std::unique_ptr<VobDescription>> vobs;  // in order of first use
-    std::vector<Pgc*> pgcs;                              // all PGCs of the domain in order
+    std::vector<Pgc*> pgcs;                             // all PGCs of the domain in order
     VideoAttributes video;
-    std::vector<AudioAttributes> audio;              // at most 8
+    std::vector<AudioAttributes> audio;             // at most 8
     std::vector<SubpictureAttributes> subpictures;  // at most 32
 };
 

@@ -46,41 +46,67 @@ constexpr Words words(const char* const (&list)[N]) {
 
 Words wordsOf(WordList list) {
     switch (list) {
-    case WordList::MpegFormat: return words(kMpegWords);
-    case WordList::Resolution: return words(kResolutionWords);
-    case WordList::TvFormat: return words(kTvWords);
-    case WordList::AspectRatio: return words(kAspectWords);
-    case WordList::Disallow: return words(kDisallowWords);
-    case WordList::FrameRate: return words(kFrameRateWords);
-    case WordList::AudioFormat: return words(kAudioFormatWords);
-    case WordList::Quantization: return words(kQuantizationWords);
-    case WordList::Surround: return words(kSurroundWords);
-    case WordList::LanguageMode: return words(kLanguageWords);
-    case WordList::Channels: return words(kChannelWords);
-    case WordList::SamplingRate: return words(kRateWords);
+        case WordList::MpegFormat:
+            return words(kMpegWords);
+        case WordList::Resolution:
+            return words(kResolutionWords);
+        case WordList::TvFormat:
+            return words(kTvWords);
+        case WordList::AspectRatio:
+            return words(kAspectWords);
+        case WordList::Disallow:
+            return words(kDisallowWords);
+        case WordList::FrameRate:
+            return words(kFrameRateWords);
+        case WordList::AudioFormat:
+            return words(kAudioFormatWords);
+        case WordList::Quantization:
+            return words(kQuantizationWords);
+        case WordList::Surround:
+            return words(kSurroundWords);
+        case WordList::LanguageMode:
+            return words(kLanguageWords);
+        case WordList::Channels:
+            return words(kChannelWords);
+        case WordList::SamplingRate:
+            return words(kRateWords);
     }
     return {nullptr, 0};
 }
 
 const char* slotName(WordList list) {
     switch (list) {
-    case WordList::MpegFormat: return "mpeg format";
-    case WordList::Resolution: return "resolution";
-    case WordList::TvFormat: return "tv format";
-    case WordList::AspectRatio: return "aspect ratio";
-    case WordList::Disallow: return "16:9 disallow";
-    case WordList::FrameRate: return "frame rate";
-    case WordList::AudioFormat: return "audio format";
-    case WordList::Quantization: return "audio quantization";
-    case WordList::Surround: return "surround";
-    case WordList::LanguageMode: return "audio language";
-    case WordList::Channels: return "number of channels";
-    case WordList::SamplingRate: return "sampling rate";
+        case WordList::MpegFormat:
+            return "mpeg format";
+        case WordList::Resolution:
+            return "resolution";
+        case WordList::TvFormat:
+            return "tv format";
+        case WordList::AspectRatio:
+            return "aspect ratio";
+        case WordList::Disallow:
+            return "16:9 disallow";
+        case WordList::FrameRate:
+            return "frame rate";
+        case WordList::AudioFormat:
+            return "audio format";
+        case WordList::Quantization:
+            return "audio quantization";
+        case WordList::Surround:
+            return "surround";
+        case WordList::LanguageMode:
+            return "audio language";
+        case WordList::Channels:
+            return "number of channels";
+        case WordList::SamplingRate:
+            return "sampling rate";
     }
     return "";
 }
 
-void set(Attribute& slot, int index, WordList list) { setAttribute(slot, index, slotName(list), list); }
+void set(Attribute& slot, int index, WordList list) {
+    setAttribute(slot, index, slotName(list), list);
+}
 
 // "%dx%d" with nothing else around it.
 bool parseSize(std::string_view word, int& width, int& height) {
@@ -100,10 +126,14 @@ void wordOption(Attribute& slot, WordList list, std::string_view word, const cha
 
 int channelBase(int format) {
     switch (format) {
-    case kAudioAc3: return 0;
-    case kAudioMp2: return 8;
-    case kAudioPcm: return 16;
-    default: return 24;
+        case kAudioAc3:
+            return 0;
+        case kAudioMp2:
+            return 8;
+        case kAudioPcm:
+            return 16;
+        default:
+            return 24;
     }
 }
 
@@ -111,9 +141,8 @@ int channelBase(int format) {
 bool agrees(const AudioAttributes& track, const AudioAttributes& channel, int& equal) {
     equal = 0;
     const Attribute AudioAttributes::*fields[] = {
-        &AudioAttributes::format,       &AudioAttributes::quantization,
-        &AudioAttributes::surround,     &AudioAttributes::channels,
-        &AudioAttributes::languageMode, &AudioAttributes::samplingRate,
+        &AudioAttributes::format,   &AudioAttributes::quantization, &AudioAttributes::surround,
+        &AudioAttributes::channels, &AudioAttributes::languageMode, &AudioAttributes::samplingRate,
     };
     for (auto field : fields) {
         const Attribute& a = track.*field;
@@ -143,9 +172,12 @@ void fillUnset(Attribute& slot, int index) {
 
 const char* domainName(DomainKind kind) {
     switch (kind) {
-    case DomainKind::Titles: return "VTS";
-    case DomainKind::TitlesetMenus: return "VTSM";
-    case DomainKind::ManagerMenus: return "VMGM";
+        case DomainKind::Titles:
+            return "VTS";
+        case DomainKind::TitlesetMenus:
+            return "VTSM";
+        case DomainKind::ManagerMenus:
+            return "VMGM";
     }
     return "";
 }
@@ -179,42 +211,52 @@ void setAttribute(Attribute& slot, int index, const char* name, WordList list) {
 void setVideoOption(VideoAttributes& video, VideoOption kind, std::string_view word) {
     static constexpr const char* kError = "ERR:  Cannot parse video option '%s'\n";
     switch (kind) {
-    case VideoOption::MpegFormat: wordOption(video.mpegFormat, WordList::MpegFormat, word, kError); break;
-    case VideoOption::TvFormat: wordOption(video.tvFormat, WordList::TvFormat, word, kError); break;
-    case VideoOption::AspectRatio:
-        wordOption(video.aspectRatio, WordList::AspectRatio, word, kError);
-        break;
-    case VideoOption::Resolution: {
-        int width = 0, height = 0;
-        if (!parseSize(word, width, height)) base::fatal(kError, std::string(word).c_str());
-        int index = width > 704 ? kRes720Full
-                    : width > 352 ? kRes704Full
-                    : height < 384 ? kRes352Half
-                                   : kRes352Full;
-        set(video.resolution, index, WordList::Resolution);
-        if (!video.tvFormat.isSet()) {
-            if (height % 5 == 0)
-                set(video.tvFormat, kNtsc, WordList::TvFormat);
-            else if (height % 9 == 0)
-                set(video.tvFormat, kPal, WordList::TvFormat);
+        case VideoOption::MpegFormat:
+            wordOption(video.mpegFormat, WordList::MpegFormat, word, kError);
+            break;
+        case VideoOption::TvFormat:
+            wordOption(video.tvFormat, WordList::TvFormat, word, kError);
+            break;
+        case VideoOption::AspectRatio:
+            wordOption(video.aspectRatio, WordList::AspectRatio, word, kError);
+            break;
+        case VideoOption::Resolution: {
+            int width = 0, height = 0;
+            if (!parseSize(word, width, height)) base::fatal(kError, std::string(word).c_str());
+            int index = width > 704    ? kRes720Full
+                        : width > 352  ? kRes704Full
+                        : height < 384 ? kRes352Half
+                                       : kRes352Full;
+            set(video.resolution, index, WordList::Resolution);
+            if (!video.tvFormat.isSet()) {
+                if (height % 5 == 0)
+                    set(video.tvFormat, kNtsc, WordList::TvFormat);
+                else if (height % 9 == 0)
+                    set(video.tvFormat, kPal, WordList::TvFormat);
+            }
+            break;
         }
-        break;
-    }
     }
 }
 
 void setAudioOption(AudioAttributes& audio, AudioOption kind, std::string_view word) {
     static constexpr const char* kError = "ERR:  Cannot parse audio option '%s'\n";
     switch (kind) {
-    case AudioOption::Format: wordOption(audio.format, WordList::AudioFormat, word, kError); break;
-    case AudioOption::SamplingRate:
-        wordOption(audio.samplingRate, WordList::SamplingRate, word, kError);
-        break;
-    case AudioOption::Quantization:
-        wordOption(audio.quantization, WordList::Quantization, word, kError);
-        break;
-    case AudioOption::Channels: wordOption(audio.channels, WordList::Channels, word, kError); break;
-    case AudioOption::Surround: wordOption(audio.surround, WordList::Surround, word, kError); break;
+        case AudioOption::Format:
+            wordOption(audio.format, WordList::AudioFormat, word, kError);
+            break;
+        case AudioOption::SamplingRate:
+            wordOption(audio.samplingRate, WordList::SamplingRate, word, kError);
+            break;
+        case AudioOption::Quantization:
+            wordOption(audio.quantization, WordList::Quantization, word, kError);
+            break;
+        case AudioOption::Channels:
+            wordOption(audio.channels, WordList::Channels, word, kError);
+            break;
+        case AudioOption::Surround:
+            wordOption(audio.surround, WordList::Surround, word, kError);
+            break;
     }
 }
 
@@ -268,11 +310,24 @@ void noteSequenceHeader(VideoAttributes& video, int width, int height, int aspec
     }
     int aspect = 0, tv = 0;
     switch (aspectCode) {
-    case 3: aspect = kAspect16x9; tv = kPal; break;
-    case 6: aspect = kAspect16x9; tv = kNtsc; break;
-    case 8: aspect = kAspect4x3; tv = kPal; break;
-    case 12: aspect = kAspect4x3; tv = kNtsc; break;
-    default: logMessage(LogLevel::Warning, "WARN: unknown mpeg1 aspect ratio %d\n", aspectCode);
+        case 3:
+            aspect = kAspect16x9;
+            tv = kPal;
+            break;
+        case 6:
+            aspect = kAspect16x9;
+            tv = kNtsc;
+            break;
+        case 8:
+            aspect = kAspect4x3;
+            tv = kPal;
+            break;
+        case 12:
+            aspect = kAspect4x3;
+            tv = kNtsc;
+            break;
+        default:
+            logMessage(LogLevel::Warning, "WARN: unknown mpeg1 aspect ratio %d\n", aspectCode);
     }
     if (aspect) {
         set(video.aspectRatio, aspect, WordList::AspectRatio);
@@ -328,10 +383,13 @@ void noteMpegAudio(AudioAttributes& audio) {
 
 int resolutionWidth(const VideoAttributes& video) {
     switch (video.resolution.index) {
-    case kRes704Full: return 704;
-    case kRes352Full:
-    case kRes352Half: return 352;
-    default: return 720;
+        case kRes704Full:
+            return 704;
+        case kRes352Full:
+        case kRes352Half:
+            return 352;
+        default:
+            return 720;
     }
 }
 
@@ -407,18 +465,18 @@ void completeAttributes(StreamDescription& streams, DomainKind kind) {
             track.format.index = kAudioMp2;
         }
         switch (track.format.index) {
-        case kAudioMp2:
-            fillUnset(track.quantization, 2);
-            fillUnset(track.channels, 2);
-            break;
-        case kAudioPcm:
-            fillUnset(track.channels, 2);
-            fillUnset(track.quantization, kQuant16);
-            break;
-        default:
-            fillUnset(track.quantization, kQuantDrc);
-            fillUnset(track.channels, 6);
-            break;
+            case kAudioMp2:
+                fillUnset(track.quantization, 2);
+                fillUnset(track.channels, 2);
+                break;
+            case kAudioPcm:
+                fillUnset(track.channels, 2);
+                fillUnset(track.quantization, kQuant16);
+                break;
+            default:
+                fillUnset(track.quantization, kQuantDrc);
+                fillUnset(track.channels, 6);
+                break;
         }
         fillUnset(track.samplingRate, kRate48k);
     }
@@ -432,7 +490,8 @@ void completeAttributes(StreamDescription& streams, DomainKind kind) {
         bool present = false;
         for (const auto& sub : streams.subpictures)
             if (sub.streamId == id) present = true;
-        if (!present && streams.subpictures.size() < 32) streams.subpictures.push_back({{}, {}, id});
+        if (!present && streams.subpictures.size() < 32)
+            streams.subpictures.push_back({{}, {}, id});
     }
 
     logMessage(LogLevel::Warning, "INFO: Generating %s with the following video attributes:\n",
@@ -451,9 +510,9 @@ void completeAttributes(StreamDescription& streams, DomainKind kind) {
             logMessage(LogLevel::Warning, "WARN: Audio ch %d is not used!\n", static_cast<int>(i));
             continue;
         }
-        std::string line = "INFO: Audio ch " + std::to_string(i) + " format: " +
-                           attributeWord(WordList::AudioFormat, track.format.index) + "/" +
-                           attributeWord(WordList::Channels, track.channels.index) + ", " +
+        std::string line = "INFO: Audio ch " + std::to_string(i) +
+                           " format: " + attributeWord(WordList::AudioFormat, track.format.index) +
+                           "/" + attributeWord(WordList::Channels, track.channels.index) + ", " +
                            attributeWord(WordList::SamplingRate, track.samplingRate.index) + " " +
                            attributeWord(WordList::Quantization, track.quantization.index);
         if (track.surround.isSet()) line += ", surround";

@@ -65,8 +65,18 @@ struct SubpictureAttributes {
 
 // The attribute slots of one kind, for messages and SetAttribute.
 enum class WordList {
-    MpegFormat, Resolution, TvFormat, AspectRatio, Disallow, FrameRate,
-    AudioFormat, Quantization, Surround, LanguageMode, Channels, SamplingRate,
+    MpegFormat,
+    Resolution,
+    TvFormat,
+    AspectRatio,
+    Disallow,
+    FrameRate,
+    AudioFormat,
+    Quantization,
+    Surround,
+    LanguageMode,
+    Channels,
+    SamplingRate,
 };
 // The word for index (1-based) of list, "" when out of range.
 const char* attributeWord(WordList list, int index);

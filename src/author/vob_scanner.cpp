@@ -1,9 +1,9 @@
 #include "author/vob_scanner.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -110,8 +110,8 @@ void writePts(std::uint8_t* p, std::int64_t pts) {
 // The parts of a PES packet header inside one sector, all offsets checked against it.
 struct Pes {
     int streamId = 0;
-    int payload = 0;  // first payload byte
-    int end = 0;      // one past the packet's last byte inside the sector
+    int payload = 0;    // first payload byte
+    int end = 0;        // one past the packet's last byte inside the sector
     int ptsOffset = 0;  // 0 when there is no time stamp
     int dtsOffset = 0;
 };
@@ -194,7 +194,9 @@ int lowestAspectCode(int aspect, int tv, bool mpeg2) {
 class DomainScanner {
 public:
     DomainScanner(StreamDescription& streams, const ScanSettings& settings)
-        : m_streams(streams), m_settings(settings), m_buffer(kSlots * kSectorSize),
+        : m_streams(streams),
+          m_settings(settings),
+          m_buffer(kSlots * kSectorSize),
           m_fileNumber(settings.kind == DomainKind::Titles          ? 1
                        : settings.kind == DomainKind::TitlesetMenus ? 0
                                                                     : -1) {}
@@ -241,8 +243,8 @@ private:
             const std::size_t room = static_cast<std::size_t>(kSlots - m_buffered) * kSectorSize;
             const long got = readFully(input.get(), slot(m_buffered), room);
             if (got < 0) {
-                logMessage(LogLevel::Warning, "WARN: Error reading %s: %s\n",
-                           vob.fileName.c_str(), std::strerror(errno));
+                logMessage(LogLevel::Warning, "WARN: Error reading %s: %s\n", vob.fileName.c_str(),
+                           std::strerror(errno));
                 break;
             }
             m_next = m_buffered;
@@ -385,9 +387,8 @@ private:
 
     void flush() {
         if (m_buffered == 0) return;
-        if (!m_out ||
-            !writeFully(m_out.get(), m_buffer.data(),
-                        static_cast<std::size_t>(m_buffered) * kSectorSize))
+        if (!m_out || !writeFully(m_out.get(), m_buffer.data(),
+                                  static_cast<std::size_t>(m_buffered) * kSectorSize))
             base::fatal("ERR:  Error writing data\n");
         m_buffered = 0;
     }
@@ -417,8 +418,8 @@ private:
             std::uint8_t* aspectByte = sector + pes.payload + (i + 7 - carryLength);
             startCode(joined + i, length - i, codeSector, aspectByte);
         }
-        if (!video.mpegFormat.isSet()) setAttribute(video.mpegFormat, kMpeg1, "mpeg format",
-                                                    WordList::MpegFormat);
+        if (!video.mpegFormat.isSet())
+            setAttribute(video.mpegFormat, kMpeg1, "mpeg format", WordList::MpegFormat);
         const int keep = std::min(length, kCarry);
         m_carry.assign(joined + length - keep, joined + length);
         m_prevVideoSector = m_domainSector;
@@ -446,63 +447,66 @@ private:
         VideoAttributes& video = m_streams.video;
         const bool mpeg2 = video.mpegFormat.index == kMpeg2;
         switch (code[3]) {
-        case 0x00: {
-            if (available < 6) return;
-            closeReference(codeSector);
-            const int temporal = code[4] << 2 | code[5] >> 6;
-            const int type = (code[5] >> 3) & 7;
-            m_pictureLeading = false;
-            if (m_gopCount == 1) {
-                if (m_referenceTemporal < 0)
-                    m_referenceTemporal = temporal;
-                else if (temporal < m_referenceTemporal)
-                    m_pictureLeading = true;
-            }
-            if (type == 1 || type == 2) m_pendingReference = true;
-            if (!mpeg2) {
-                m_vobu->fieldCount += 2;
-                if (m_pictureLeading) m_vobu->leadingFields += 2;
-            }
-            break;
-        }
-        case 0xB3: {
-            if (available < 8) return;
-            closeReference(codeSector);
-            const int width = code[4] << 4 | code[5] >> 4;
-            const int height = (code[5] & 15) << 8 | code[6];
-            const int aspect = code[7] >> 4;
-            noteSequenceHeader(video, width, height, aspect, code[7] & 15);
-            if (aspectByte && video.aspectRatio.isSet()) {
-                const int authored =
-                    lowestAspectCode(video.aspectRatio.index, video.tvFormat.index, mpeg2);
-                *aspectByte = static_cast<std::uint8_t>(authored << 4 | (*aspectByte & 15));
-            }
-            break;
-        }
-        case 0xB5: {
-            if (available < 5) return;
-            const int id = code[4] >> 4;
-            if (id == 1) {
+            case 0x00: {
+                if (available < 6) return;
                 closeReference(codeSector);
-                noteSequenceExtension(video);
-            } else if (id == 2) {
-                closeReference(codeSector);
-                noteDisplayExtension(video, (code[4] >> 1) & 7);
-            } else if (id == 8 && available >= 8) {
-                const int structure = code[6] & 3;
-                const int fields = (structure == 3 ? 2 : 1) + ((code[7] >> 1) & 1);
-                m_vobu->fieldCount += fields;
-                if (m_pictureLeading) m_vobu->leadingFields += fields;
+                const int temporal = code[4] << 2 | code[5] >> 6;
+                const int type = (code[5] >> 3) & 7;
+                m_pictureLeading = false;
+                if (m_gopCount == 1) {
+                    if (m_referenceTemporal < 0)
+                        m_referenceTemporal = temporal;
+                    else if (temporal < m_referenceTemporal)
+                        m_pictureLeading = true;
+                }
+                if (type == 1 || type == 2) m_pendingReference = true;
+                if (!mpeg2) {
+                    m_vobu->fieldCount += 2;
+                    if (m_pictureLeading) m_vobu->leadingFields += 2;
+                }
+                break;
             }
-            break;
-        }
-        case 0xB7: m_vobu->hasSequenceEnd = true; break;
-        case 0xB8:
-            closeReference(codeSector);
-            ++m_gopCount;
-            if (m_gopCount > 1) m_pictureLeading = false;
-            break;
-        default: break;
+            case 0xB3: {
+                if (available < 8) return;
+                closeReference(codeSector);
+                const int width = code[4] << 4 | code[5] >> 4;
+                const int height = (code[5] & 15) << 8 | code[6];
+                const int aspect = code[7] >> 4;
+                noteSequenceHeader(video, width, height, aspect, code[7] & 15);
+                if (aspectByte && video.aspectRatio.isSet()) {
+                    const int authored =
+                        lowestAspectCode(video.aspectRatio.index, video.tvFormat.index, mpeg2);
+                    *aspectByte = static_cast<std::uint8_t>(authored << 4 | (*aspectByte & 15));
+                }
+                break;
+            }
+            case 0xB5: {
+                if (available < 5) return;
+                const int id = code[4] >> 4;
+                if (id == 1) {
+                    closeReference(codeSector);
+                    noteSequenceExtension(video);
+                } else if (id == 2) {
+                    closeReference(codeSector);
+                    noteDisplayExtension(video, (code[4] >> 1) & 7);
+                } else if (id == 8 && available >= 8) {
+                    const int structure = code[6] & 3;
+                    const int fields = (structure == 3 ? 2 : 1) + ((code[7] >> 1) & 1);
+                    m_vobu->fieldCount += fields;
+                    if (m_pictureLeading) m_vobu->leadingFields += fields;
+                }
+                break;
+            }
+            case 0xB7:
+                m_vobu->hasSequenceEnd = true;
+                break;
+            case 0xB8:
+                closeReference(codeSector);
+                ++m_gopCount;
+                if (m_gopCount > 1) m_pictureLeading = false;
+                break;
+            default:
+                break;
         }
     }
 
@@ -578,8 +582,9 @@ private:
             if (channel < kFirstSubpictureChannel && previous.end < start)
                 problem = "WARN: Discontinuity in audio channel %d; please remultiplex input.\n";
             else if (start < previous.end)
-                problem = "WARN: Audio pts for channel %d moves backwards; please remultiplex "
-                          "input.\n";
+                problem =
+                    "WARN: Audio pts for channel %d moves backwards; please remultiplex "
+                    "input.\n";
             if (problem) {
                 logMessage(LogLevel::Warning, problem, channel);
                 logMessage(LogLevel::Warning,
@@ -611,7 +616,8 @@ private:
         }
         std::int64_t audioEnd = kUnsetTime;
         for (int channel = 0; channel < kFirstSubpictureChannel; ++channel)
-            for (const auto& entry : vob.channels[channel]) audioEnd = std::max(audioEnd, entry.end);
+            for (const auto& entry : vob.channels[channel])
+                audioEnd = std::max(audioEnd, entry.end);
 
         for (std::size_t i = 0; i < vobus.size(); ++i) {
             VobuRecord& v = vobus[i];
@@ -626,8 +632,9 @@ private:
                 }
                 if (start == kUnsetTime) {
                     if (i == 0)
-                        base::fatal("ERR:  Cannot infer pts for VOBU if there is no audio or "
-                                    "video and it is the\nERR:  first VOBU.\n");
+                        base::fatal(
+                            "ERR:  Cannot infer pts for VOBU if there is no audio or "
+                            "video and it is the\nERR:  first VOBU.\n");
                     logMessage(LogLevel::Warning,
                                "WARN: Cannot detect pts for VOBU if there is no audio or video\n"
                                "WARN: Using SCR instead.\n");
@@ -665,8 +672,9 @@ private:
         for (int channel = 0; channel < kChannelCount; ++channel) {
             const auto& list = vob.channels[channel];
             if (list.empty()) continue;
-            line += "\nINFO: Audio[" + std::to_string(channel) + "] pts = " +
-                    formatTime(list.front().start) + " .. " + formatTime(list.back().end);
+            line += "\nINFO: Audio[" + std::to_string(channel) +
+                    "] pts = " + formatTime(list.front().start) + " .. " +
+                    formatTime(list.back().end);
         }
         logMessage(LogLevel::Warning, "%s\n", line.c_str());
     }
@@ -700,9 +708,9 @@ private:
 
 // The VOBU whose start lies nearest to time (earlier on a tie).
 int nearestVobu(const std::vector<VobuRecord>& vobus, std::int64_t time) {
-    auto found = std::lower_bound(
-        vobus.begin(), vobus.end(), time,
-        [](const VobuRecord& v, std::int64_t t) { return v.startTime < t; });
+    auto found =
+        std::lower_bound(vobus.begin(), vobus.end(), time,
+                         [](const VobuRecord& v, std::int64_t t) { return v.startTime < t; });
     int index = static_cast<int>(found - vobus.begin());
     if (index == static_cast<int>(vobus.size())) return index - 1;
     if (index > 0 && time - vobus[index - 1].startTime <= vobus[index].startTime - time)

@@ -30,8 +30,7 @@ struct Domain {
     StreamDescription streams;
     std::vector<std::unique_ptr<Pgc>> pgcs;
 
-    Source& addSource(Pgc& pgc, VobDescription& vob,
-                      std::vector<CellDescription> cells) {
+    Source& addSource(Pgc& pgc, VobDescription& vob, std::vector<CellDescription> cells) {
         auto source = std::make_unique<Source>();
         source->fileName = vob.fileName;
         source->vob = &vob;

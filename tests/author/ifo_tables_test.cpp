@@ -47,9 +47,9 @@ TEST(IfoTables, BcdTimes) {
     const Case cases[] = {
         // t' = t + 90090 / 60 + 1; frames = (t' mod T) * 30 / T.
         {0, 4, 0x000000C0},
-        {5400000, 4, 0x000059E8},            // 59 s and 28.7 frames of NTSC
+        {5400000, 4, 0x000059E8},               // 59 s and 28.7 frames of NTSC
         {3600 * 90000 + 45000, 3, 0x01000053},  // one hour and 13 PAL frames
-        {90000 * 61, 3, 0x00010140},         // 1:01 exactly
+        {90000 * 61, 3, 0x00010140},            // 1:01 exactly
         {-5, 3, 0x00000040},
     };
     for (const Case& c : cases) {
@@ -71,8 +71,12 @@ TEST(IfoTables, PgcWithOneProgramOfThreeCells) {
     Pgc pgc;
     auto source = std::make_unique<Source>();
     source->vob = streams.vobs[0].get();
-    source->cells.push_back({.startTime = 0, .endTime = -1, .chapterKind = 1, .stillTime = 5,
-                             .firstCell = 1, .lastCellPlusOne = 4});
+    source->cells.push_back({.startTime = 0,
+                             .endTime = -1,
+                             .chapterKind = 1,
+                             .stillTime = 5,
+                             .firstCell = 1,
+                             .lastCellPlusOne = 4});
     pgc.sources.push_back(std::move(source));
     pgc.postCommands.push_back({1, 2, 3, 4, 5, 6, 7, 8});
     pgc.colourMap = std::make_shared<ColourMap>();
@@ -80,8 +84,8 @@ TEST(IfoTables, PgcWithOneProgramOfThreeCells) {
     (*pgc.colourMap)[9] = 0x525252;
     const ByteWriter w = buildPgc(pgc, streams);
 
-    EXPECT_EQ(w.bytes()[2], 1);  // programs
-    EXPECT_EQ(w.bytes()[3], 3);  // cells
+    EXPECT_EQ(w.bytes()[2], 1);                              // programs
+    EXPECT_EQ(w.bytes()[3], 3);                              // cells
     EXPECT_EQ(readBe32(w.bytes().data() + 4), 0x00000240u);  // 2.0 s PAL: "00:00:02.00"
     EXPECT_EQ(slice(w, 0x0C, 4), (Bytes{0x80, 0x00, 0, 0}));
     EXPECT_EQ(slice(w, 0x1C, 8), (Bytes{0x80, 0, 0, 0, 0, 0, 0, 0}));
@@ -95,9 +99,8 @@ TEST(IfoTables, PgcWithOneProgramOfThreeCells) {
     // Cell 1: not a successor, not seamless; 2 and 3 follow it seamlessly; the still time goes
     // on the last cell.
     const std::size_t cells = 0xFE;
-    EXPECT_EQ(slice(w, cells, 24),
-              (Bytes{0x02, 0, 0, 0, 0x00, 0x00, 0x01, 0x40, 0, 0, 0, 0,
-                     0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 19}));
+    EXPECT_EQ(slice(w, cells, 24), (Bytes{0x02, 0, 0, 0, 0x00, 0x00, 0x01, 0x40, 0, 0, 0, 0,
+                                          0,    0, 0, 0, 0,    0,    0,    10,   0, 0, 0, 19}));
     EXPECT_EQ(w.bytes()[cells + 24], 0x08);
     EXPECT_EQ(slice(w, cells + 24 + 8, 4), (Bytes{0, 0, 0, 20}));
     EXPECT_EQ(w.bytes()[cells + 48], 0x08);
@@ -136,7 +139,8 @@ TEST(IfoTables, SeamlessFlagNeedsMatchingAudioGaps) {
         // The first VOB's audio ends with its last VOBU (gap 0); the second's starts at
         // secondAudioStart after its first VOBU.
         if (c.firstHasAudio) streams.vobs[0]->channels[0].push_back({0, 90000, 1});
-        if (c.secondHasAudio) streams.vobs[1]->channels[0].push_back({c.secondAudioStart, 90000, 21});
+        if (c.secondHasAudio)
+            streams.vobs[1]->channels[0].push_back({c.secondAudioStart, 90000, 21});
         Pgc pgc;
         for (int v = 0; v < 2; ++v) {
             auto source = std::make_unique<Source>();
@@ -192,14 +196,12 @@ TEST(IfoTables, AddressTablesAndMenuUnits) {
     streams.vobs.push_back(numberedVob(1, {2, 1}, 0));
     streams.vobs.push_back(numberedVob(2, {1}, 30));
     const ByteWriter cells = buildCellAddressTable(streams);
-    EXPECT_EQ(cells.bytes(),
-              (Bytes{0, 3, 0, 0, 0, 0, 0, 8 + 36 - 1,
-                     0, 1, 1, 0, 0, 0, 0, 0,  0, 0, 0, 19,
-                     0, 1, 2, 0, 0, 0, 0, 20, 0, 0, 0, 29,
-                     0, 2, 1, 0, 0, 0, 0, 30, 0, 0, 0, 39}));
+    EXPECT_EQ(cells.bytes(), (Bytes{0, 3,  0, 0, 0,  0, 0, 8 + 36 - 1, 0, 1,  1, 0, 0,  0, 0,
+                                    0, 0,  0, 0, 19, 0, 1, 2,          0, 0,  0, 0, 20, 0, 0,
+                                    0, 29, 0, 2, 1,  0, 0, 0,          0, 30, 0, 0, 0,  39}));
     const ByteWriter vobus = buildVobuAddressMap(streams);
-    EXPECT_EQ(vobus.bytes(), (Bytes{0, 0, 0, 19, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 20,
-                                    0, 0, 0, 30}));
+    EXPECT_EQ(vobus.bytes(),
+              (Bytes{0, 0, 0, 19, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 30}));
 
     MenuGroup menus;
     auto group = std::make_unique<PgcGroup>(DomainKind::TitlesetMenus);
@@ -209,11 +211,11 @@ TEST(IfoTables, AddressTablesAndMenuUnits) {
     (void)plain;
     addLanguage(menus, "en", std::move(group));
     const ByteWriter ut = buildPgciUt(menus);
-    EXPECT_EQ(slice(ut, 0, 16), (Bytes{0, 1, 0, 0, 0, 0, 0x02, 0x0F, 'e', 'n', 0, 0x80, 0, 0, 0,
-                                      16}));
+    EXPECT_EQ(slice(ut, 0, 16),
+              (Bytes{0, 1, 0, 0, 0, 0, 0x02, 0x0F, 'e', 'n', 0, 0x80, 0, 0, 0, 16}));
     // End bytes: 16 + 512 - 1 and, for the language's table, 8 + 16 + 2 * 0xF4 - 1 (two PGCs
     // without sources or commands).
-    EXPECT_EQ(slice(ut, 16, 24), (Bytes{0, 2, 0, 0, 0, 0, 0x01, 0xFF, 0, 0, 0, 0, 0, 0, 0,
-                                        24, 0x83, 0, 0, 0, 0, 0, 1, 12}));
+    EXPECT_EQ(slice(ut, 16, 24), (Bytes{0, 2, 0, 0,  0,    0, 0x01, 0xFF, 0, 0, 0, 0,
+                                        0, 0, 0, 24, 0x83, 0, 0,    0,    0, 0, 1, 12}));
     EXPECT_EQ(ut.size(), 16u + 24 + 2 * 0xF4);
 }

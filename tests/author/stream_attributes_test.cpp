@@ -178,7 +178,8 @@ TEST(StreamAttributes, CompletionMakesTracksAndSubpictureStreams) {
         for (int i = 0; i < 2; ++i) {
             auto vob = std::make_unique<VobDescription>();
             vob->channels[c.channel].push_back({0, 2160, 1});
-            if (c.channel == 0) setAudioOption(vob->channelAttributes[0], AudioOption::Channels, "2ch");
+            if (c.channel == 0)
+                setAudioOption(vob->channelAttributes[0], AudioOption::Channels, "2ch");
             streams.vobs.push_back(std::move(vob));
         }
         completeAttributes(streams, DomainKind::Titles);

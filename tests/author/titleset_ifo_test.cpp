@@ -45,8 +45,8 @@ double seconds(const dvd_time_t& t) {
 }
 
 double probeDuration(const std::string& path) {
-    const ProcessResult probe = runProcess({"ffprobe", "-v", "error", "-show_entries",
-                                            "format=duration", "-of", "csv=p=0", path});
+    const ProcessResult probe = runProcess(
+        {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
     EXPECT_EQ(probe.exitStatus, 0) << probe.errors;
     return probe.output.empty() ? 0 : std::stod(probe.output);
 }
@@ -81,7 +81,8 @@ void describe(Titleset& ts, const DiscMedia& media) {
 }
 
 void authorTitleset(Titleset& ts, const std::string& base) {
-    for (MenuLanguage& language : ts.menus.languages) checkAndLink(*language.group, ts.menus.streams);
+    for (MenuLanguage& language : ts.menus.languages)
+        checkAndLink(*language.group, ts.menus.streams);
     checkAndLink(ts.titles, ts.titles.streams);
     scanDomain(ts.menus.streams, {base, DomainKind::TitlesetMenus, {}, kMaxVobFileSectors});
     numberCells(ts.menus.streams);
@@ -153,8 +154,8 @@ TEST(TitlesetIfo, LibdvdreadReadsWhatTheRulesGive) {
         int format;        // libdvdread audio_format
         int quantization;  // libdvdread quantization
     };
-    const Case cases[] = {{false, Audio::Lpcm, 4, 0}, {true, Audio::Ac3, 0, 3},
-                          {false, Audio::Mp2, 2, 1}};
+    const Case cases[] = {
+        {false, Audio::Lpcm, 4, 0}, {true, Audio::Ac3, 0, 3}, {false, Audio::Mp2, 2, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         LogCapture log;
@@ -249,7 +250,8 @@ TEST(TitlesetIfo, LibdvdreadReadsWhatTheRulesGive) {
         }
         const int admap = (ifo->vts_vobu_admap->last_byte + 1 - VOBU_ADMAP_SIZE) / 4;
         ASSERT_EQ(admap, static_cast<int>(titleNavs.size()));
-        for (int i = 0; i < admap; ++i) EXPECT_EQ(ifo->vts_vobu_admap->vobu_start_sectors[i], titleNavs[i]);
+        for (int i = 0; i < admap; ++i)
+            EXPECT_EQ(ifo->vts_vobu_admap->vobu_start_sectors[i], titleNavs[i]);
 
         // Attributes.
         const vtsi_mat_t& mat = *ifo->vtsi_mat;

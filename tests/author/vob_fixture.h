@@ -29,14 +29,19 @@ inline std::int64_t getTimeStamp(const std::uint8_t* p) {
 
 // ISO/IEC 13818-1 pack header, 14 bytes, no stuffing.
 inline void putPackHeader(std::uint8_t* p, std::int64_t scr) {
-    p[0] = 0; p[1] = 0; p[2] = 1; p[3] = 0xBA;
+    p[0] = 0;
+    p[1] = 0;
+    p[2] = 1;
+    p[3] = 0xBA;
     p[4] = static_cast<std::uint8_t>(0x44 | ((scr >> 27) & 0x38) | ((scr >> 28) & 0x03));
     p[5] = static_cast<std::uint8_t>(scr >> 20);
     p[6] = static_cast<std::uint8_t>(((scr >> 12) & 0xF8) | 0x04 | ((scr >> 13) & 0x03));
     p[7] = static_cast<std::uint8_t>(scr >> 5);
     p[8] = static_cast<std::uint8_t>(((scr & 0x1F) << 3) | 0x04);
     p[9] = 0x01;
-    p[10] = 0x01; p[11] = 0x89; p[12] = 0xC3;  // 10.08 Mbit/s
+    p[10] = 0x01;
+    p[11] = 0x89;
+    p[12] = 0xC3;  // 10.08 Mbit/s
     p[13] = 0xF8;
 }
 
@@ -48,26 +53,47 @@ inline std::int64_t getScr(const std::uint8_t* p) {
 
 // MPEG-2 video pieces.
 inline Bytes sequenceHeader(int width, int height, int aspect, int rate) {
-    return {0, 0, 1, 0xB3, static_cast<std::uint8_t>(width >> 4),
+    return {0,
+            0,
+            1,
+            0xB3,
+            static_cast<std::uint8_t>(width >> 4),
             static_cast<std::uint8_t>((width & 15) << 4 | height >> 8),
-            static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(aspect << 4 | rate),
-            0x04, 0xE2, 0x23, 0x80};
+            static_cast<std::uint8_t>(height),
+            static_cast<std::uint8_t>(aspect << 4 | rate),
+            0x04,
+            0xE2,
+            0x23,
+            0x80};
 }
 inline Bytes sequenceExtension() { return {0, 0, 1, 0xB5, 0x14, 0x8A, 0x00, 0x01, 0x00, 0x00}; }
 inline Bytes displayExtension(int videoFormat) {
-    return {0, 0, 1, 0xB5, static_cast<std::uint8_t>(0x20 | videoFormat << 1), 0x0B, 0x42, 0x12,
-            0x00};
+    return {0,    0,    1,    0xB5, static_cast<std::uint8_t>(0x20 | videoFormat << 1),
+            0x0B, 0x42, 0x12, 0x00};
 }
 inline Bytes groupOfPictures() { return {0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x40}; }
 // type 1 I, 2 P, 3 B.
 inline Bytes picture(int temporal, int type) {
-    return {0, 0, 1, 0x00, static_cast<std::uint8_t>(temporal >> 2),
-            static_cast<std::uint8_t>((temporal & 3) << 6 | type << 3), 0xFF, 0xF8};
+    return {0,
+            0,
+            1,
+            0x00,
+            static_cast<std::uint8_t>(temporal >> 2),
+            static_cast<std::uint8_t>((temporal & 3) << 6 | type << 3),
+            0xFF,
+            0xF8};
 }
 // structure 3 frame, 1/2 field.
 inline Bytes pictureCodingExtension(int structure, bool repeatFirstField) {
-    return {0, 0, 1, 0xB5, 0x8F, 0xFF, static_cast<std::uint8_t>(0xF0 | structure),
-            static_cast<std::uint8_t>(0x80 | (repeatFirstField ? 2 : 0)), 0x80};
+    return {0,
+            0,
+            1,
+            0xB5,
+            0x8F,
+            0xFF,
+            static_cast<std::uint8_t>(0xF0 | structure),
+            static_cast<std::uint8_t>(0x80 | (repeatFirstField ? 2 : 0)),
+            0x80};
 }
 inline Bytes slice(int size) {
     Bytes b = {0, 0, 1, 0x01};
@@ -92,7 +118,10 @@ inline Bytes stillFrame(int width, int height, int aspect, int rate, int sliceBy
 // One MPEG-1 Layer II 48 kHz frame header (192 kbit/s: 576 bytes a frame).
 inline Bytes mpegAudioFrame(int bytes = 576) {
     Bytes frame(bytes, 0x55);
-    frame[0] = 0xFF; frame[1] = 0xFD; frame[2] = 0xA4; frame[3] = 0x04;  // index 10 = 192k
+    frame[0] = 0xFF;
+    frame[1] = 0xFD;
+    frame[2] = 0xA4;
+    frame[3] = 0x04;  // index 10 = 192k
     return frame;
 }
 
@@ -110,7 +139,10 @@ public:
     // and DSI packets right after it.
     void nav(int headerLength = 18) {
         std::uint8_t* p = begin();
-        p[14] = 0; p[15] = 0; p[16] = 1; p[17] = 0xBB;
+        p[14] = 0;
+        p[15] = 0;
+        p[16] = 1;
+        p[17] = 0xBB;
         p[18] = static_cast<std::uint8_t>(headerLength >> 8);
         p[19] = static_cast<std::uint8_t>(headerLength);
         int at = 20 + headerLength;
@@ -130,15 +162,24 @@ public:
             spare = 0;
         }
         const int length = 3 + headerLength + size;
-        p[14] = 0; p[15] = 0; p[16] = 1; p[17] = static_cast<std::uint8_t>(streamId);
+        p[14] = 0;
+        p[15] = 0;
+        p[16] = 1;
+        p[17] = static_cast<std::uint8_t>(streamId);
         p[18] = static_cast<std::uint8_t>(length >> 8);
         p[19] = static_cast<std::uint8_t>(length);
         p[20] = 0x81;
         p[21] = static_cast<std::uint8_t>((pts >= 0 ? 0x80 : 0) | (dts >= 0 ? 0x40 : 0));
         p[22] = static_cast<std::uint8_t>(headerLength);
         int at = 23;
-        if (pts >= 0) { putTimeStamp(p + at, dts >= 0 ? 3 : 2, pts); at += 5; }
-        if (dts >= 0) { putTimeStamp(p + at, 1, dts); at += 5; }
+        if (pts >= 0) {
+            putTimeStamp(p + at, dts >= 0 ? 3 : 2, pts);
+            at += 5;
+        }
+        if (dts >= 0) {
+            putTimeStamp(p + at, 1, dts);
+            at += 5;
+        }
         while (at < 23 + headerLength) p[at++] = 0xFF;
         std::copy(payload.begin(), payload.begin() + size, p + at);
         at += size;
@@ -162,8 +203,13 @@ public:
     // LPCM: 16-bit, 48 kHz, stereo unless format says otherwise.
     void lpcm(std::int64_t pts, int frames, int dataBytes = 1984, int substream = 0xA0,
               std::uint8_t format = 0x01) {
-        Bytes payload = {static_cast<std::uint8_t>(substream), static_cast<std::uint8_t>(frames),
-                         0x00, 0x04, 0x00, format, 0x80};
+        Bytes payload = {static_cast<std::uint8_t>(substream),
+                         static_cast<std::uint8_t>(frames),
+                         0x00,
+                         0x04,
+                         0x00,
+                         format,
+                         0x80};
         payload.resize(payload.size() + dataBytes, 0x10);
         packet(0xBD, pts, payload);
     }
@@ -196,14 +242,20 @@ private:
 
     static void putPrivate2(std::uint8_t* p, int at, int length, int substream) {
         if (at + 6 > kPack) return;
-        p[at] = 0; p[at + 1] = 0; p[at + 2] = 1; p[at + 3] = 0xBF;
+        p[at] = 0;
+        p[at + 1] = 0;
+        p[at + 2] = 1;
+        p[at + 3] = 0xBF;
         p[at + 4] = static_cast<std::uint8_t>(length >> 8);
         p[at + 5] = static_cast<std::uint8_t>(length);
         if (at + 6 < kPack) p[at + 6] = static_cast<std::uint8_t>(substream);
     }
 
     static void padding(std::uint8_t* p, int at, int size) {
-        p[at] = 0; p[at + 1] = 0; p[at + 2] = 1; p[at + 3] = 0xBE;
+        p[at] = 0;
+        p[at + 1] = 0;
+        p[at + 2] = 1;
+        p[at + 3] = 0xBE;
         p[at + 4] = static_cast<std::uint8_t>((size - 6) >> 8);
         p[at + 5] = static_cast<std::uint8_t>(size - 6);
         std::fill(p + at + 6, p + at + size, 0xFF);

@@ -123,7 +123,10 @@ TEST(VobScanner, ProgramEndCodeAfterPaddingBecomesPadding) {
     sector[padding + 4] = static_cast<std::uint8_t>(paddingLength >> 8);
     sector[padding + 5] = static_cast<std::uint8_t>(paddingLength);
     const int end = padding + 6 + paddingLength;
-    sector[end] = 0; sector[end + 1] = 0; sector[end + 2] = 1; sector[end + 3] = 0xB9;
+    sector[end] = 0;
+    sector[end + 1] = 0;
+    sector[end + 2] = 1;
+    sector[end + 3] = 0xB9;
     b.raw(sector);
     domain.add("a.vob", b);
     domain.scan();
@@ -167,9 +170,9 @@ TEST(VobScanner, AudioGapsAndOverlapsAreReported) {
     ScanDomain domain;
     VobBuilder b(0, 300);
     b.nav();
-    b.lpcm(9000, 6);         // ends 9900
-    b.lpcm(10800, 6);        // gap: starts after 9900
-    b.lpcm(11000, 6);        // overlaps: starts before 11700
+    b.lpcm(9000, 6);   // ends 9900
+    b.lpcm(10800, 6);  // gap: starts after 9900
+    b.lpcm(11000, 6);  // overlaps: starts before 11700
     VobDescription& vob = domain.add("a.vob", b);
     domain.scan();
     EXPECT_EQ(log.count("WARN: Discontinuity in audio channel 16; please remultiplex input.\n"), 1);
@@ -222,8 +225,8 @@ TEST(VobScanner, FfprobeSeesTheRetimedAudio) {
     domain.add("song.vob", songVob(2, 5400000));
     domain.scan();
     const ProcessResult probe =
-        runProcess({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
-                    "packet=pts", "-of", "csv=p=0", domain.base() + "_1.VOB"});
+        runProcess({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "packet=pts",
+                    "-of", "csv=p=0", domain.base() + "_1.VOB"});
     ASSERT_EQ(probe.exitStatus, 0) << probe.errors;
     std::istringstream lines(probe.output);
     std::string line;
@@ -242,11 +245,11 @@ TEST(VobScanner, CountsFieldsLeadingPicturesAndReferenceSectors) {
     b.nav();
     // Decode order I2 B0 B1 P5 B3 B4: B0 and B1 are shown before the I picture. The slice sizes
     // put the B0 picture code across the first and second video pack.
-    const Bytes head = join({sequenceHeader(720, 576, 2, 3), sequenceExtension(),
-                             groupOfPictures(), picture(2, 1), pictureCodingExtension(3, false)});
+    const Bytes head = join({sequenceHeader(720, 576, 2, 3), sequenceExtension(), groupOfPictures(),
+                             picture(2, 1), pictureCodingExtension(3, false)});
     const int firstRoom = kPack - 23 - 5;
     const int sliceBytes = firstRoom - static_cast<int>(head.size()) - 4 - 2;
-    const Bytes es = join({head, slice(sliceBytes),                      // pack 1 ends 00 00
+    const Bytes es = join({head, slice(sliceBytes),                         // pack 1 ends 00 00
                            picture(0, 3), pictureCodingExtension(3, true),  // B0: 3 fields
                            slice(50), picture(1, 3), pictureCodingExtension(3, false), slice(50),
                            picture(5, 2), pictureCodingExtension(3, false), slice(2100),
@@ -373,17 +376,33 @@ TEST(VobScanner, MalformedPacksStayInsideTheSector) {
     };
     const Case cases[] = {
         {"packet length past the sector",
-         [](Bytes& s) { s[18] = 0xFF; s[19] = 0xFF; }},
+         [](Bytes& s) {
+             s[18] = 0xFF;
+             s[19] = 0xFF;
+         }},
         {"PES header length past the packet", [](Bytes& s) { s[22] = 0xF0; }},
-        {"garbage", [](Bytes& s) { for (std::size_t i = 4; i < s.size(); ++i) s[i] = i * 37; }},
+        {"garbage",
+         [](Bytes& s) {
+             for (std::size_t i = 4; i < s.size(); ++i) s[i] = i * 37;
+         }},
         {"start code at the very end",
          [](Bytes& s) {
              s[17] = 0xE0;
-             s[kPack - 3] = 0; s[kPack - 2] = 0; s[kPack - 1] = 1;
+             s[kPack - 3] = 0;
+             s[kPack - 2] = 0;
+             s[kPack - 1] = 1;
          }},
         {"AC-3 access unit pointer past the payload",
-         [](Bytes& s) { s[28] = 0x80; s[30] = 0xFF; s[31] = 0xFF; }},
-        {"tiny LPCM packet", [](Bytes& s) { s[18] = 0; s[19] = 10; }},
+         [](Bytes& s) {
+             s[28] = 0x80;
+             s[30] = 0xFF;
+             s[31] = 0xFF;
+         }},
+        {"tiny LPCM packet",
+         [](Bytes& s) {
+             s[18] = 0;
+             s[19] = 10;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
