@@ -156,132 +156,133 @@ TEST_F(MuxInputs, AudioTakenBackOutEqualsTheInput) {
 // each pack's SCR, an access unit leaves its buffer at its decoding time. Access units are cut
 // from the test's own knowledge of its inputs (constant frame sizes, one picture).
 TEST_F(MuxInputs, BuffersNeitherOverflowNorStarve) {
-    for (const auto& audio : kAudio) {
-        SCOPED_TRACE(audio.file);
-        const std::string out = file(std::string("pstd_") + audio.codec + ".vob");
-        Vob vob = parseVob(mux(file("ntsc.m2v"), file(audio.file), file("menu_sub.vob"), out));
-        ASSERT_GT(vob.packs.size(), 10u);
-        ASSERT_TRUE(vob.isNavigation(0));
-        ASSERT_EQ(vob.bounds.size(), 4u);
+    for (const std::string tv : {"ntsc", "pal"})
+        for (const auto& audio : kAudio) {
+            SCOPED_TRACE(tv + " " + audio.file);
+            const std::string out = file("pstd_" + tv + audio.codec + ".vob");
+            Vob vob = parseVob(mux(file(tv + ".m2v"), file(audio.file), file("menu_sub.vob"), out));
+            ASSERT_GT(vob.packs.size(), 10u);
+            ASSERT_TRUE(vob.isNavigation(0));
+            ASSERT_EQ(vob.bounds.size(), 4u);
 
-        struct Arrival {
-            uint64_t esStart;
-            size_t bytes;
-            double first, last;  // 27 MHz
-        };
-        std::vector<Arrival> video, sound;
-        std::string videoEs, soundEs;
-        int64_t videoTime = -1;
-        std::vector<std::pair<uint64_t, int64_t>> soundStamps;  // es offset of pointer, PTS
-        bool bufferFieldDue[2] = {true, true};
-        for (size_t i = 0; i < vob.packs.size(); ++i) {
-            const VobPack& pack = vob.packs[i];
-            SCOPED_TRACE(i);
-            ASSERT_TRUE(pack.valid);
-            EXPECT_EQ(pack.muxRate, 25200u);
-            if (i > 0) {
-                EXPECT_GE(pack.scr - vob.packs[i - 1].scr, std::floor(kPackTime));
-            }
-            if (vob.isNavigation(i)) {
-                bufferFieldDue[0] = bufferFieldDue[1] = true;
-                continue;
-            }
-            // One packet per pack, padding aside.
-            size_t nonPadding = 0;
-            for (const auto& p : pack.packets) nonPadding += p.streamId != 0xBE;
-            ASSERT_EQ(nonPadding, 1u);
-            const VobPacket& p = pack.packets.front();
-            const uint8_t* b = vob.pack(i);
-            auto arrival = [&](size_t skip, std::vector<Arrival>& list, std::string& es) {
-                size_t from = p.payloadOffset + skip, count = p.payloadLength - skip;
-                list.push_back({es.size(), count, pack.scr + (from + 1) * kPackTime / 2048,
-                                pack.scr + (from + count) * kPackTime / 2048});
-                es.append(reinterpret_cast<const char*>(b + from), count);
+            struct Arrival {
+                uint64_t esStart;
+                size_t bytes;
+                double first, last;  // 27 MHz
             };
-            if (p.streamId == 0xE0) {
-                if (p.hasPts && videoTime < 0) videoTime = p.hasDts ? p.dts : p.pts;
-                EXPECT_EQ(p.hasBuffer, bufferFieldDue[0]);
-                if (p.hasBuffer) {
-                    EXPECT_EQ(p.bufferBytes, vob.bounds[0xB9]);
+            std::vector<Arrival> video, sound;
+            std::string videoEs, soundEs;
+            int64_t videoTime = -1;
+            std::vector<std::pair<uint64_t, int64_t>> soundStamps;  // es offset of pointer, PTS
+            bool bufferFieldDue[2] = {true, true};
+            for (size_t i = 0; i < vob.packs.size(); ++i) {
+                const VobPack& pack = vob.packs[i];
+                SCOPED_TRACE(i);
+                ASSERT_TRUE(pack.valid);
+                EXPECT_EQ(pack.muxRate, 25200u);
+                if (i > 0) {
+                    EXPECT_GE(pack.scr - vob.packs[i - 1].scr, std::floor(kPackTime));
                 }
-                bufferFieldDue[0] = false;
-                arrival(0, video, videoEs);
-            } else if (p.streamId == audio.streamId && p.substream == audio.substream) {
-                EXPECT_EQ(p.hasBuffer, bufferFieldDue[1]);
-                if (p.hasBuffer) {
-                    EXPECT_EQ(p.bufferBytes, vob.bounds[audio.streamId == 0xC0 ? 0xB8 : 0xBD]);
+                if (vob.isNavigation(i)) {
+                    bufferFieldDue[0] = bufferFieldDue[1] = true;
+                    continue;
                 }
-                bufferFieldDue[1] = false;
-                const uint64_t start = soundEs.size();
-                const uint64_t end = start + p.payloadLength - audio.privateHeader;
-                const uint64_t firstFrame =
-                    (start + audio.frameBytes - 1) / audio.frameBytes * audio.frameBytes;
-                const bool startsFrame = firstFrame < end;
-                EXPECT_EQ(p.hasPts, startsFrame) << "packet at es byte " << start;
-                if (audio.privateHeader) {
-                    const uint8_t* h = b + p.payloadOffset;
-                    const size_t frames =
-                        startsFrame ? (end - 1 - firstFrame) / audio.frameBytes + 1 : 0;
-                    EXPECT_EQ(h[1], frames);
-                    const size_t pointer = (h[2] << 8) | h[3];
-                    // Counted from the pointer's last byte: 1 is the first byte after it.
-                    EXPECT_EQ(pointer,
-                              startsFrame ? firstFrame - start + audio.privateHeader - 3 : 0);
-                    if (audio.substream == 0xA0) {
-                        EXPECT_EQ(h[4], (firstFrame / audio.frameBytes) % 20);
-                        EXPECT_EQ(h[5], 0x01);  // 16 bits, 48 kHz, 2 channels
-                        EXPECT_EQ(h[6], 0x80);
+                // One packet per pack, padding aside.
+                size_t nonPadding = 0;
+                for (const auto& p : pack.packets) nonPadding += p.streamId != 0xBE;
+                ASSERT_EQ(nonPadding, 1u);
+                const VobPacket& p = pack.packets.front();
+                const uint8_t* b = vob.pack(i);
+                auto arrival = [&](size_t skip, std::vector<Arrival>& list, std::string& es) {
+                    size_t from = p.payloadOffset + skip, count = p.payloadLength - skip;
+                    list.push_back({es.size(), count, pack.scr + (from + 1) * kPackTime / 2048,
+                                    pack.scr + (from + count) * kPackTime / 2048});
+                    es.append(reinterpret_cast<const char*>(b + from), count);
+                };
+                if (p.streamId == 0xE0) {
+                    if (p.hasPts && videoTime < 0) videoTime = p.hasDts ? p.dts : p.pts;
+                    EXPECT_EQ(p.hasBuffer, bufferFieldDue[0]);
+                    if (p.hasBuffer) {
+                        EXPECT_EQ(p.bufferBytes, vob.bounds[0xB9]);
                     }
+                    bufferFieldDue[0] = false;
+                    arrival(0, video, videoEs);
+                } else if (p.streamId == audio.streamId && p.substream == audio.substream) {
+                    EXPECT_EQ(p.hasBuffer, bufferFieldDue[1]);
+                    if (p.hasBuffer) {
+                        EXPECT_EQ(p.bufferBytes, vob.bounds[audio.streamId == 0xC0 ? 0xB8 : 0xBD]);
+                    }
+                    bufferFieldDue[1] = false;
+                    const uint64_t start = soundEs.size();
+                    const uint64_t end = start + p.payloadLength - audio.privateHeader;
+                    const uint64_t firstFrame =
+                        (start + audio.frameBytes - 1) / audio.frameBytes * audio.frameBytes;
+                    const bool startsFrame = firstFrame < end;
+                    EXPECT_EQ(p.hasPts, startsFrame) << "packet at es byte " << start;
+                    if (audio.privateHeader) {
+                        const uint8_t* h = b + p.payloadOffset;
+                        const size_t frames =
+                            startsFrame ? (end - 1 - firstFrame) / audio.frameBytes + 1 : 0;
+                        EXPECT_EQ(h[1], frames);
+                        const size_t pointer = (h[2] << 8) | h[3];
+                        // Counted from the pointer's last byte: 1 is the first byte after it.
+                        EXPECT_EQ(pointer,
+                                  startsFrame ? firstFrame - start + audio.privateHeader - 3 : 0);
+                        if (audio.substream == 0xA0) {
+                            EXPECT_EQ(h[4], (firstFrame / audio.frameBytes) % 20);
+                            EXPECT_EQ(h[5], 0x01);  // 16 bits, 48 kHz, 2 channels
+                            EXPECT_EQ(h[6], 0x80);
+                        }
+                    }
+                    if (p.hasPts) soundStamps.push_back({firstFrame, p.pts});
+                    arrival(audio.privateHeader, sound, soundEs);
+                } else {
+                    EXPECT_EQ(p.substream, 0x20) << "stream " << int(p.streamId);
                 }
-                if (p.hasPts) soundStamps.push_back({firstFrame, p.pts});
-                arrival(audio.privateHeader, sound, soundEs);
-            } else {
-                EXPECT_EQ(p.substream, 0x20) << "stream " << int(p.streamId);
             }
-        }
-        ASSERT_GE(videoTime, 0);
-        ASSERT_FALSE(soundStamps.empty());
-        // Every PTS names the right frame: one clock from the first.
-        const int64_t soundStart =
-            soundStamps.front().second -
-            int64_t(soundStamps.front().first / audio.frameBytes) * audio.frameTicks;
-        for (const auto& [offset, pts] : soundStamps)
-            ASSERT_EQ(pts, soundStart + int64_t(offset / audio.frameBytes) * audio.frameTicks);
-        EXPECT_EQ(soundStart, videoTime) << "picture and sound start together";
+            ASSERT_GE(videoTime, 0);
+            ASSERT_FALSE(soundStamps.empty());
+            // Every PTS names the right frame: one clock from the first.
+            const int64_t soundStart =
+                soundStamps.front().second -
+                int64_t(soundStamps.front().first / audio.frameBytes) * audio.frameTicks;
+            for (const auto& [offset, pts] : soundStamps)
+                ASSERT_EQ(pts, soundStart + int64_t(offset / audio.frameBytes) * audio.frameTicks);
+            EXPECT_EQ(soundStart, videoTime) << "picture and sound start together";
 
-        // The still: one access unit, decoded at its DTS.
-        const double videoDecode = videoTime * 300.0;
-        EXPECT_LE(video.back().last, videoDecode) << "picture complete before decoding";
-        EXPECT_LE(videoEs.size(), vob.bounds[0xB9]);
-        // Sound: frame k leaves at soundStart + k frames.
-        const uint32_t bound = vob.bounds[audio.streamId == 0xC0 ? 0xB8 : 0xBD];
-        auto decodeTime = [&](uint64_t frame) {
-            return (soundStart + int64_t(frame) * audio.frameTicks) * 300.0;
-        };
-        uint64_t fullest = 0;
-        std::set<size_t> lengths;
-        for (const auto& a : sound) {
-            lengths.insert(a.bytes);
-            const uint64_t lastFrame = (a.esStart + a.bytes - 1) / audio.frameBytes;
-            if (a.esStart + a.bytes == soundEs.size() ||
-                (a.esStart + a.bytes) % audio.frameBytes == 0) {
-                ASSERT_LE(a.last, decodeTime(lastFrame)) << "late frame " << lastFrame;
+            // The still: one access unit, decoded at its DTS.
+            const double videoDecode = videoTime * 300.0;
+            EXPECT_LE(video.back().last, videoDecode) << "picture complete before decoding";
+            EXPECT_LE(videoEs.size(), vob.bounds[0xB9]);
+            // Sound: frame k leaves at soundStart + k frames.
+            const uint32_t bound = vob.bounds[audio.streamId == 0xC0 ? 0xB8 : 0xBD];
+            auto decodeTime = [&](uint64_t frame) {
+                return (soundStart + int64_t(frame) * audio.frameTicks) * 300.0;
+            };
+            uint64_t fullest = 0;
+            std::set<size_t> lengths;
+            for (const auto& a : sound) {
+                lengths.insert(a.bytes);
+                const uint64_t lastFrame = (a.esStart + a.bytes - 1) / audio.frameBytes;
+                if (a.esStart + a.bytes == soundEs.size() ||
+                    (a.esStart + a.bytes) % audio.frameBytes == 0) {
+                    ASSERT_LE(a.last, decodeTime(lastFrame)) << "late frame " << lastFrame;
+                }
+                // Frames wholly decoded before this packet began to arrive have left the buffer.
+                uint64_t gone = 0;
+                while (decodeTime(gone) <= a.first && (gone + 1) * audio.frameBytes <= a.esStart)
+                    ++gone;
+                const uint64_t occupied = a.esStart + a.bytes - gone * audio.frameBytes;
+                ASSERT_LE(occupied, bound) << "overflow at es byte " << a.esStart;
+                fullest = std::max(fullest, occupied);
             }
-            // Frames wholly decoded before this packet began to arrive have left the buffer.
-            uint64_t gone = 0;
-            while (decodeTime(gone) <= a.first && (gone + 1) * audio.frameBytes <= a.esStart)
-                ++gone;
-            const uint64_t occupied = a.esStart + a.bytes - gone * audio.frameBytes;
-            ASSERT_LE(occupied, bound) << "overflow at es byte " << a.esStart;
-            fullest = std::max(fullest, occupied);
+            // The scheduler runs ahead as far as the buffer (or the one-second rule) lets it.
+            EXPECT_GT(fullest, std::min<uint64_t>(bound, 24000) * 3 / 4);
+            if (audio.substream == 0xA0) {
+                // Payloads with and without a PTS: odd lengths cut samples in two.
+                EXPECT_TRUE(lengths.count(2013)) << *lengths.rbegin();
+            }
         }
-        // The scheduler runs ahead as far as the buffer (or the one-second rule) lets it.
-        EXPECT_GT(fullest, std::min<uint64_t>(bound, 24000) * 3 / 4);
-        if (audio.substream == 0xA0) {
-            // Payloads with and without a PTS: odd lengths cut samples in two.
-            EXPECT_TRUE(lengths.count(2013)) << *lengths.rbegin();
-        }
-    }
 }
 
 TEST_F(MuxInputs, SubpicturePacksFollowTheFirstPacketsWithTheCurrentClock) {
