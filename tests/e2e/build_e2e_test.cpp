@@ -393,6 +393,20 @@ TEST_F(E2eBuild, CtrlCDuringConversionCancelsAfterTheSongInProgress) {
     }
 }
 
+TEST_F(E2eBuild, DefaultsComeFromTheProgramsSettings) {
+    const std::string a = song("a.wav", 0.6);
+    fs::create_directories(m_work.file("config"));
+    std::ofstream(m_work.file("config/option.ini"))
+        << "[Destinate]\nDestinate folder=" << output() << "\nTemporary folder=" << temp()
+        << "\nTV mode=0\nAudio format=2\n";
+    ProcessResult result = runProcess({TAVREL_CLI_PATH, "build", a});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    DiscTables tables = readTables(output());
+    EXPECT_EQ(tables.videoFormat, 1);
+    EXPECT_EQ(tables.audioFormat, 2);
+    expectTemporaryFolderEmpty();
+}
+
 TEST_F(E2eBuild, InfoDescribesTheFinishedDisc) {
     song("Rock/a.wav", 0.8);
     song("Jazz/b.wav", 0.8);
