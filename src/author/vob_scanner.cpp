@@ -199,7 +199,11 @@ public:
           m_buffer(kSlots * kSectorSize),
           m_fileNumber(settings.kind == DomainKind::Titles          ? 1
                        : settings.kind == DomainKind::TitlesetMenus ? 0
-                                                                    : -1) {}
+                                                                    : -1) {
+        m_fileLimit = settings.maxFileSectors > 0 && settings.maxFileSectors < kMaxVobFileSectors
+                          ? settings.maxFileSectors
+                          : kMaxVobFileSectors;
+    }
 
     void run() {
         for (const auto& vob : m_streams.vobs) {
@@ -308,7 +312,7 @@ private:
             return;
         }
 
-        if (m_fileSectors >= m_settings.maxFileSectors) sector = nextFile();
+        if (m_fileSectors >= m_fileLimit) sector = nextFile();
         if (!m_out) openOutput();
 
         if (nav) {
@@ -687,6 +691,7 @@ private:
     int m_pending = 0;   // end of the sectors read
     Descriptor m_out;
     int m_fileNumber;
+    int m_fileLimit;
     int m_fileSectors = 0;
     int m_domainSector = 0;
     int m_domainVobus = 0;

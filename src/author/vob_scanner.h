@@ -23,7 +23,7 @@ struct ScanSettings {
     std::string outputBase;
     DomainKind kind = DomainKind::Titles;
     AuthoringProgress progress;
-    int maxFileSectors = kMaxVobFileSectors;  // smaller only in tests
+    int maxFileSectors = kMaxVobFileSectors;  // smaller only in tests; never larger
 };
 
 // The output file of a domain; fileNumber -1 is the unnumbered manager menu file.
