@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/terminal_host.h"
 #include "media/probe.h"
+#include "menu/image.h"
 #include "menu/menu_settings.h"
 #include "pipeline/build_driver.h"
 #include "pipeline/real_engines.h"
@@ -42,7 +43,8 @@ constexpr const char* kBuildHelp =
     "  --temp DIR           folder for the intermediate files\n"
     "  --tv ntsc|pal        television standard\n"
     "  --audio lpcm|ac3|mp2 audio format of the disc\n"
-    "  --background FILE    picture the menu pages are drawn on\n"
+    "  --background FILE    picture the menu pages are drawn on (BMP, JPEG, GIF, ICO, TGA,\n"
+    "                       PCX or WMF)\n"
     "  --font FACE          font of the menu texts\n"
     "  --font-size N        character height of the menu texts in pixels\n"
     "  --color #RRGGBB      colour of the menu texts\n"
@@ -251,6 +253,16 @@ int runBuildCommand(const Arguments& arguments) {
     if (options.colour) menuSettings.textColour = *options.colour;
 
     TerminalHost host(options.yes, ::isatty(STDERR_FILENO) == 1);
+    if (options.background) {
+        // A picture asked for by name is worth a check; the pages would silently be black.
+        menu::Image picture;
+        if (!picture.loadImageByExtension(*options.background)) {
+            host.showMessage("Can not load file " + *options.background + ": " +
+                                 picture.lastError(),
+                             "Error", base::MessageIcon::Error);
+            return 1;
+        }
+    }
     project::AudioList list(host);
     list.setAudioFormat(settings.audioFormat);
     if (options.project) {

@@ -83,6 +83,22 @@ TEST_F(CliBuild, AFileWithoutAudioFailsNamingIt) {
         << result.errors;
 }
 
+TEST_F(CliBuild, ABackgroundThatCannotBeLoadedFailsNamingIt) {
+    const std::string song = m_work.file("song.wav");
+    tavrel::testing::ToneOptions tone;
+    tone.seconds = 0.5;
+    ASSERT_TRUE(tavrel::testing::makeTone(song, tone));
+    for (const std::string& picture : {m_work.file("missing.jpg"), m_work.file("song.wav")}) {
+        SCOPED_TRACE(picture);
+        ProcessResult result = cli({"build", "--output", m_work.file("out"), "--temp",
+                                    m_work.file("tmp"), "--background", picture, song});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.errors.find("Can not load file " + picture), std::string::npos)
+            << result.errors;
+        EXPECT_FALSE(std::filesystem::exists(m_work.file("tmp/0_0_song.wav")));
+    }
+}
+
 TEST_F(CliBuild, AProjectWithoutSongsIsRefused) {
     const std::string project = m_work.file("empty.prj");
     tavrel::testing::writeFile(project, "[Title]\n0=Audio DVD\n1=Album 1 - Nothing\n");

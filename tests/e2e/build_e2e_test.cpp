@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -405,6 +406,43 @@ TEST_F(E2eBuild, DefaultsComeFromTheProgramsSettings) {
     EXPECT_EQ(tables.videoFormat, 1);
     EXPECT_EQ(tables.audioFormat, 2);
     expectTemporaryFolderEmpty();
+}
+
+TEST_F(E2eBuild, MenuLookOptionsReachThePages) {
+    const std::string a = song("a.wav", 0.6);
+    const std::string background = m_work.file("blue.jpg");
+    ASSERT_EQ(runProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                          "color=c=0x2040C0:s=320x240", "-frames:v", "1", "-q:v", "2",
+                          background})
+                  .exitStatus,
+              0);
+    ASSERT_EQ(build({"--background", background, "--color", "#FFFF00", "--font-size", "40",
+                     "--font", "DejaVu Sans", a})
+                  .exitStatus,
+              0);
+    ProcessResult frame = runProcess({"ffmpeg", "-v", "error", "-i", videoTs() + "VTS_01_1.VOB",
+                                      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                      "-"});
+    ASSERT_EQ(frame.output.size(), 720u * 480u * 3u);
+    auto pixel = [&](int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * 720 + static_cast<size_t>(x)) * 3;
+        return std::array<int, 3>{static_cast<uint8_t>(frame.output[at]),
+                                  static_cast<uint8_t>(frame.output[at + 1]),
+                                  static_cast<uint8_t>(frame.output[at + 2])};
+    };
+    // The background fills the page (MPEG coding moves colours a little).
+    std::array<int, 3> corner = pixel(20, 440);
+    EXPECT_NEAR(corner[0], 0x20, 16);
+    EXPECT_NEAR(corner[1], 0x40, 16);
+    EXPECT_NEAR(corner[2], 0xC0, 16);
+    // The song's name is drawn in yellow on the first entry line (top 50, 40 pixels high).
+    int yellow = 0;
+    for (int y = 50; y < 100; ++y)
+        for (int x = 0; x < 720; ++x) {
+            std::array<int, 3> p = pixel(x, y);
+            if (p[0] > 200 && p[1] > 200 && p[2] < 90) ++yellow;
+        }
+    EXPECT_GT(yellow, 100);
 }
 
 TEST_F(E2eBuild, InfoDescribesTheFinishedDisc) {
