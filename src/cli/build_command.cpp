@@ -52,8 +52,8 @@ constexpr const char* kBuildHelp =
     "                       with little free space); without it such a question stops the build\n"
     "  --help               this text\n"
     "\n"
-    "Ctrl-C during the audio conversion cancels after the song in progress; a second Ctrl-C\n"
-    "ends at once. Exit status: 0 done, 1 failed or cancelled, 2 usage error.\n";
+    "Ctrl-C during the audio conversion cancels the build (the song in progress stops); a\n"
+    "second Ctrl-C ends at once. Exit status: 0 done, 1 failed or cancelled, 2 usage error.\n";
 
 struct BuildOptions {
     std::optional<std::string> project;

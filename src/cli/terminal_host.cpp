@@ -33,7 +33,7 @@ void onInterrupt(int) {
         ::_exit(1);
     }
     if (g_cancellable.load())
-        writeText("\nCancelling after the song in progress (Ctrl-C again ends at once)\n");
+        writeText("\nCancelling: the song in progress stops (Ctrl-C again ends at once)\n");
     else
         writeText("\nThis step cannot be cancelled (Ctrl-C again ends at once)\n");
 }

@@ -387,7 +387,7 @@ TEST_F(E2eBuild, CtrlCDuringConversionCancelsAfterTheSongInProgress) {
             EXPECT_FALSE(file.ends_with(".vob")) << file;
         if (interrupts == 1) {
             EXPECT_NE(result.errors.find("Cancelled."), std::string::npos) << result.errors;
-            // The song in progress was finished and nothing of the build is left behind.
+            // The conversion stopped before its end and nothing of the build is left behind.
             EXPECT_EQ(result.errors.find("...100%"), std::string::npos) << result.errors;
             expectTemporaryFolderEmpty();
         }
