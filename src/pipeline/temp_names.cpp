@@ -6,7 +6,24 @@
 namespace tavrel::pipeline {
 
 using base::formatText;
-using base::sanitizeFileNamePart;
+
+namespace {
+
+// A file name holds at most 255 bytes; the title part leaves room for the index prefix and the
+// longest suffix ("_99_sub.vob"). The numbered prefixes keep cut names apart.
+constexpr size_t kMaxTitleBytes = 200;
+
+std::string sanitizeFileNamePart(const std::string& title) {
+    std::string part = base::sanitizeFileNamePart(title);
+    if (part.size() <= kMaxTitleBytes) return part;
+    size_t cut = kMaxTitleBytes;
+    // Never inside a UTF-8 sequence: step back over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(part[cut]) & 0xC0) == 0x80) --cut;
+    part.resize(cut);
+    return part;
+}
+
+}  // namespace
 
 TempNames::TempNames(const std::string& temporaryFolder)
     : m_folder(base::withTrailingSlash(temporaryFolder)) {}

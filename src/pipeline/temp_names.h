@@ -2,7 +2,8 @@
 // Names of the intermediate files of a build in the temporary folder: converted audio, still
 // pictures, still videos, VOBs and sub-picture files of song pages and album-menu pages.
 // Titles come from outside, so every title passes through base::sanitizeFileNamePart and no
-// name can leave the temporary folder. The folder gets a trailing "/" when it has none.
+// name can leave the temporary folder; a title part longer than 200 bytes is cut (at a UTF-8
+// character boundary) so every name fits a file system. The folder gets a trailing "/".
 #include <string>
 #include <vector>
 

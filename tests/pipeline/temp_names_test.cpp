@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
+
 namespace tavrel::pipeline {
 namespace {
 
@@ -19,6 +21,26 @@ TEST(TempNames, FollowTheIntermediateNamingScheme) {
     EXPECT_EQ(names.menuVob("Album 1 - A"), "/t/Album 1 - A.vob");
     EXPECT_EQ(names.songVob(0, 2, "AC/DC"), "/t/0_2_AC_DC.vob");
     EXPECT_EQ(names.pageSubpicture(std::string("a\0b", 3), 2), "/t/a_b_2_sub.vob");
+}
+
+TEST(TempNames, LongTitlesAreCutToFitAFileName) {
+    TempNames names("/t/");
+    std::string title;
+    for (int i = 0; i < 150; ++i) title += "\xC3\xA9";  // 300 bytes of "e acute"
+    const std::string vob = names.songVob(98, 98, title);
+    const std::string sub = names.pageSubpicture("Album 99 - " + title, 17);
+    for (const std::string& name : {vob, sub, names.menuPicture("Album 99 - " + title)}) {
+        SCOPED_TRACE(name);
+        const std::string file = name.substr(3);
+        EXPECT_LE(file.size(), 255u);
+        // Cut between characters, never inside one: the last lead byte keeps its follower.
+        const size_t lastLead = file.rfind('\xC3');
+        ASSERT_NE(lastLead, std::string::npos);
+        EXPECT_EQ(file[lastLead + 1], '\xA9');
+    }
+    EXPECT_EQ(vob.substr(0, 9), "/t/98_98_");
+    EXPECT_TRUE(base::endsWith(sub, "_17_sub.vob"));
+    EXPECT_EQ(names.songVob(0, 0, "short"), "/t/0_0_short.vob");
 }
 
 TEST(TempNames, CleanUpCoversEveryPageAndMenu) {
