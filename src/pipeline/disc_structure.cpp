@@ -102,9 +102,10 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
 
     if (progress.stepStarted) progress.stepStarted(3);
     if (albums > 1) {
+        const std::vector<std::string> menuTitles = menuPageTitles(disc);
         for (int i = 0; i < albums; i += kEntriesPerPage) {
             const int p = i / kEntriesPerPage;
-            const std::string& firstTitle = disc.albums[i].title;
+            const std::string& firstTitle = menuTitles[static_cast<size_t>(p)];
             PageRequest page;
             page.albumList = true;
             page.flags = pageFlags(i, albums, false);

@@ -1,5 +1,7 @@
 #include "pipeline/temp_names.h"
 
+#include <algorithm>
+
 #include "base/folders.h"
 #include "base/text.h"
 
@@ -69,6 +71,20 @@ std::string TempNames::rippedTrack(const std::string& songTitle) const {
     return m_folder + sanitizeFileNamePart(songTitle) + ".wav";
 }
 
+std::vector<std::string> menuPageTitles(const BuildDisc& disc) {
+    std::vector<std::string> titles;
+    if (disc.albums.size() < 2) return titles;
+    for (size_t a = 0; a < disc.albums.size(); a += kEntriesPerPage) {
+        std::string title = disc.albums[a].title;
+        auto taken = [&](const std::string& name) {
+            return std::find(titles.begin(), titles.end(), name) != titles.end();
+        };
+        if (taken(title)) title += formatText(" (page %d)", static_cast<int>(a) / kEntriesPerPage + 1);
+        titles.push_back(title);
+    }
+    return titles;
+}
+
 std::vector<std::string> cleanupFiles(const BuildDisc& disc, const TempNames& names) {
     std::vector<std::string> files;
     const int albums = static_cast<int>(disc.albums.size());
@@ -79,11 +95,10 @@ std::vector<std::string> cleanupFiles(const BuildDisc& disc, const TempNames& na
         for (int first = 0; first < songs; first += kEntriesPerPage)
             files.push_back(names.pageSubpicture(album.title, first / kEntriesPerPage + 1));
     }
-    if (albums != 1) {
-        for (int a = 0; a < albums; a += kEntriesPerPage) {
-            files.push_back(names.menuVob(disc.albums[a].title));
-            files.push_back(names.pageSubpicture(disc.title, a / kEntriesPerPage + 1));
-        }
+    const std::vector<std::string> menus = menuPageTitles(disc);
+    for (size_t p = 0; p < menus.size(); ++p) {
+        files.push_back(names.menuVob(menus[p]));
+        files.push_back(names.pageSubpicture(disc.title, static_cast<int>(p) + 1));
     }
     return files;
 }
@@ -101,11 +116,9 @@ std::vector<std::string> allIntermediateFiles(const BuildDisc& disc, const TempN
             files.push_back(names.songVideo(a, s, title));
         }
     }
-    if (albums != 1) {
-        for (int a = 0; a < albums; a += kEntriesPerPage) {
-            files.push_back(names.menuPicture(disc.albums[a].title));
-            files.push_back(names.menuVideo(disc.albums[a].title));
-        }
+    for (const std::string& menu : menuPageTitles(disc)) {
+        files.push_back(names.menuPicture(menu));
+        files.push_back(names.menuVideo(menu));
     }
     return files;
 }

@@ -41,6 +41,11 @@ private:
     std::string m_folder;
 };
 
+// The title each album-menu page's files are named from: the title of the page's first album,
+// with " (page P)" added when an earlier page already used that title (a project file keeps
+// titles as stored), so one page's VOB never overwrites another's. Empty with one album.
+std::vector<std::string> menuPageTitles(const BuildDisc& disc);
+
 // The files of a build that clean-up deletes: every song VOB, every album page's sub-picture
 // file and, with more than one album, the album-menu VOBs and their sub-picture files.
 std::vector<std::string> cleanupFiles(const BuildDisc& disc, const TempNames& names);

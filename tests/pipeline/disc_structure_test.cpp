@@ -191,6 +191,23 @@ TEST(DiscStructure, TitlesNeverMoveFilesOutOfTheTemporaryFolder) {
     EXPECT_EQ(engines.pages.back().subpicturePath, temp.path() + ".._Disc_1_sub.vob");
 }
 
+TEST(DiscStructure, MenuPagesWhoseFirstAlbumsShareATitleKeepTheirOwnVobs) {
+    tavrel::testing::TempFolder temp;
+    BuildDisc disc;
+    for (int a = 0; a < 13; ++a) disc.albums.push_back({"Same", {{"s", "/m/s.mp3", 1.0}}});
+    FakeEngines engines;
+    buildDiscStructure(disc, TempNames(temp.path()), {}, engines, {});
+    const auto& menus = engines.authoring.menuVobs;
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[0], temp.path() + "Same.vob");
+    EXPECT_EQ(menus[1], temp.path() + "Same (page 2).vob");
+    EXPECT_EQ(menus[2], temp.path() + "Same (page 3).vob");
+    // Clean-up knows the same names.
+    const std::vector<std::string> cleanup = cleanupFiles(disc, TempNames(temp.path()));
+    for (const std::string& menu : menus)
+        EXPECT_NE(std::find(cleanup.begin(), cleanup.end(), menu), cleanup.end()) << menu;
+}
+
 TEST(DiscStructure, RipsOnlyTheSongsOwnCdCopy) {
     tavrel::testing::TempFolder temp;
     testing::touch(temp.file("Track.wav"));
