@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <set>
 
 #include "base/fatal_error.h"
 #include "base/folders.h"
@@ -36,8 +37,20 @@ int truncatedPercent(double part, double whole) {
     return static_cast<int>(percent);
 }
 
-void removeFiles(const std::vector<std::string>& files) {
-    for (const std::string& file : files) std::remove(file.c_str());
+std::string canonical(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path result = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : result.string();
+}
+
+// Deletes intermediates of a build, but never a file that is one of the songs themselves (a
+// temporary folder chosen where the music lives could otherwise name one).
+void removeIntermediates(const std::vector<std::string>& files, const BuildDisc& disc) {
+    std::set<std::string> songs;
+    for (const BuildAlbum& album : disc.albums)
+        for (const BuildSong& song : album.songs) songs.insert(canonical(song.path));
+    for (const std::string& file : files)
+        if (!songs.count(canonical(file))) std::remove(file.c_str());
 }
 
 std::string withoutErrorPrefix(std::string text) {
@@ -132,7 +145,7 @@ bool BuildDriver::checkOldDiscFiles(const BuildRequest& request, const std::stri
                                           which, destination.c_str()),
                                "Warning", QuestionButtons::OkCancel, MessageIcon::Warning);
     if (answer != Answer::Ok) return false;
-    removeFiles(old);
+    for (const std::string& file : old) std::remove(file.c_str());
     return true;
 }
 
@@ -181,15 +194,22 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
         const BuildAlbum& album = m_disc.albums[a];
         for (size_t s = 0; s < album.songs.size() && m_running; ++s) {
             const BuildSong& song = album.songs[s];
+            const std::string output = names.songAudio(static_cast<int>(a), static_cast<int>(s),
+                                                       song.title, request.audioFormat);
+            std::error_code ec;
+            if (std::filesystem::equivalent(song.path, output, ec)) {
+                // Converting would overwrite the song, and the clean-up would delete it.
+                fail(formatText("The temporary folder holds the song's own file %s; choose "
+                                "another temporary folder.",
+                                song.path.c_str()));
+                return BuildOutcome::Failed;
+            }
             m_currentDuration = song.duration;
             m_converting = true;
             std::optional<std::string> error;
             try {
                 error = m_engines.convertAudio(
-                    song.path,
-                    names.songAudio(static_cast<int>(a), static_cast<int>(s), song.title,
-                                    request.audioFormat),
-                    request.audioFormat,
+                    song.path, output, request.audioFormat,
                     [this](int64_t position, int64_t total) { conversionProgress(position, total); });
             } catch (const std::exception& e) {
                 error = e.what();
@@ -208,7 +228,7 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_host.enableProgressCancel(false);
     if (!m_running) {
         // The songs converted so far are of no use to anyone; they would only fill the folder.
-        removeFiles(allIntermediateFiles(m_disc, names, request.audioFormat));
+        removeIntermediates(allIntermediateFiles(m_disc, names, request.audioFormat), m_disc);
         m_host.enableMainWindow(true);
         m_host.showProgress(false);
         return BuildOutcome::Cancelled;
@@ -242,7 +262,7 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
         return BuildOutcome::Failed;
     }
     m_running = false;
-    removeFiles(cleanupFiles(m_disc, names));
+    removeIntermediates(cleanupFiles(m_disc, names), m_disc);
     m_host.enableMainWindow(true);
     m_host.showProgress(false);
     m_host.playCompletionSound();
@@ -256,8 +276,9 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
 void BuildDriver::fail(const std::string& text) {
     m_running = false;
     m_converting = false;
-    removeFiles(allIntermediateFiles(m_disc, TempNames(m_request.temporaryFolder),
-                                     m_request.audioFormat));
+    removeIntermediates(allIntermediateFiles(m_disc, TempNames(m_request.temporaryFolder),
+                                             m_request.audioFormat),
+                        m_disc);
     m_host.enableProgressCancel(false);
     m_host.enableMainWindow(true);
     m_host.showProgress(false);

@@ -282,6 +282,18 @@ TEST_F(BuildDriverFlow, AnUnreadableSongStopsTheBuildNamingTheFile) {
     EXPECT_EQ(filesIn(request.temporaryFolder), std::vector<std::string>{});
 }
 
+TEST_F(BuildDriverFlow, ASongInsideTheTemporaryFolderIsNeverOverwrittenOrDeleted) {
+    std::filesystem::create_directories(request.temporaryFolder);
+    const std::string own = request.temporaryFolder + "0_0_Song 0.ac3";
+    testing::touch(own, "the user's song");
+    list.content.albums[0].songs[0].path = own;
+    EXPECT_EQ(driver.start(request), BuildOutcome::Failed);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].text.find(own), std::string::npos);
+    EXPECT_TRUE(engines.converted.empty());
+    EXPECT_EQ(tavrel::testing::readFile(own), "the user's song");
+}
+
 TEST(ElapsedTime, IsHoursMinutesSeconds) {
     EXPECT_EQ(formatElapsed(0), "00:00:00");
     EXPECT_EQ(formatElapsed(3725), "01:02:05");
