@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
                     r.ok ? "" : (" FAILED: " + r.error).c_str());
         return r.ok ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: media_bench probe FILE... | convert SOURCE OUTPUT | "
-                         "still BMP M2V ntsc|pal N\n");
+    std::fprintf(stderr,
+                 "usage: media_bench probe FILE... | convert SOURCE OUTPUT | "
+                 "still BMP M2V ntsc|pal N\n");
     return 2;
 }

@@ -36,7 +36,9 @@ protected:
 
 class WavSink : public Sink {
 public:
-    bool open(const std::string& path) { return m_writer.createWavFile(path, kOutputRate, &m_error); }
+    bool open(const std::string& path) {
+        return m_writer.createWavFile(path, kOutputRate, &m_error);
+    }
     bool write(const int16_t* frames, size_t count) override {
         if (m_writer.writeWavSamples(frames, count * kOutputChannels)) return true;
         m_error = m_writer.lastError();
@@ -55,7 +57,8 @@ struct FileCloser {
 // An elementary stream is the encoder's packets back to back.
 class EncoderSink : public Sink {
 public:
-    bool open(const std::string& path, AVCodecID codecId, const char* encoderName, int64_t bitRate) {
+    bool open(const std::string& path, AVCodecID codecId, const char* encoderName,
+              int64_t bitRate) {
         m_path = path;
         const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
         if (!codec) codec = avcodec_find_encoder(codecId);
@@ -121,7 +124,7 @@ public:
 
 private:
     static AVSampleFormat pickFormat(const AVCodec* codec) {
-        static const AVSampleFormat kPreferred[] = {AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P,
+        static const AVSampleFormat kPreferred[] = {AV_SAMPLE_FMT_S16,  AV_SAMPLE_FMT_S16P,
                                                     AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT,
                                                     AV_SAMPLE_FMT_S32P, AV_SAMPLE_FMT_S32};
         if (!codec->sample_fmts) return AV_SAMPLE_FMT_S16;

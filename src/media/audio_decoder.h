@@ -15,7 +15,8 @@ inline constexpr int kOutputChannels = 2;
 class AudioDecoder {
 public:
     // nullptr, with a reason in error when given, when path has no playable audio.
-    static std::unique_ptr<AudioDecoder> open(const std::string& path, std::string* error = nullptr);
+    static std::unique_ptr<AudioDecoder> open(const std::string& path,
+                                              std::string* error = nullptr);
     ~AudioDecoder();
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;

@@ -40,11 +40,19 @@ int64_t seekMemory(void* opaque, int64_t offset, int whence) {
     const int64_t size = int64_t(source->bytes.size());
     int64_t target;
     switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE: return size;
-        case SEEK_SET: target = offset; break;
-        case SEEK_CUR: target = source->position + offset; break;
-        case SEEK_END: target = size + offset; break;
-        default: return -1;
+        case AVSEEK_SIZE:
+            return size;
+        case SEEK_SET:
+            target = offset;
+            break;
+        case SEEK_CUR:
+            target = source->position + offset;
+            break;
+        case SEEK_END:
+            target = size + offset;
+            break;
+        default:
+            return -1;
     }
     if (target < 0 || target > size) return -1;
     source->position = target;
@@ -74,7 +82,7 @@ void initFfmpeg() {
         // Outside files can declare absurd table sizes; no single allocation of ours needs more.
         av_max_alloc(kMaxAllocation);
         av_log_set_level(base::logThreshold() >= base::LogLevel::Debug ? AV_LOG_WARNING
-                                                                        : AV_LOG_QUIET);
+                                                                       : AV_LOG_QUIET);
     });
 }
 
@@ -156,7 +164,8 @@ bool MediaInput::finishOpen(std::string* error) {
         if (parameters->codec_type != AVMEDIA_TYPE_AUDIO) continue;
         // A rate or channel count no recording has is a damaged header, not audio.
         if (parameters->sample_rate < kMinRate || parameters->sample_rate > kMaxRate) continue;
-        if (parameters->ch_layout.nb_channels <= 0 || parameters->ch_layout.nb_channels > kMaxChannels)
+        if (parameters->ch_layout.nb_channels <= 0 ||
+            parameters->ch_layout.nb_channels > kMaxChannels)
             continue;
         if (!avcodec_find_decoder(parameters->codec_id)) continue;
         m_stream = int(i);

@@ -50,7 +50,8 @@ public:
     // opened as a supported container or holds no decodable audio.
     static std::unique_ptr<MediaInput> openFile(const std::string& path, std::string* error);
     // The same over bytes the caller keeps alive while the input exists.
-    static std::unique_ptr<MediaInput> openMemory(std::span<const uint8_t> bytes, std::string* error);
+    static std::unique_ptr<MediaInput> openMemory(std::span<const uint8_t> bytes,
+                                                  std::string* error);
     ~MediaInput();
 
     AVFormatContext* format() const { return m_format.get(); }

@@ -16,7 +16,7 @@ struct Header {
     int layer = 0;
     int sampleRate = 0;
     int channels = 0;
-    int length = 0;           // bytes of the whole frame
+    int length = 0;  // bytes of the whole frame
     int samplesPerFrame = 0;
 };
 
@@ -143,7 +143,8 @@ std::optional<MpegAudioLength> scanMpegAudio(const ReadAt& read, int64_t fileSiz
     while (const uint8_t* id3 = window.at(offset, 10)) {
         if (std::memcmp(id3, "ID3", 3) != 0) break;
         if ((id3[6] | id3[7] | id3[8] | id3[9]) & 0x80) return std::nullopt;
-        const int64_t size = int64_t(id3[6]) << 21 | int64_t(id3[7]) << 14 | int64_t(id3[8]) << 7 | id3[9];
+        const int64_t size =
+            int64_t(id3[6]) << 21 | int64_t(id3[7]) << 14 | int64_t(id3[8]) << 7 | id3[9];
         offset += 10 + size + ((id3[5] & 0x10) ? 10 : 0);
     }
     const uint8_t* p = window.at(offset, 4);
@@ -152,7 +153,8 @@ std::optional<MpegAudioLength> scanMpegAudio(const ReadAt& read, int64_t fileSiz
     if (!first) return std::nullopt;
 
     InfoTag tag;
-    if (const uint8_t* frame = window.at(offset, size_t(first->length))) tag = readInfoTag(frame, *first);
+    if (const uint8_t* frame = window.at(offset, size_t(first->length)))
+        tag = readInfoTag(frame, *first);
     if (tag.present && !tag.frames && !tag.hasDelays) return std::nullopt;
     if (tag.present) offset += first->length;
 

@@ -40,7 +40,8 @@ std::optional<int64_t> exactContainerLength(const detail::MediaInput& input) {
     if (av_get_exact_bits_per_sample(stream->codecpar->codec_id) <= 0) return std::nullopt;
     if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return std::nullopt;
     if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0) return std::nullopt;
-    return av_rescale_q(stream->duration, stream->time_base, AVRational{1, stream->codecpar->sample_rate});
+    return av_rescale_q(stream->duration, stream->time_base,
+                        AVRational{1, stream->codecpar->sample_rate});
 }
 
 // Sums the packets' durations without decoding, less the samples the decoder would drop at the
@@ -80,7 +81,8 @@ std::optional<int64_t> countPacketSamples(detail::MediaInput& input) {
                 samples = std::llround(exact / frameSize) * frameSize;
             total += samples;
             size_t size = 0;
-            const uint8_t* skip = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+            const uint8_t* skip =
+                av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
             if (skip && size >= 8) dropped += int64_t(AV_RL32(skip)) + int64_t(AV_RL32(skip + 4));
         }
         av_packet_unref(packet.get());
@@ -117,7 +119,8 @@ int64_t countDecodedSamples(detail::MediaInput& input) {
             avcodec_send_packet(decoder.get(), nullptr);
             continue;
         }
-        if (packet->stream_index == input.streamIndex()) avcodec_send_packet(decoder.get(), packet.get());
+        if (packet->stream_index == input.streamIndex())
+            avcodec_send_packet(decoder.get(), packet.get());
         av_packet_unref(packet.get());
     }
     return total;

@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kWidth = 720;
 constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
-constexpr int64_t kPeakRate = 9'800'000;           // bit/s
-constexpr int kVbvBufferBits = 224 * 1024 * 8;     // vbv_buffer_size 112 (units of 16 kbit)
+constexpr int64_t kPeakRate = 9'800'000;        // bit/s
+constexpr int kVbvBufferBits = 224 * 1024 * 8;  // vbv_buffer_size 112 (units of 16 kbit)
 // The whole I picture must sit in the VBV buffer at once; a little room for the headers.
 constexpr size_t kPictureBudget = 224 * 1024 - 2048;
 // Quantiser 2 keeps glyph edges crisp (no ringing visible on text); busier pages step up only

@@ -14,9 +14,9 @@ enum class TvMode { Pal = 0, Ntsc = 1 };
 
 struct StillResult {
     bool ok = false;
-    int quantiser = 0;      // quantiser_scale_code of the picture (linear: step 2 x code)
-    size_t bytes = 0;       // size of the elementary stream written
-    std::string error;      // "path: reason" when not ok
+    int quantiser = 0;  // quantiser_scale_code of the picture (linear: step 2 x code)
+    size_t bytes = 0;   // size of the elementary stream written
+    std::string error;  // "path: reason" when not ok
 };
 
 StillResult encodeStill(const std::string& bmpPath, const std::string& m2vPath, TvMode mode);

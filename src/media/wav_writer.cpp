@@ -106,10 +106,9 @@ bool WavWriter::finishWavFile(std::string* error) {
         return false;
     }
     const auto header = wavHeader(0, m_dataSize);
-    bool ok = std::fseek(m_file, 4, SEEK_SET) == 0 &&
-              std::fwrite(header.data() + 4, 1, 4, m_file) == 4 &&
-              std::fseek(m_file, 40, SEEK_SET) == 0 &&
-              std::fwrite(header.data() + 40, 1, 4, m_file) == 4;
+    bool ok =
+        std::fseek(m_file, 4, SEEK_SET) == 0 && std::fwrite(header.data() + 4, 1, 4, m_file) == 4 &&
+        std::fseek(m_file, 40, SEEK_SET) == 0 && std::fwrite(header.data() + 40, 1, 4, m_file) == 4;
     if (!ok) m_error = base::systemErrorText(m_path, errno);
     if (std::fclose(m_file) != 0 && ok) {
         ok = false;

@@ -24,7 +24,8 @@ public:
 
     // Creates (or truncates) path and writes the header with both sizes 0. On failure returns
     // false and, when error is given, "path: reason".
-    bool createWavFile(const std::string& path, int sampleRate = 48000, std::string* error = nullptr);
+    bool createWavFile(const std::string& path, int sampleRate = 48000,
+                       std::string* error = nullptr);
 
     // Appends count 16-bit values. Fails (and writes nothing) when the file is not open, the disk
     // refuses the bytes, or the data would no longer fit the header's 32-bit size.

@@ -17,11 +17,15 @@ using namespace tavrel::testing;
 
 namespace {
 
-std::vector<std::string> tone(int rate, int channels, double seconds, const std::string& codec = "") {
-    std::vector<std::string> argv = {
-        "-f", "lavfi", "-i",
-        "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=" + std::to_string(seconds),
-        "-ac", std::to_string(channels)};
+std::vector<std::string> tone(int rate, int channels, double seconds,
+                              const std::string& codec = "") {
+    std::vector<std::string> argv = {"-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=440:sample_rate=" + std::to_string(rate) +
+                                         ":duration=" + std::to_string(seconds),
+                                     "-ac",
+                                     std::to_string(channels)};
     if (!codec.empty()) argv.insert(argv.end(), {"-c:a", codec});
     return argv;
 }
@@ -143,7 +147,8 @@ TEST_F(AudioConverter, MonoIsDuplicatedAndSurroundMixedDown) {
         ASSERT_EQ(stereo[2 * i + 1], mono[i]) << i;
     }
 
-    ASSERT_EQ(convertAudio(file("surround.wav"), file("surround-out.wav")).status, ConvertStatus::Done);
+    ASSERT_EQ(convertAudio(file("surround.wav"), file("surround-out.wav")).status,
+              ConvertStatus::Done);
     EXPECT_EQ(probeEntry(file("surround-out.wav"), "a:0", "channels"), "2");
     const std::vector<int16_t> mixed = decodeAudio(file("surround-out.wav"));
     EXPECT_EQ(mixed.size(), 48000u * 2);
@@ -153,8 +158,8 @@ TEST_F(AudioConverter, MonoIsDuplicatedAndSurroundMixedDown) {
 
 TEST_F(AudioConverter, ReportsProgressInSourceSamplesUpToTheProbedLength) {
     std::vector<int64_t> positions;
-    const ConvertResult result = convertAudio(file("song.mp3"), file("p.mp2"),
-                                              [&](int64_t at) { positions.push_back(at); });
+    const ConvertResult result =
+        convertAudio(file("song.mp3"), file("p.mp2"), [&](int64_t at) { positions.push_back(at); });
     ASSERT_EQ(result.status, ConvertStatus::Done);
     ASSERT_GE(positions.size(), 3u);
     for (size_t i = 1; i < positions.size(); ++i) EXPECT_GE(positions[i], positions[i - 1]);
@@ -167,7 +172,12 @@ TEST_F(AudioConverter, AbortFromInsideProgressStopsAndLeavesNoFile) {
         AbortFlag abort;
         int calls = 0;
         const ConvertResult result = convertAudio(
-            file("song.mp3"), file(name), [&](int64_t) { ++calls; abort.abort(); }, &abort);
+            file("song.mp3"), file(name),
+            [&](int64_t) {
+                ++calls;
+                abort.abort();
+            },
+            &abort);
         EXPECT_EQ(result.status, ConvertStatus::Aborted);
         EXPECT_EQ(calls, 1);
         EXPECT_FALSE(std::filesystem::exists(file(name)));

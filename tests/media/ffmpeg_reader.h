@@ -16,8 +16,8 @@ namespace tavrel::testing {
 // source's own.
 inline std::vector<int16_t> decodeAudio(const std::string& path, int channels = 0, int rate = 0,
                                         const std::string& filter = "") {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-i", path,
-                                     "-map", "0:a:0"};
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v",   "error",
+                                     "-i",     path,       "-map", "0:a:0"};
     if (channels) argv.insert(argv.end(), {"-ac", std::to_string(channels)});
     if (rate) argv.insert(argv.end(), {"-ar", std::to_string(rate)});
     if (!filter.empty()) argv.insert(argv.end(), {"-af", filter});
@@ -31,9 +31,9 @@ inline std::vector<int16_t> decodeAudio(const std::string& path, int channels = 
 // One ffprobe entry of the first audio or video stream ("codec_name", "sample_rate", ...).
 inline std::string probeEntry(const std::string& path, const std::string& stream,
                               const std::string& entry) {
-    ProcessResult result = runProcess({"ffprobe", "-v", "error", "-select_streams", stream,
-                                       "-show_entries", "stream=" + entry, "-of",
-                                       "default=nw=1:nk=1", path});
+    ProcessResult result =
+        runProcess({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                    "stream=" + entry, "-of", "default=nw=1:nk=1", path});
     std::string text = result.output;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
@@ -43,9 +43,9 @@ inline std::string probeEntry(const std::string& path, const std::string& stream
 inline std::map<std::string, std::string> probeEntries(const std::string& path,
                                                        const std::string& stream,
                                                        const std::string& entries) {
-    ProcessResult result = runProcess({"ffprobe", "-v", "error", "-select_streams", stream,
-                                       "-show_entries", "stream=" + entries, "-of",
-                                       "default=nw=1", path});
+    ProcessResult result =
+        runProcess({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+                    "stream=" + entries, "-of", "default=nw=1", path});
     std::map<std::string, std::string> values;
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);) {

@@ -25,10 +25,10 @@ std::optional<tavrel::media::detail::MpegAudioLength> scanBytes(const std::strin
 }
 
 std::vector<std::string> tone(int rate, int channels, const std::vector<std::string>& codec) {
-    std::vector<std::string> argv = {"-f", "lavfi", "-i",
-                                     "sine=frequency=440:sample_rate=" + std::to_string(rate) +
-                                         ":duration=1.3",
-                                     "-ac", std::to_string(channels)};
+    std::vector<std::string> argv = {
+        "-f",  "lavfi",
+        "-i",  "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=1.3",
+        "-ac", std::to_string(channels)};
     argv.insert(argv.end(), codec.begin(), codec.end());
     return argv;
 }
@@ -47,8 +47,9 @@ TEST(MpegAudioScan, MatchesTheDecodedSampleCountOfEveryVariant) {
         {"notag.mp3", tone(48000, 2, {"-c:a", "libmp3lame", "-write_xing", "0"})},
         {"mpeg2.mp3", tone(22050, 1, {"-c:a", "libmp3lame", "-b:a", "32k"})},
         {"mpeg25.mp3", tone(8000, 1, {"-c:a", "libmp3lame", "-b:a", "16k"})},
-        {"tags.mp3", tone(32000, 2, {"-c:a", "libmp3lame", "-id3v2_version", "3", "-write_id3v1",
-                                     "1", "-metadata", "title=Song", "-metadata", "artist=Someone"})},
+        {"tags.mp3", tone(32000, 2,
+                          {"-c:a", "libmp3lame", "-id3v2_version", "3", "-write_id3v1", "1",
+                           "-metadata", "title=Song", "-metadata", "artist=Someone"})},
         {"layer2.mp3", tone(48000, 2, {"-c:a", "mp2", "-f", "mp2"})},
     };
     for (const Case& c : cases) {
@@ -56,7 +57,8 @@ TEST(MpegAudioScan, MatchesTheDecodedSampleCountOfEveryVariant) {
         ASSERT_TRUE(makeWithFfmpeg(c.arguments, dir.file(c.name)));
         const auto scanned = scanBytes(readFile(dir.file(c.name)));
         ASSERT_TRUE(scanned.has_value());
-        EXPECT_EQ(scanned->sampleRate, std::stoi(probeEntry(dir.file(c.name), "a:0", "sample_rate")));
+        EXPECT_EQ(scanned->sampleRate,
+                  std::stoi(probeEntry(dir.file(c.name), "a:0", "sample_rate")));
         EXPECT_EQ(scanned->samples, int64_t(decodeAudio(dir.file(c.name), 1).size()));
         EXPECT_EQ(tavrel::media::probe(dir.file(c.name)).sampleCount, scanned->samples);
     }
@@ -69,10 +71,10 @@ TEST(MpegAudioScan, LeavesDamagedAndForeignFilesToTheSlowPath) {
     std::string scribbled = good;
     for (size_t i = good.size() / 2; i < good.size() / 2 + 400; ++i) scribbled[i] = 'x';
     const std::string cases[] = {
-        good.substr(0, good.size() - 100),   // last frame cut
-        scribbled,                           // lost sync in the middle
-        good + std::string(300, '\0'),       // junk after the end
-        "RIFF" + good,                       // not starting with a frame
+        good.substr(0, good.size() - 100),  // last frame cut
+        scribbled,                          // lost sync in the middle
+        good + std::string(300, '\0'),      // junk after the end
+        "RIFF" + good,                      // not starting with a frame
         "",
         std::string("ID3\x04\x00\x00\x7F\x7F\x7F\x7F", 10) + good,  // tag longer than the file
     };

@@ -18,13 +18,14 @@ namespace {
 constexpr double kSeconds = 3.3;
 
 std::vector<std::string> tone(int rate, int channels) {
-    return {"-f", "lavfi", "-i",
-            "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=3.3", "-ac",
-            std::to_string(channels)};
+    return {"-f",  "lavfi",
+            "-i",  "sine=frequency=440:sample_rate=" + std::to_string(rate) + ":duration=3.3",
+            "-ac", std::to_string(channels)};
 }
 
 std::vector<std::string> withVideo(std::vector<std::string> audio) {
-    std::vector<std::string> argv = {"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3.3"};
+    std::vector<std::string> argv = {"-f", "lavfi", "-i",
+                                     "testsrc2=size=160x120:rate=25:duration=3.3"};
     argv.insert(argv.end(), audio.begin(), audio.end());
     return argv;
 }
@@ -49,11 +50,16 @@ const std::vector<Kind>& kinds() {
         {"tone48.wav", tone(48000, 1) + std::vector<std::string>{"-c:a", "pcm_s24le"}, 48000, 1},
         {"tone.wma", tone(44100, 2), 44100, 2048},
         {"tone.ogg", tone(44100, 2), 44100, 2048},
-        {"tone.mpg", withVideo(tone(44100, 2)) + std::vector<std::string>{"-c:a", "mp2"}, 44100, 1152},
-        {"tone48.mpeg", withVideo(tone(48000, 2)) + std::vector<std::string>{"-c:a", "mp2"}, 48000, 1152},
-        {"ac3.mpg", withVideo(tone(48000, 2)) + std::vector<std::string>{"-c:a", "ac3"}, 48000, 1536},
-        {"tone.avi", withVideo(tone(44100, 2)) + std::vector<std::string>{"-c:a", "libmp3lame"}, 44100, 1152},
-        {"pcm.avi", withVideo(tone(48000, 2)) + std::vector<std::string>{"-c:a", "pcm_s16le"}, 48000, 1},
+        {"tone.mpg", withVideo(tone(44100, 2)) + std::vector<std::string>{"-c:a", "mp2"}, 44100,
+         1152},
+        {"tone48.mpeg", withVideo(tone(48000, 2)) + std::vector<std::string>{"-c:a", "mp2"}, 48000,
+         1152},
+        {"ac3.mpg", withVideo(tone(48000, 2)) + std::vector<std::string>{"-c:a", "ac3"}, 48000,
+         1536},
+        {"tone.avi", withVideo(tone(44100, 2)) + std::vector<std::string>{"-c:a", "libmp3lame"},
+         44100, 1152},
+        {"pcm.avi", withVideo(tone(48000, 2)) + std::vector<std::string>{"-c:a", "pcm_s16le"},
+         48000, 1},
         {"tone.asf", withVideo(tone(44100, 2)), 44100, 2048},
         {"tone.wmv", withVideo(tone(32000, 1)), 32000, 2048},
     };
@@ -64,7 +70,8 @@ class Probe : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = std::make_unique<TempFolder>();
-        for (const Kind& k : kinds()) ASSERT_TRUE(makeWithFfmpeg(k.arguments, s_dir->file(k.name))) << k.name;
+        for (const Kind& k : kinds())
+            ASSERT_TRUE(makeWithFfmpeg(k.arguments, s_dir->file(k.name))) << k.name;
     }
     static void TearDownTestSuite() { s_dir.reset(); }
     static std::string file(const std::string& name) { return s_dir->file(name); }
@@ -80,7 +87,8 @@ TEST_F(Probe, LengthOfEveryInputKindMatchesWhatFfmpegDecodes) {
         const ProbeResult result = probe(file(k.name));
         EXPECT_EQ(result.sampleRate, k.rate);
         const int64_t decoded = int64_t(decodeAudio(file(k.name), 1).size());
-        EXPECT_LE(std::llabs(result.sampleCount - decoded), k.frame) << result.sampleCount << " vs " << decoded;
+        EXPECT_LE(std::llabs(result.sampleCount - decoded), k.frame)
+            << result.sampleCount << " vs " << decoded;
         // The length a user sees: the tone's own 3.3 s, give or take an encoder frame.
         EXPECT_NEAR(result.seconds(), kSeconds, 2.0 * k.frame / k.rate + 0.001);
     }
@@ -90,8 +98,8 @@ TEST_F(Probe, ReadsTheSameFromMemory) {
     for (const char* name : {"tone.mp3", "tone.ogg", "tone.wma"}) {
         SCOPED_TRACE(name);
         const std::string bytes = readFile(file(name));
-        const ProbeResult fromMemory = probeMemory(
-            {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+        const ProbeResult fromMemory =
+            probeMemory({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
         const ProbeResult fromFile = probe(file(name));
         EXPECT_EQ(fromMemory.sampleCount, fromFile.sampleCount);
         EXPECT_EQ(fromMemory.sampleRate, fromFile.sampleRate);
@@ -128,7 +136,8 @@ TEST_F(Probe, TruncatedFilesMeasureWhatIsLeft) {
         const ProbeResult result = probe(cut);
         const int64_t decoded = int64_t(decodeAudio(cut, 1).size());
         // Damaged tails may lose the frame they cut through; what ffmpeg cannot read is 0.
-        EXPECT_LE(std::llabs(result.sampleCount - decoded), 2 * 2048) << result.sampleCount << " vs " << decoded;
+        EXPECT_LE(std::llabs(result.sampleCount - decoded), 2 * 2048)
+            << result.sampleCount << " vs " << decoded;
         EXPECT_LT(result.sampleCount, probe(file(name)).sampleCount);
     }
 }

@@ -25,7 +25,8 @@ public:
         uint32_t v = 0;
         for (int i = 0; i < n; ++i, ++m_bit) {
             const size_t byte = m_bit / 8;
-            const int bit = byte < m_bytes.size() ? (uint8_t(m_bytes[byte]) >> (7 - m_bit % 8)) & 1 : 0;
+            const int bit =
+                byte < m_bytes.size() ? (uint8_t(m_bytes[byte]) >> (7 - m_bit % 8)) & 1 : 0;
             v = v << 1 | uint32_t(bit);
         }
         return v;
@@ -52,8 +53,8 @@ std::vector<StartCode> startCodes(const std::string& s) {
 }
 
 // A 24- or 32-bit BMP written by hand from the format, pixels given as (x, y) -> 0xRRGGBB.
-void writeBmp(const std::string& path, int width, int height, const std::function<uint32_t(int, int)>& pixel,
-              bool topDown = false, int bits = 24) {
+void writeBmp(const std::string& path, int width, int height,
+              const std::function<uint32_t(int, int)>& pixel, bool topDown = false, int bits = 24) {
     const int stride = (width * bits + 31) / 32 * 4;
     std::string b(54 + size_t(stride) * height, '\0');
     auto put = [&](size_t at, uint32_t v, int n) {
@@ -90,8 +91,8 @@ uint32_t strokes(int x, int y) {
 // Luma of both pictures through ffmpeg, as peak signal to noise in dB.
 double lumaPsnr(const std::string& a, const std::string& b) {
     auto gray = [](const std::string& path) {
-        return runProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-frames:v", "1",
-                           "-s", "720x480", "-pix_fmt", "gray", "-f", "rawvideo", "-"})
+        return runProcess({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-frames:v", "1", "-s",
+                           "720x480", "-pix_fmt", "gray", "-f", "rawvideo", "-"})
             .output;
     };
     const std::string x = gray(a), y = gray(b);
@@ -142,16 +143,16 @@ TEST(StillEncoder, WritesTheSyntaxElementsADvdStillNeeds) {
 
         ASSERT_EQ(codes[1].code, 0xB5);
         Bits ext(s, codes[1].payload);
-        EXPECT_EQ(ext.get(4), 1u);      // sequence extension
-        EXPECT_EQ(ext.get(8), 0x48u);   // Main Profile at Main Level
-        ext.get(1);                     // progressive_sequence: either is accepted
-        EXPECT_EQ(ext.get(2), 1u);      // 4:2:0
-        EXPECT_EQ(ext.get(4), 0u);      // no size extensions
-        EXPECT_EQ(ext.get(12), 0u);     // bit_rate_extension
+        EXPECT_EQ(ext.get(4), 1u);     // sequence extension
+        EXPECT_EQ(ext.get(8), 0x48u);  // Main Profile at Main Level
+        ext.get(1);                    // progressive_sequence: either is accepted
+        EXPECT_EQ(ext.get(2), 1u);     // 4:2:0
+        EXPECT_EQ(ext.get(4), 0u);     // no size extensions
+        EXPECT_EQ(ext.get(12), 0u);    // bit_rate_extension
         EXPECT_EQ(ext.get(1), 1u);
-        EXPECT_EQ(ext.get(8), 0u);      // vbv_buffer_size_extension
+        EXPECT_EQ(ext.get(8), 0u);  // vbv_buffer_size_extension
         ext.get(1);
-        EXPECT_EQ(ext.get(7), 0u);      // frame_rate_extension n and d
+        EXPECT_EQ(ext.get(7), 0u);  // frame_rate_extension n and d
 
         size_t next = 2;
         if (codes[next].code == 0xB5 && (uint8_t(s[codes[next].payload]) >> 4) == 2) {
@@ -180,10 +181,10 @@ TEST(StillEncoder, WritesTheSyntaxElementsADvdStillNeeds) {
         ++next;
         ASSERT_EQ(codes[next].code, 0xB5);
         Bits coding(s, codes[next].payload);
-        EXPECT_EQ(coding.get(4), 8u);          // picture coding extension
-        EXPECT_EQ(coding.get(16), 0xFFFFu);    // no motion vectors: all f_codes 15
-        coding.get(2);                         // intra_dc_precision
-        EXPECT_EQ(coding.get(2), 3u);          // frame picture
+        EXPECT_EQ(coding.get(4), 8u);        // picture coding extension
+        EXPECT_EQ(coding.get(16), 0xFFFFu);  // no motion vectors: all f_codes 15
+        coding.get(2);                       // intra_dc_precision
+        EXPECT_EQ(coding.get(2), 3u);        // frame picture
         ++next;
         ASSERT_TRUE(codes[next].code >= 0x01 && codes[next].code <= 0xAF);
         Bits slice(s, codes[next].payload);
@@ -203,7 +204,8 @@ TEST(StillEncoder, WritesTheSyntaxElementsADvdStillNeeds) {
         EXPECT_EQ(codes.back().payload, s.size());
 
         // What FFmpeg sees when it decodes the stream.
-        auto seen = probeEntries(m2v, "v:0", "profile,display_aspect_ratio,pix_fmt,color_range,r_frame_rate");
+        auto seen = probeEntries(m2v, "v:0",
+                                 "profile,display_aspect_ratio,pix_fmt,color_range,r_frame_rate");
         EXPECT_EQ(seen["profile"], "Main");
         EXPECT_EQ(seen["display_aspect_ratio"], "4:3");
         EXPECT_EQ(seen["pix_fmt"], "yuv420p");
@@ -218,7 +220,8 @@ TEST(StillEncoder, WritesTheSyntaxElementsADvdStillNeeds) {
 TEST(StillEncoder, ShowsTheTestPatternAndScalesOtherSizes) {
     TempFolder dir;
     ASSERT_TRUE(makePicture(dir.file("pattern.bmp"), 720, 480));
-    StillResult result = encodeStill(dir.file("pattern.bmp"), dir.file("pattern.m2v"), TvMode::Ntsc);
+    StillResult result =
+        encodeStill(dir.file("pattern.bmp"), dir.file("pattern.m2v"), TvMode::Ntsc);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_GT(lumaPsnr(dir.file("pattern.bmp"), dir.file("pattern.m2v")), 38.0);
 
@@ -232,7 +235,9 @@ TEST(StillEncoder, ShowsTheTestPatternAndScalesOtherSizes) {
 
 TEST(StillEncoder, ReadsBottomUpTopDownAnd32BitPagesAlike) {
     TempFolder dir;
-    auto pattern = [](int x, int y) { return uint32_t((x * 7) & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | 0x40; };
+    auto pattern = [](int x, int y) {
+        return uint32_t((x * 7) & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | 0x40;
+    };
     writeBmp(dir.file("up.bmp"), 720, 480, pattern, false, 24);
     writeBmp(dir.file("down.bmp"), 720, 480, pattern, true, 24);
     writeBmp(dir.file("wide.bmp"), 720, 480, pattern, false, 32);
@@ -247,8 +252,10 @@ TEST(StillEncoder, ReadsBottomUpTopDownAnd32BitPagesAlike) {
 TEST(StillEncoder, NoisePictureStillFitsTheVbvBuffer) {
     TempFolder dir;
     std::srand(11);
-    writeBmp(dir.file("noise.bmp"), 720, 576, [](int, int) { return uint32_t(std::rand()) & 0xFFFFFF; });
-    const StillResult result = encodeStill(dir.file("noise.bmp"), dir.file("noise.m2v"), TvMode::Pal);
+    writeBmp(dir.file("noise.bmp"), 720, 576,
+             [](int, int) { return uint32_t(std::rand()) & 0xFFFFFF; });
+    const StillResult result =
+        encodeStill(dir.file("noise.bmp"), dir.file("noise.m2v"), TvMode::Pal);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_GT(result.quantiser, 2);
     EXPECT_LE(result.bytes, 224u * 1024);
@@ -272,7 +279,8 @@ TEST(StillEncoder, RefusesBrokenPagesNamingTheFile) {
         {"cut.bmp", good.substr(0, good.size() - 100), "cut short"},
         {"header.bmp", good.substr(0, 30), "too short"},
         {"magic.bmp", patched(0, {'P', 'K'}), "not a BMP"},
-        {"huge.bmp", patched(18, {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00}), "64 megapixels"},
+        {"huge.bmp", patched(18, {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00}),
+         "64 megapixels"},
         {"long.bmp", patched(22, {0x00, 0x10, 0x00, 0x00}), "cut short"},
         {"zero.bmp", patched(18, {0, 0, 0, 0}), "bad picture size"},
         {"palette.bmp", patched(28, {8, 0}), "24- and 32-bit"},
@@ -289,7 +297,8 @@ TEST(StillEncoder, RefusesBrokenPagesNamingTheFile) {
         EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
         EXPECT_FALSE(std::filesystem::exists(m2v));
     }
-    const StillResult missing = encodeStill(dir.file("none.bmp"), dir.file("none.m2v"), TvMode::Pal);
+    const StillResult missing =
+        encodeStill(dir.file("none.bmp"), dir.file("none.m2v"), TvMode::Pal);
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.error.find("none.bmp"), std::string::npos);
 }

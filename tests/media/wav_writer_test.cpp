@@ -24,9 +24,9 @@ std::string expectedHeader(int rate, uint32_t dataSize) {
     auto le32 = [](uint32_t v) {
         return bytes({int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF), int(v >> 24)});
     };
-    return "RIFF" + le32(dataSize + 36) + "WAVE" + "fmt " + bytes({16, 0, 0, 0}) +
-           bytes({1, 0}) + bytes({2, 0}) + le32(uint32_t(rate)) + le32(uint32_t(rate) * 4) +
-           bytes({4, 0}) + bytes({16, 0}) + "data" + le32(dataSize);
+    return "RIFF" + le32(dataSize + 36) + "WAVE" + "fmt " + bytes({16, 0, 0, 0}) + bytes({1, 0}) +
+           bytes({2, 0}) + le32(uint32_t(rate)) + le32(uint32_t(rate) * 4) + bytes({4, 0}) +
+           bytes({16, 0}) + "data" + le32(dataSize);
 }
 
 }  // namespace
@@ -60,9 +60,9 @@ TEST(WavWriter, WritesSamplesLittleEndianAndCompletesBothSizes) {
     EXPECT_EQ(writer.dataSize(), 14u);
     ASSERT_TRUE(writer.finishWavFile());
     EXPECT_FALSE(writer.isOpen());
-    EXPECT_EQ(readFile(path), expectedHeader(44100, 14) +
-                                  bytes({0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12, 0x00, 0x80, 0xFF,
-                                         0x7F, 0x00, 0x00, 0x02, 0x01}));
+    EXPECT_EQ(readFile(path),
+              expectedHeader(44100, 14) + bytes({0x01, 0x00, 0xFE, 0xFF, 0x34, 0x12, 0x00, 0x80,
+                                                 0xFF, 0x7F, 0x00, 0x00, 0x02, 0x01}));
 }
 
 TEST(WavWriter, DestructorFinishesAnOpenFile) {
