@@ -119,16 +119,23 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
         } else if (arg == "--tv") {
             if (!value(text)) return usageError("--tv needs ntsc or pal");
             const std::string tv = lowerCase(*text);
-            if (tv == "ntsc") options.tv = project::TvMode::Ntsc;
-            else if (tv == "pal") options.tv = project::TvMode::Pal;
-            else return usageError("--tv takes ntsc or pal, not '" + *text + "'");
+            if (tv == "ntsc")
+                options.tv = project::TvMode::Ntsc;
+            else if (tv == "pal")
+                options.tv = project::TvMode::Pal;
+            else
+                return usageError("--tv takes ntsc or pal, not '" + *text + "'");
         } else if (arg == "--audio") {
             if (!value(text)) return usageError("--audio needs lpcm, ac3 or mp2");
             const std::string audio = lowerCase(*text);
-            if (audio == "lpcm") options.audio = project::AudioFormat::Lpcm;
-            else if (audio == "ac3") options.audio = project::AudioFormat::Ac3;
-            else if (audio == "mp2") options.audio = project::AudioFormat::Mp2;
-            else return usageError("--audio takes lpcm, ac3 or mp2, not '" + *text + "'");
+            if (audio == "lpcm")
+                options.audio = project::AudioFormat::Lpcm;
+            else if (audio == "ac3")
+                options.audio = project::AudioFormat::Ac3;
+            else if (audio == "mp2")
+                options.audio = project::AudioFormat::Mp2;
+            else
+                return usageError("--audio takes lpcm, ac3 or mp2, not '" + *text + "'");
         } else if (arg == "--font-size") {
             if (!value(text)) return usageError("--font-size needs a number");
             const int size = base::parseLeadingInt(*text);
@@ -140,8 +147,7 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
             options.colour = parseColour(*text);
             if (!options.colour) return usageError("--color takes #RRGGBB, not '" + *text + "'");
         } else if (arg == "--") {
-            options.inputs.insert(options.inputs.end(), arguments.begin() + i + 1,
-                                  arguments.end());
+            options.inputs.insert(options.inputs.end(), arguments.begin() + i + 1, arguments.end());
             break;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option '" + arg + "'");
@@ -161,8 +167,8 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
 }
 
 bool isAudioFileName(const std::string& name) {
-    static const char* const kExtensions[] = {".mp3", ".wav", ".wma", ".ogg", ".mpg", ".mpeg",
-                                              ".avi", ".wmv", ".asf", ".flac", ".m4a", ".aac",
+    static const char* const kExtensions[] = {".mp3", ".wav", ".wma",  ".ogg",  ".mpg", ".mpeg",
+                                              ".avi", ".wmv", ".asf",  ".flac", ".m4a", ".aac",
                                               ".ac3", ".mp2", ".opus", ".aiff", ".aif"};
     const std::string lower = lowerCase(name);
     for (const char* extension : kExtensions)
@@ -185,8 +191,7 @@ std::vector<std::string> audioFilesIn(const std::string& folder) {
 
 // Fills the list from files and folders: one album per folder, one for all plain files (at the
 // place of the first). False when an input is missing or a file holds no audio.
-bool fillList(project::AudioList& list, const std::vector<std::string>& inputs,
-              base::Host& host) {
+bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, base::Host& host) {
     std::vector<std::vector<std::string>> albums;
     int plainAlbum = -1;
     bool ok = true;
@@ -208,8 +213,7 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs,
             }
             albums[plainAlbum].push_back(input);
         } else {
-            host.showMessage("No such file or folder: " + input, "Error",
-                             base::MessageIcon::Error);
+            host.showMessage("No such file or folder: " + input, "Error", base::MessageIcon::Error);
             ok = false;
         }
     }
@@ -217,9 +221,9 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs,
     project::ProbeFunction probe = [&](const std::string& path) -> std::optional<double> {
         media::ProbeResult result = media::probe(path);
         if (result.playable()) return result.seconds();
-        host.showMessage(
-            base::formatText("Fail to open file %s,\ncould not add it to audio list.", path.c_str()),
-            "Error", base::MessageIcon::Warning);
+        host.showMessage(base::formatText("Fail to open file %s,\ncould not add it to audio list.",
+                                          path.c_str()),
+                         "Error", base::MessageIcon::Warning);
         ok = false;
         return std::nullopt;
     };
@@ -257,9 +261,9 @@ int runBuildCommand(const Arguments& arguments) {
         // A picture asked for by name is worth a check; the pages would silently be black.
         menu::Image picture;
         if (!picture.loadImageByExtension(*options.background)) {
-            host.showMessage("Can not load file " + *options.background + ": " +
-                                 picture.lastError(),
-                             "Error", base::MessageIcon::Error);
+            host.showMessage(
+                "Can not load file " + *options.background + ": " + picture.lastError(), "Error",
+                base::MessageIcon::Error);
             return 1;
         }
     }
@@ -273,10 +277,10 @@ int runBuildCommand(const Arguments& arguments) {
             return 1;
         }
         for (const project::SkippedSong& song : report.skipped)
-            host.showMessage(base::formatText("Left out song %s \"%s\" (%s): %s", song.key.c_str(),
-                                              song.title.c_str(), song.path.c_str(),
-                                              song.reason.c_str()),
-                             "Warning", base::MessageIcon::Warning);
+            host.showMessage(
+                base::formatText("Left out song %s \"%s\" (%s): %s", song.key.c_str(),
+                                 song.title.c_str(), song.path.c_str(), song.reason.c_str()),
+                "Warning", base::MessageIcon::Warning);
     } else if (!fillList(list, options.inputs, host)) {
         return 1;
     }
@@ -289,17 +293,19 @@ int runBuildCommand(const Arguments& arguments) {
     request.mode = pipeline::BuildMode::ListToFolder;
     request.outputFolder = settings.outputFolder;
     request.temporaryFolder = settings.temporaryFolder;
-    request.tvMode = settings.tvMode == project::TvMode::Ntsc ? pipeline::TvMode::Ntsc
-                                                              : pipeline::TvMode::Pal;
+    request.tvMode =
+        settings.tvMode == project::TvMode::Ntsc ? pipeline::TvMode::Ntsc : pipeline::TvMode::Pal;
     request.audioFormat = toPipeline(settings.audioFormat);
     host.catchInterrupts();
     host.takeOverLog();
     switch (driver.start(request)) {
-        case pipeline::BuildOutcome::Completed: return 0;
+        case pipeline::BuildOutcome::Completed:
+            return 0;
         case pipeline::BuildOutcome::Cancelled:
             host.showMessage("Cancelled.", {}, base::MessageIcon::None);
             return 1;
-        default: return 1;
+        default:
+            return 1;
     }
 }
 

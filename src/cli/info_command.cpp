@@ -48,12 +48,18 @@ std::string clock(int total) {
 
 const char* audioFormatName(int format) {
     switch (format) {
-        case 0: return "AC-3";
-        case 2: return "MPEG-1 audio";
-        case 3: return "MPEG-2 audio";
-        case 4: return "LPCM";
-        case 6: return "DTS";
-        default: return "unknown audio";
+        case 0:
+            return "AC-3";
+        case 2:
+            return "MPEG-1 audio";
+        case 3:
+            return "MPEG-2 audio";
+        case 4:
+            return "LPCM";
+        case 6:
+            return "DTS";
+        default:
+            return "unknown audio";
     }
 }
 
@@ -150,10 +156,10 @@ void printTitle(int number, const title_info_t& info, ifo_handle_t* vts, dvd_fil
             !chapterPgc->program_map || !chapterPgc->cell_playback)
             continue;
         const int firstCell = chapterPgc->program_map[ptt.pgn - 1];
-        const int endCell = ptt.pgn < chapterPgc->nr_of_programs
-                                ? chapterPgc->program_map[ptt.pgn]
-                                : chapterPgc->nr_of_cells + 1;
-        if (firstCell < 1 || endCell > chapterPgc->nr_of_cells + 1 || firstCell >= endCell) continue;
+        const int endCell = ptt.pgn < chapterPgc->nr_of_programs ? chapterPgc->program_map[ptt.pgn]
+                                                                 : chapterPgc->nr_of_cells + 1;
+        if (firstCell < 1 || endCell > chapterPgc->nr_of_cells + 1 || firstCell >= endCell)
+            continue;
         int length = 0;
         for (int cell = firstCell; cell < endCell; ++cell)
             length += seconds(chapterPgc->cell_playback[cell - 1].playback_time);
@@ -191,8 +197,7 @@ int runInfoCommand(const Arguments& arguments) {
     Disc dvd = openQuietly(folder.empty() ? std::string(".") : folder.string());
     Ifo vmg(dvd ? ifoOpen(dvd.get(), 0) : nullptr);
     if (!vmg || !vmg->vmgi_mat || !vmg->tt_srpt) {
-        std::fprintf(stderr, "tavrel-cli info: %s: VIDEO_TS.IFO cannot be read\n",
-                     videoTs.c_str());
+        std::fprintf(stderr, "tavrel-cli info: %s: VIDEO_TS.IFO cannot be read\n", videoTs.c_str());
         return 1;
     }
     int files = 0;

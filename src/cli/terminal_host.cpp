@@ -128,8 +128,8 @@ base::Answer TerminalHost::ask(const std::string& text, const std::string& capti
         std::fprintf(m_out, "%s%s\n  -> %s (--yes)\n", prefix.c_str(), text.c_str(),
                      okCancel ? "OK" : "Yes");
     } else {
-        std::fprintf(m_out, "%s%s\n  -> %s; add --yes to answer %s\n", prefix.c_str(),
-                     text.c_str(), okCancel ? "Cancel" : "No", okCancel ? "OK" : "Yes");
+        std::fprintf(m_out, "%s%s\n  -> %s; add --yes to answer %s\n", prefix.c_str(), text.c_str(),
+                     okCancel ? "Cancel" : "No", okCancel ? "OK" : "Yes");
     }
     std::fflush(m_out);
     redraw();

@@ -67,7 +67,10 @@ std::string formatElapsed(int64_t seconds) {
 }
 
 BuildDriver::BuildDriver(base::Host& host, AudioListAccess& list, BuildEngines& engines)
-    : m_host(host), m_list(list), m_engines(engines), m_diskSpace(diskSpace),
+    : m_host(host),
+      m_list(list),
+      m_engines(engines),
+      m_diskSpace(diskSpace),
       m_clock(steadyMilliseconds) {}
 
 std::string BuildDriver::stepCaption(int step) const {
@@ -107,9 +110,8 @@ BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request) {
         m_host.showMessage("No audio files in the audio list.");
         return BuildOutcome::Refused;
     }
-    const std::string destination = request.mode == BuildMode::ListToFolder
-                                        ? request.outputFolder
-                                        : request.temporaryFolder;
+    const std::string destination =
+        request.mode == BuildMode::ListToFolder ? request.outputFolder : request.temporaryFolder;
     for (const std::string* folder : {&destination, &request.temporaryFolder}) {
         if (folder->empty() || base::createFolders(*folder)) continue;
         std::error_code ec;
@@ -141,9 +143,10 @@ bool BuildDriver::checkOldDiscFiles(const BuildRequest& request, const std::stri
     std::vector<std::string> old = findOldDiscFiles(destination);
     if (old.empty()) return true;
     const char* which = request.mode == BuildMode::ListToFolder ? "output" : "temporary";
-    Answer answer = m_host.ask(formatText("Found VOB or IFO files in %s folder %s,delete all of them?",
-                                          which, destination.c_str()),
-                               "Warning", QuestionButtons::OkCancel, MessageIcon::Warning);
+    Answer answer =
+        m_host.ask(formatText("Found VOB or IFO files in %s folder %s,delete all of them?", which,
+                              destination.c_str()),
+                   "Warning", QuestionButtons::OkCancel, MessageIcon::Warning);
     if (answer != Answer::Ok) return false;
     for (const std::string& file : old) std::remove(file.c_str());
     return true;
@@ -155,8 +158,9 @@ bool BuildDriver::checkFreeSpace(const std::string& destination, const std::stri
     std::optional<DiskSpace> destinationSpace = m_diskSpace(destination);
     auto askToContinue = [&](const char* which, int64_t amount) {
         Answer answer = m_host.ask(
-            formatText("The %s folder does not have enough free space %dMb,\nDo you want to continue?",
-                       which, static_cast<int>(amount)),
+            formatText(
+                "The %s folder does not have enough free space %dMb,\nDo you want to continue?",
+                which, static_cast<int>(amount)),
             {}, QuestionButtons::YesNo, MessageIcon::Question);
         return answer == Answer::Yes;
     };
@@ -199,18 +203,20 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
             std::error_code ec;
             if (std::filesystem::equivalent(song.path, output, ec)) {
                 // Converting would overwrite the song, and the clean-up would delete it.
-                fail(formatText("The temporary folder holds the song's own file %s; choose "
-                                "another temporary folder.",
-                                song.path.c_str()));
+                fail(
+                    formatText("The temporary folder holds the song's own file %s; choose "
+                               "another temporary folder.",
+                               song.path.c_str()));
                 return BuildOutcome::Failed;
             }
             m_currentDuration = song.duration;
             m_converting = true;
             std::optional<std::string> error;
             try {
-                error = m_engines.convertAudio(
-                    song.path, output, request.audioFormat,
-                    [this](int64_t position, int64_t total) { conversionProgress(position, total); });
+                error = m_engines.convertAudio(song.path, output, request.audioFormat,
+                                               [this](int64_t position, int64_t total) {
+                                                   conversionProgress(position, total);
+                                               });
             } catch (const std::exception& e) {
                 error = e.what();
             }
@@ -240,8 +246,8 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
 BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
     const TempNames names(request.temporaryFolder);
     StructureOptions options;
-    options.destinationFolder = request.mode == BuildMode::ListToFolder ? request.outputFolder
-                                                                         : request.temporaryFolder;
+    options.destinationFolder =
+        request.mode == BuildMode::ListToFolder ? request.outputFolder : request.temporaryFolder;
     options.tvMode = request.tvMode;
     options.audioFormat = request.audioFormat;
     StructureProgress progress;
@@ -267,18 +273,18 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
     m_host.showProgress(false);
     m_host.playCompletionSound();
     const int64_t elapsed = (m_clock() - m_startTick) / 1000;
-    m_host.showMessage(formatText("Mission accomplished! Total Time:%s",
-                                  formatElapsed(elapsed).c_str()),
-                       {}, MessageIcon::Information);
+    m_host.showMessage(
+        formatText("Mission accomplished! Total Time:%s", formatElapsed(elapsed).c_str()), {},
+        MessageIcon::Information);
     return BuildOutcome::Completed;
 }
 
 void BuildDriver::fail(const std::string& text) {
     m_running = false;
     m_converting = false;
-    removeIntermediates(allIntermediateFiles(m_disc, TempNames(m_request.temporaryFolder),
-                                             m_request.audioFormat),
-                        m_disc);
+    removeIntermediates(
+        allIntermediateFiles(m_disc, TempNames(m_request.temporaryFolder), m_request.audioFormat),
+        m_disc);
     m_host.enableProgressCancel(false);
     m_host.enableMainWindow(true);
     m_host.showProgress(false);

@@ -75,11 +75,11 @@ std::optional<DiskSpace> diskSpace(const std::string& folder) {
         return std::nullopt;
     DiskSpace space;
     space.device = static_cast<uint64_t>(info.st_dev);
-    const unsigned __int128 bytes =
-        static_cast<unsigned __int128>(room.f_bavail) * static_cast<unsigned __int128>(room.f_frsize);
+    const unsigned __int128 bytes = static_cast<unsigned __int128>(room.f_bavail) *
+                                    static_cast<unsigned __int128>(room.f_frsize);
     const unsigned __int128 mib = bytes >> 20;
-    space.freeMiB = mib > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX
-                                                                   : static_cast<int64_t>(mib);
+    space.freeMiB =
+        mib > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(mib);
     return space;
 }
 

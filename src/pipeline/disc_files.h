@@ -16,8 +16,8 @@ namespace tavrel::pipeline {
 std::vector<std::string> findOldDiscFiles(const std::string& folder);
 
 struct DiskSpace {
-    uint64_t device = 0;      // file-system identity: folders on one device share their room
-    int64_t freeMiB = 0;      // room for an unprivileged user, in units of 2^20 bytes
+    uint64_t device = 0;  // file-system identity: folders on one device share their room
+    int64_t freeMiB = 0;  // room for an unprivileged user, in units of 2^20 bytes
 };
 
 // nullopt when the folder cannot be examined.

@@ -82,15 +82,17 @@ std::optional<std::string> RealEngines::convertAudio(const std::string& source,
     m_abort.reset();
     const int64_t total = media::probe(source).sampleCount;
     media::ConvertResult result = media::convertAudio(
-        source, output, [&](int64_t samples) { if (progress) progress(samples, total); },
+        source, output,
+        [&](int64_t samples) {
+            if (progress) progress(samples, total);
+        },
         &m_abort);
     if (result.status == media::ConvertStatus::Failed)
         return base::formatText("Could not convert %s: %s", source.c_str(), result.error.c_str());
     return std::nullopt;
 }
 
-void RealEngines::encodeStill(const std::string& picture, const std::string& video,
-                              TvMode tvMode) {
+void RealEngines::encodeStill(const std::string& picture, const std::string& video, TvMode tvMode) {
     media::StillResult result = media::encodeStill(
         picture, video, tvMode == TvMode::Ntsc ? media::TvMode::Ntsc : media::TvMode::Pal);
     if (!result.ok) base::fatal("ERR:  %s\n", result.error.c_str());

@@ -32,8 +32,7 @@ public:
                                             const ConversionProgress& progress) override;
     void abortConversion() override { m_abort.abort(); }
     ButtonRects renderPage(const PageRequest& request) override;
-    void encodeStill(const std::string& picture, const std::string& video,
-                     TvMode tvMode) override;
+    void encodeStill(const std::string& picture, const std::string& video, TvMode tvMode) override;
     void multiplex(const std::string& video, const std::string& audio,
                    const std::string& subpicture, const std::string& vob,
                    const std::function<void(double seconds)>& progress) override;

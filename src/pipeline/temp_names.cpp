@@ -79,7 +79,8 @@ std::vector<std::string> menuPageTitles(const BuildDisc& disc) {
         auto taken = [&](const std::string& name) {
             return std::find(titles.begin(), titles.end(), name) != titles.end();
         };
-        if (taken(title)) title += formatText(" (page %d)", static_cast<int>(a) / kEntriesPerPage + 1);
+        if (taken(title))
+            title += formatText(" (page %d)", static_cast<int>(a) / kEntriesPerPage + 1);
         titles.push_back(title);
     }
     return titles;

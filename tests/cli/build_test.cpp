@@ -32,8 +32,8 @@ protected:
 TEST_F(CliBuild, HelpExplainsEveryOption) {
     ProcessResult result = cli({"build", "--help"});
     EXPECT_EQ(result.exitStatus, 0);
-    for (const char* option : {"--project", "--output", "--temp", "--tv", "--audio",
-                               "--background", "--font", "--font-size", "--color", "--yes"}) {
+    for (const char* option : {"--project", "--output", "--temp", "--tv", "--audio", "--background",
+                               "--font", "--font-size", "--color", "--yes"}) {
         EXPECT_NE(result.output.find(option), std::string::npos) << option;
     }
     ProcessResult top = cli({"--help"});
@@ -67,8 +67,8 @@ TEST_F(CliBuild, UsageErrorsExitWithTwo) {
 
 TEST_F(CliBuild, MissingInputFailsNamingIt) {
     const std::string missing = m_work.file("nothing-here.mp3");
-    ProcessResult result = cli({"build", "--output", m_work.file("out"), "--temp",
-                                m_work.file("tmp"), missing});
+    ProcessResult result =
+        cli({"build", "--output", m_work.file("out"), "--temp", m_work.file("tmp"), missing});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.errors.find(missing), std::string::npos) << result.errors;
 }
@@ -76,11 +76,10 @@ TEST_F(CliBuild, MissingInputFailsNamingIt) {
 TEST_F(CliBuild, AFileWithoutAudioFailsNamingIt) {
     const std::string bogus = m_work.file("noise.mp3");
     tavrel::testing::writeFile(bogus, std::string(5000, 'z'));
-    ProcessResult result = cli({"build", "--output", m_work.file("out"), "--temp",
-                                m_work.file("tmp"), bogus});
+    ProcessResult result =
+        cli({"build", "--output", m_work.file("out"), "--temp", m_work.file("tmp"), bogus});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.errors.find("Fail to open file " + bogus), std::string::npos)
-        << result.errors;
+    EXPECT_NE(result.errors.find("Fail to open file " + bogus), std::string::npos) << result.errors;
 }
 
 TEST_F(CliBuild, ABackgroundThatCannotBeLoadedFailsNamingIt) {

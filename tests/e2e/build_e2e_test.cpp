@@ -134,17 +134,15 @@ protected:
     }
 
     ProcessResult build(std::vector<std::string> arguments) {
-        std::vector<std::string> argv = {TAVREL_CLI_PATH, "build", "--output", output(),
-                                         "--temp", temp()};
+        std::vector<std::string> argv = {TAVREL_CLI_PATH, "build",  "--output",
+                                         output(),        "--temp", temp()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         ProcessResult result = runProcess(argv);
         if (result.exitStatus != 0) ADD_FAILURE() << "stderr:\n" << result.errors;
         return result;
     }
 
-    void expectTemporaryFolderEmpty() {
-        EXPECT_EQ(filesBelow(temp()), std::vector<std::string>{});
-    }
+    void expectTemporaryFolderEmpty() { EXPECT_EQ(filesBelow(temp()), std::vector<std::string>{}); }
 
     TempFolder m_work;
 };
@@ -155,8 +153,8 @@ TEST_F(E2eBuild, EveryTvModeAndAudioFormatPlaysBackItsSongs) {
         const char* audio;
         int videoFormat;
         int audioFormat;
-    } cases[] = {{"ntsc", "lpcm", 0, 4}, {"pal", "ac3", 1, 0}, {"ntsc", "mp2", 0, 2},
-                 {"pal", "lpcm", 1, 4}};
+    } cases[] = {
+        {"ntsc", "lpcm", 0, 4}, {"pal", "ac3", 1, 0}, {"ntsc", "mp2", 0, 2}, {"pal", "lpcm", 1, 4}};
     const std::string first = song("album/first.mp3", 1.5, 440);
     const std::string second = song("album/second.ogg", 2.5, 660);
     const DecodedSound source = decode({first, second});
@@ -300,8 +298,8 @@ TEST_F(E2eBuild, ProjectTitlesWithSlashesAndQuotesAndAMissingSong) {
 TEST_F(E2eBuild, AnOldDiscIsReplacedWithYesAndPercentagesRunAgain) {
     const std::string a = song("a.wav", 0.8);
     ASSERT_EQ(build({a}).exitStatus, 0);
-    ProcessResult refused = runProcess({TAVREL_CLI_PATH, "build", "--output", output(), "--temp",
-                                        temp(), a});
+    ProcessResult refused =
+        runProcess({TAVREL_CLI_PATH, "build", "--output", output(), "--temp", temp(), a});
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_NE(refused.errors.find("Found VOB or IFO files in output folder"), std::string::npos);
     ProcessResult again = build({"--yes", a});
@@ -326,8 +324,8 @@ TEST_F(E2eBuild, AnUnreadableSongFailsNamingItAndLeavesNothing) {
                            << "[Path]\n1-1=" << good << "\n1-2=" << bad
                            << "\n[Time]\n1-1=00:00:00\n1-2=00:00:03\n"
                            << "[Duration]\n1-1=0.500000\n1-2=3.000000\n";
-    ProcessResult result = runProcess({TAVREL_CLI_PATH, "build", "--output", output(), "--temp",
-                                       temp(), "--project", project});
+    ProcessResult result = runProcess(
+        {TAVREL_CLI_PATH, "build", "--output", output(), "--temp", temp(), "--project", project});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.errors.find(bad), std::string::npos) << result.errors;
     expectTemporaryFolderEmpty();
@@ -355,8 +353,8 @@ ProcessResult interruptedBuild(const std::vector<std::string>& argv, int interru
     ssize_t n;
     while ((n = read(errors[0], buffer, sizeof buffer)) > 0) {
         result.errors.append(buffer, static_cast<size_t>(n));
-        if (!sent && result.errors.find("Converting audio files to AC3 files...1") !=
-                         std::string::npos) {
+        if (!sent &&
+            result.errors.find("Converting audio files to AC3 files...1") != std::string::npos) {
             for (int i = 0; i < interrupts; ++i) {
                 kill(pid, SIGINT);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -373,8 +371,8 @@ ProcessResult interruptedBuild(const std::vector<std::string>& argv, int interru
 
 TEST_F(E2eBuild, CtrlCDuringConversionCancelsAfterTheSongInProgress) {
     const std::string long1 = song("long.mp3", 20.0);
-    std::vector<std::string> argv = {TAVREL_CLI_PATH, "build", "--audio", "ac3", "--output",
-                                     output(), "--temp", temp()};
+    std::vector<std::string> argv = {TAVREL_CLI_PATH, "build",  "--audio", "ac3",
+                                     "--output",      output(), "--temp",  temp()};
     for (int i = 0; i < 8; ++i) argv.push_back(long1);
     for (int interrupts : {1, 2}) {
         SCOPED_TRACE(interrupts);
@@ -412,17 +410,16 @@ TEST_F(E2eBuild, MenuLookOptionsReachThePages) {
     const std::string a = song("a.wav", 0.6);
     const std::string background = m_work.file("blue.jpg");
     ASSERT_EQ(runProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                          "color=c=0x2040C0:s=320x240", "-frames:v", "1", "-q:v", "2",
-                          background})
+                          "color=c=0x2040C0:s=320x240", "-frames:v", "1", "-q:v", "2", background})
                   .exitStatus,
               0);
     ASSERT_EQ(build({"--background", background, "--color", "#FFFF00", "--font-size", "40",
                      "--font", "DejaVu Sans", a})
                   .exitStatus,
               0);
-    ProcessResult frame = runProcess({"ffmpeg", "-v", "error", "-i", videoTs() + "VTS_01_1.VOB",
-                                      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",
-                                      "-"});
+    ProcessResult frame =
+        runProcess({"ffmpeg", "-v", "error", "-i", videoTs() + "VTS_01_1.VOB", "-frames:v", "1",
+                    "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     ASSERT_EQ(frame.output.size(), 720u * 480u * 3u);
     auto pixel = [&](int x, int y) {
         const size_t at = (static_cast<size_t>(y) * 720 + static_cast<size_t>(x)) * 3;
@@ -451,9 +448,10 @@ TEST_F(E2eBuild, InfoDescribesTheFinishedDisc) {
     ASSERT_EQ(build({"--audio", "ac3", m_work.file("Rock"), m_work.file("Jazz")}).exitStatus, 0);
     ProcessResult info = runProcess({TAVREL_CLI_PATH, "info", output()});
     ASSERT_EQ(info.exitStatus, 0) << info.errors;
-    for (const char* line : {"Titlesets: 1, titles: 2", "NTSC 720x480, audio AC-3 48000 Hz 2 channels",
-                             "Menu 1 (root): 1 cell, still, 2 buttons", "Title 1: 1 chapter",
-                             "Title 2: 1 chapter", "Chapter 1: 00:00:00, 2 buttons"}) {
+    for (const char* line :
+         {"Titlesets: 1, titles: 2", "NTSC 720x480, audio AC-3 48000 Hz 2 channels",
+          "Menu 1 (root): 1 cell, still, 2 buttons", "Title 1: 1 chapter", "Title 2: 1 chapter",
+          "Chapter 1: 00:00:00, 2 buttons"}) {
         EXPECT_NE(info.output.find(line), std::string::npos) << line << "\n" << info.output;
     }
 }

@@ -55,8 +55,9 @@ struct BuildDriverFlow : ::testing::Test {
             list.content.albums[0].songs.push_back({"Song " + std::to_string(s), "/m/s.mp3", 10.0});
         engines.m_nextSongSeconds = 10.0;
         engines.entryCount = [this](const PageRequest& page) {
-            return page.albumList ? static_cast<int>(list.content.albums.size())
-                                  : static_cast<int>(list.content.albums[page.albumIndex].songs.size());
+            return page.albumList
+                       ? static_cast<int>(list.content.albums.size())
+                       : static_cast<int>(list.content.albums[page.albumIndex].songs.size());
         };
         driver.setDiskSpaceQuery([](const std::string&) {
             return std::optional<DiskSpace>(DiskSpace{1, 1 << 20});
@@ -78,7 +79,8 @@ TEST_F(BuildDriverFlow, RefusesBeforeStepOneWithTheExactTexts) {
     } cases[] = {
         {"hd to hd", [](BuildRequest& r, FakeList&) { r.mode = BuildMode::FolderToFolder; },
          "Can not copy dvd movie from hd to hd."},
-        {"folder to recorder", [](BuildRequest& r, FakeList&) { r.mode = BuildMode::FolderToRecorder; },
+        {"folder to recorder",
+         [](BuildRequest& r, FakeList&) { r.mode = BuildMode::FolderToRecorder; },
          "No DVD writer available!"},
         {"list to recorder", [](BuildRequest& r, FakeList&) { r.mode = BuildMode::ListToRecorder; },
          "No DVD writer available!"},
@@ -186,8 +188,8 @@ TEST_F(BuildDriverFlow, ABuildShowsItsStepsAndEndsWithTheCompletionMessage) {
 
     EXPECT_EQ(list.removeCalls, 1);
     EXPECT_EQ(engines.authoring.titleNumbers, (std::vector<int>{1, 2}));
-    EXPECT_EQ(host.captions, (std::vector<std::string>{"Step 1 of 4", "Step 2 of 4",
-                                                        "Step 3 of 4", "Step 4 of 4"}));
+    EXPECT_EQ(host.captions, (std::vector<std::string>{"Step 1 of 4", "Step 2 of 4", "Step 3 of 4",
+                                                       "Step 4 of 4"}));
     ASSERT_FALSE(host.statuses.empty());
     EXPECT_EQ(host.statuses.front(), "Converting audio files to AC3 files...0%");
     auto has = [&](const std::string& status) {
@@ -221,7 +223,8 @@ TEST_F(BuildDriverFlow, ASecondBuildRunsItsPercentagesFromZeroAgain) {
     std::vector<int> conversion;
     for (size_t i = 0; i < host.statuses.size(); ++i)
         if (host.statuses[i].rfind("Converting audio", 0) == 0)
-            conversion.push_back(std::stoi(host.statuses[i].substr(host.statuses[i].find("...") + 3)));
+            conversion.push_back(
+                std::stoi(host.statuses[i].substr(host.statuses[i].find("...") + 3)));
     ASSERT_GE(conversion.size(), 3u);
     EXPECT_EQ(conversion.front(), 0);
     EXPECT_EQ(conversion.back(), 100);

@@ -18,12 +18,13 @@ TEST(OldDiscFiles, FollowsTheSearchOrderAndTheTitlesetTenRule) {
     } cases[] = {
         {"nothing", {}, {}},
         {"one title VOB of titleset 3", {"VTS_03_1.VOB"}, {"VTS_03_1.VOB"}},
-        {"lower case and the hundredth VOB", {"vts_09_100.vob", "video_ts.bup"},
+        {"lower case and the hundredth VOB",
+         {"vts_09_100.vob", "video_ts.bup"},
          {"video_ts.bup", "vts_09_100.vob"}},
-        {"search order", {"VTS_01_0.BUP", "VTS_01_1.VOB", "VTS_01_0.IFO", "VIDEO_TS.IFO"},
+        {"search order",
+         {"VTS_01_0.BUP", "VTS_01_1.VOB", "VTS_01_0.IFO", "VIDEO_TS.IFO"},
          {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_01_0.BUP"}},
-        {"titleset 10 ends at its first gap", {"VTS_10_0.IFO", "VTS_10_1.VOB"},
-         {"VTS_10_0.IFO"}},
+        {"titleset 10 ends at its first gap", {"VTS_10_0.IFO", "VTS_10_1.VOB"}, {"VTS_10_0.IFO"}},
         {"titleset 11 is beyond the gap of 10", {"VTS_11_0.IFO"}, {}},
         {"not a disc file", {"VTS_01_1.VOB.part", "notes.txt"}, {}},
     };

@@ -213,8 +213,9 @@ TEST(DiscStructure, RipsOnlyTheSongsOwnCdCopy) {
     testing::touch(temp.file("Track.wav"));
     testing::touch(temp.file("Other.wav"));
     BuildDisc disc;
-    disc.albums.push_back({"Album 1 - A", {{"Track", temp.file("Track.wav"), 1.0},
-                                           {"Other", "/music/Other.wav", 1.0}}});
+    disc.albums.push_back(
+        {"Album 1 - A",
+         {{"Track", temp.file("Track.wav"), 1.0}, {"Other", "/music/Other.wav", 1.0}}});
     FakeEngines engines;
     buildDiscStructure(disc, TempNames(temp.path()), {}, engines, {});
     EXPECT_FALSE(std::filesystem::exists(temp.file("Track.wav")));

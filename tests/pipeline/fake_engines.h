@@ -113,7 +113,8 @@ public:
     std::function<int(const PageRequest&)> entryCount = [](const PageRequest&) { return 6; };
 
     std::optional<std::string> convertAudio(const std::string& source, const std::string& output,
-                                            AudioFormat, const ConversionProgress& progress) override {
+                                            AudioFormat,
+                                            const ConversionProgress& progress) override {
         if (onConvert) onConvert(source);
         converted.push_back(source);
         if (source.find("unreadable") != std::string::npos)
@@ -146,8 +147,7 @@ public:
         if (in) touch(video);
     }
     void multiplex(const std::string& video, const std::string& audio, const std::string&,
-                   const std::string& vob,
-                   const std::function<void(double)>& progress) override {
+                   const std::string& vob, const std::function<void(double)>& progress) override {
         multiplexedVobs.push_back(vob);
         multiplexedAudio.push_back(audio);
         if (progress)

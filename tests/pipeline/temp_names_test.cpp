@@ -49,7 +49,8 @@ TEST(TempNames, CleanUpCoversEveryPageAndMenu) {
     TempNames names("/t/");
     std::vector<std::string> single = cleanupFiles(disc, names);
     EXPECT_EQ(single.size(), 7u + 2u);  // seven song VOBs, two page sub-pictures, no menu
-    for (int a = 2; a <= 13; ++a) disc.albums.push_back({"Album " + std::to_string(a) + " - B", {}});
+    for (int a = 2; a <= 13; ++a)
+        disc.albums.push_back({"Album " + std::to_string(a) + " - B", {}});
     std::vector<std::string> many = cleanupFiles(disc, names);
     // Three menu pages: their VOBs and sub-pictures.
     EXPECT_EQ(many.size(), single.size() + 6u);
