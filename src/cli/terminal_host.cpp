@@ -165,6 +165,12 @@ void TerminalHost::setProgressValue(int percent) {
 
 void TerminalHost::enableProgressCancel(bool enabled) { g_cancellable.store(enabled); }
 
+void TerminalHost::playCompletionSound() {
+    if (!m_interactive) return;
+    std::fputc('\a', m_out);
+    std::fflush(m_out);
+}
+
 bool TerminalHost::progressCancelled() const { return g_interrupts.load() > 0; }
 
 void TerminalHost::resetProgressCancelled() { g_interrupts.store(0); }

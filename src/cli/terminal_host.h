@@ -32,6 +32,8 @@ public:
     void setProgressStatus(const std::string& status) override;
     void setProgressValue(int percent) override;
     void enableProgressCancel(bool enabled) override;
+    // The terminal's bell stands in for the completion sound.
+    void playCompletionSound() override;
     bool progressCancelled() const override;
     void resetProgressCancelled() override;
 
