@@ -168,8 +168,21 @@ AudioDecoder::~AudioDecoder() {
 
 std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, std::string* error) {
     std::string reason;
+    auto input = detail::MediaInput::openFile(path, &reason);
+    return start(std::move(input), reason, error);
+}
+
+std::unique_ptr<AudioDecoder> AudioDecoder::openMemory(std::span<const uint8_t> bytes,
+                                                       std::string* error) {
+    std::string reason;
+    auto input = detail::MediaInput::openMemory(bytes, &reason);
+    return start(std::move(input), reason, error);
+}
+
+std::unique_ptr<AudioDecoder> AudioDecoder::start(std::unique_ptr<detail::MediaInput> input,
+                                                  std::string reason, std::string* error) {
     auto impl = std::make_unique<Impl>();
-    impl->input = detail::MediaInput::openFile(path, &reason);
+    impl->input = std::move(input);
     if (impl->input) impl->decoder = impl->input->openDecoder(&reason);
     if (!impl->decoder || !impl->packet || !impl->frame) {
         if (error) *error = reason.empty() ? "out of memory" : reason;

@@ -5,9 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace tavrel::media {
+
+namespace detail {
+class MediaInput;
+}
 
 inline constexpr int kOutputRate = 48000;
 inline constexpr int kOutputChannels = 2;
@@ -17,6 +22,9 @@ public:
     // nullptr, with a reason in error when given, when path has no playable audio.
     static std::unique_ptr<AudioDecoder> open(const std::string& path,
                                               std::string* error = nullptr);
+    // The same over a file's bytes, which the caller keeps alive meanwhile (the fuzz target).
+    static std::unique_ptr<AudioDecoder> openMemory(std::span<const uint8_t> bytes,
+                                                    std::string* error = nullptr);
     ~AudioDecoder();
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;
@@ -34,6 +42,8 @@ public:
 private:
     struct Impl;
     explicit AudioDecoder(std::unique_ptr<Impl> impl);
+    static std::unique_ptr<AudioDecoder> start(std::unique_ptr<detail::MediaInput> input,
+                                               std::string reason, std::string* error);
     std::unique_ptr<Impl> m_impl;
 };
 
