@@ -3,6 +3,9 @@
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <dvdread/nav_read.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -170,31 +173,10 @@ void printTitle(int number, const title_info_t& info, ifo_handle_t* vts, dvd_fil
     }
 }
 
-}  // namespace
-
-int runInfoCommand(const Arguments& arguments) {
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        std::fputs(kInfoHelp, stdout);
-        return 0;
-    }
-    if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
-        std::fputs(kInfoHelp, stderr);
-        return 2;
-    }
-    std::filesystem::path folder(arguments[0]);
-    std::error_code ec;
-    std::filesystem::path videoTs = folder / "VIDEO_TS";
-    if (!std::filesystem::is_directory(videoTs, ec)) {
-        if (folder.filename() == "VIDEO_TS" && std::filesystem::is_directory(folder, ec)) {
-            videoTs = folder;
-            folder = folder.parent_path();
-        } else {
-            std::fprintf(stderr, "tavrel-cli info: %s holds no VIDEO_TS folder\n",
-                         arguments[0].c_str());
-            return 1;
-        }
-    }
-    Disc dvd = openQuietly(folder.empty() ? std::string(".") : folder.string());
+// Everything libdvdread reads happens here; it trusts the tables more than a damaged disc
+// deserves, so it runs in a child process of its own (describeContained).
+int describe(const std::filesystem::path& folder, const std::filesystem::path& videoTs) {
+    Disc dvd = openQuietly(folder.string());
     Ifo vmg(dvd ? ifoOpen(dvd.get(), 0) : nullptr);
     if (!vmg || !vmg->vmgi_mat || !vmg->tt_srpt) {
         std::fprintf(stderr, "tavrel-cli info: %s: VIDEO_TS.IFO cannot be read\n", videoTs.c_str());
@@ -235,6 +217,69 @@ int runInfoCommand(const Arguments& arguments) {
         }
     }
     return status;
+}
+
+// Runs describe() in a child, so a damaged IFO that trips the reader ends with a message
+// instead of taking the program down, and a reader that loops is stopped after a while.
+int describeContained(const std::filesystem::path& folder, const std::filesystem::path& videoTs) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child < 0) return describe(folder, videoTs);
+    if (child == 0) {
+        const int status = describe(folder, videoTs);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(status);
+    }
+    constexpr int kLimitMilliseconds = 60000;
+    int status = 0;
+    for (int waited = 0;; waited += 10) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (done < 0) return 1;
+        if (waited >= kLimitMilliseconds) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            std::fprintf(stderr, "tavrel-cli info: %s: reading the disc took too long\n",
+                         videoTs.c_str());
+            return 1;
+        }
+        ::usleep(10000);
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    std::fprintf(stderr,
+                 "tavrel-cli info: %s: the disc's information files are damaged (the reader "
+                 "stopped with signal %d)\n",
+                 videoTs.c_str(), WTERMSIG(status));
+    return 1;
+}
+
+}  // namespace
+
+int runInfoCommand(const Arguments& arguments) {
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        std::fputs(kInfoHelp, stdout);
+        return 0;
+    }
+    if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
+        std::fputs(kInfoHelp, stderr);
+        return 2;
+    }
+    std::filesystem::path folder(arguments[0]);
+    std::error_code ec;
+    std::filesystem::path videoTs = folder / "VIDEO_TS";
+    if (!std::filesystem::is_directory(videoTs, ec)) {
+        if (folder.filename() == "VIDEO_TS" && std::filesystem::is_directory(folder, ec)) {
+            videoTs = folder;
+            folder = folder.parent_path();
+        } else {
+            std::fprintf(stderr, "tavrel-cli info: %s holds no VIDEO_TS folder\n",
+                         arguments[0].c_str());
+            return 1;
+        }
+    }
+    return describeContained(folder.empty() ? std::filesystem::path(".") : folder, videoTs);
 }
 
 }  // namespace tavrel::cli

@@ -456,4 +456,36 @@ TEST_F(E2eBuild, InfoDescribesTheFinishedDisc) {
     }
 }
 
+TEST_F(E2eBuild, InfoSurvivesDamagedInformationFiles) {
+    song("Rock/a.wav", 0.5);
+    song("Jazz/b.wav", 0.5);
+    ASSERT_EQ(build({m_work.file("Rock"), m_work.file("Jazz")}).exitStatus, 0);
+    const std::string damaged = m_work.file("damaged/");
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    int refused = 0;
+    for (int round = 0; round < 60; ++round) {
+        fs::remove_all(damaged);
+        fs::copy(output(), damaged, fs::copy_options::recursive);
+        for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP"}) {
+            const std::string path = damaged + "VIDEO_TS/" + name;
+            std::string bytes = tavrel::testing::readFile(path);
+            ASSERT_FALSE(bytes.empty());
+            for (int flips = 1 + next() % 40; flips > 0; --flips)
+                bytes[next() % bytes.size()] = static_cast<char>(next() & 0xFF);
+            tavrel::testing::writeFile(path, bytes);
+        }
+        ProcessResult info = runProcess({TAVREL_CLI_PATH, "info", damaged});
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(info.exitStatus == 0 || info.exitStatus == 1)
+            << "status " << info.exitStatus << "\n"
+            << info.errors;
+        if (info.exitStatus == 1) {
+            ++refused;
+            EXPECT_FALSE(info.errors.empty());
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
 }  // namespace
