@@ -107,6 +107,25 @@ DecodedSound decodeTitles(const std::string& videoTs) {
 
 double decodedSeconds(const std::string& videoTs) { return decodeTitles(videoTs).seconds; }
 
+// The sector ranges (first, last) of the cells of title 1, as libdvdread reads them.
+std::vector<std::pair<uint32_t, uint32_t>> titleOneCells(const std::string& folder) {
+    std::vector<std::pair<uint32_t, uint32_t>> cells;
+    static const dvd_logger_cb quiet = {ignoreLog};
+    dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, folder.c_str());
+    if (!dvd) return cells;
+    if (ifo_handle_t* vts = ifoOpen(dvd, 1)) {
+        if (vts->vts_pgcit && vts->vts_pgcit->nr_of_pgci_srp > 0) {
+            const pgc_t* pgc = vts->vts_pgcit->pgci_srp[0].pgc;
+            for (int c = 0; pgc && pgc->cell_playback && c < pgc->nr_of_cells; ++c)
+                cells.emplace_back(uint32_t{pgc->cell_playback[c].first_sector},
+                                   uint32_t{pgc->cell_playback[c].last_sector});
+        }
+        ifoClose(vts);
+    }
+    DVDClose(dvd);
+    return cells;
+}
+
 std::vector<std::string> filesBelow(const std::string& folder) {
     std::vector<std::string> files;
     std::error_code ec;
@@ -176,6 +195,21 @@ TEST_F(E2eBuild, EveryTvModeAndAudioFormatPlaysBackItsSongs) {
         // The songs come back at their length and loudness, not as silence.
         DecodedSound sound = decodeTitles(videoTs());
         EXPECT_NEAR(sound.seconds, 4.0, 0.15);
+        // Each chapter's cell holds its own song: cut the cell's sectors out of the VOB and
+        // decode them alone.
+        const auto cells = titleOneCells(output());
+        ASSERT_EQ(cells.size(), 2u);
+        const std::string vob = tavrel::testing::readFile(videoTs() + "VTS_01_1.VOB");
+        const double expected[] = {1.5, 2.5};
+        for (size_t c = 0; c < cells.size(); ++c) {
+            SCOPED_TRACE(c);
+            const size_t begin = size_t(cells[c].first) * 2048;
+            const size_t end = (size_t(cells[c].second) + 1) * 2048;
+            ASSERT_LE(end, vob.size());
+            const std::string cut = m_work.file("cell.vob");
+            tavrel::testing::writeFile(cut, vob.substr(begin, end - begin));
+            EXPECT_NEAR(decode({cut}).seconds, expected[c], 0.1);
+        }
         EXPECT_NEAR(sound.rms, source.rms, source.rms * 0.05);
         expectTemporaryFolderEmpty();
         EXPECT_TRUE(fs::is_directory(output() + "AUDIO_TS"));
