@@ -1,7 +1,8 @@
 #pragma once
 // The one audio decoder that conversion and preview playback share: the first audio stream of a
 // file as 48 kHz, 16-bit, stereo frames (mono duplicated, more channels mixed down). Positions
-// count samples per channel. Nothing here throws; a damaged stream simply ends early.
+// count samples per channel. Nothing here throws; damaged packets are skipped and a stream that
+// can no longer be read ends there.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
