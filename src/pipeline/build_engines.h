@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "menu/page_renderer.h"
 #include "pipeline/build_types.h"
 
 namespace tavrel::pipeline {
@@ -51,7 +52,7 @@ public:
 struct PageRequest {
     bool albumList = false;
     int albumIndex = 0;  // 0 for album-list pages
-    int flags = 0;       // kPagePrevious | kPageNext | kPageMenu
+    int flags = 0;       // menu::kPagePrevious | kPageNext | kPageMenu
     int first = 0;       // index of the page's first entry, a multiple of 6
     int current = 0;     // entry this page is drawn for (marked on title pages)
     TvMode tvMode = TvMode::Ntsc;
@@ -72,7 +73,7 @@ public:
     // Called from a conversion progress callback: the conversion stops soon after.
     virtual void abortConversion() = 0;
 
-    virtual ButtonRects renderPage(const PageRequest& request) = 0;
+    virtual menu::MenuButtonRects renderPage(const PageRequest& request) = 0;
     virtual void encodeStill(const std::string& picture, const std::string& video,
                              TvMode tvMode) = 0;
     // progress receives the seconds of the song multiplexed so far; empty for menu pages.

@@ -2,7 +2,6 @@
 // The build's view of one disc: what the audio list holds (albums and songs in disc order) and
 // the choices of the build page. Plain values, copied from the list at the start of a build, so
 // a build never changes the user's list behind their back. Durations are seconds.
-#include <array>
 #include <string>
 #include <vector>
 
@@ -47,25 +46,6 @@ struct BuildRequest {
     bool deleteTemporaryFiles = false;  // build mode 2 only
     bool recorderAvailable = false;
 };
-
-// A label's place on a menu page in page pixels; right and bottom exclusive. A rectangle whose
-// left is 0 is an absent button.
-struct ButtonRect {
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    bool present() const { return x1 != 0; }
-};
-// Slots 0-5 the page's entries, 6 "previous", 7 "next", 8 "menu".
-using ButtonRects = std::array<ButtonRect, 9>;
-
-inline constexpr int kEntriesPerPage = 6;
-inline constexpr int kSlotPrevious = 6;
-inline constexpr int kSlotNext = 7;
-inline constexpr int kSlotMenu = 8;
-
-// Page flags of a menu page.
-inline constexpr int kPagePrevious = 1;
-inline constexpr int kPageNext = 2;
-inline constexpr int kPageMenu = 4;
 
 const char* audioFormatName(AudioFormat format);  // "LPCM", "AC3", "MP2"
 const char* audioExtension(AudioFormat format);   // ".wav", ".ac3", ".mp2"

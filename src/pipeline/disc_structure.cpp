@@ -21,9 +21,9 @@ void check(int result, const char* operation) {
 
 int pageFlags(int first, int count, bool withMenu) {
     int flags = 0;
-    if (first > kEntriesPerPage - 1) flags |= kPagePrevious;
-    if (first + kEntriesPerPage < count) flags |= kPageNext;
-    if (withMenu) flags |= kPageMenu;
+    if (first > menu::kEntriesPerPage - 1) flags |= menu::kPagePrevious;
+    if (first + menu::kEntriesPerPage < count) flags |= menu::kPageNext;
+    if (withMenu) flags |= menu::kPageMenu;
     return flags;
 }
 
@@ -46,10 +46,10 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
         std::string subpicture;
         for (int s = 0; s < songs; ++s) {
             const BuildSong& song = album.songs[s];
-            if (s % kEntriesPerPage == 0) {
+            if (s % menu::kEntriesPerPage == 0) {
                 first = s;
                 flags = pageFlags(first, songs, albums > 1);
-                subpicture = names.pageSubpicture(album.title, first / kEntriesPerPage + 1);
+                subpicture = names.pageSubpicture(album.title, first / menu::kEntriesPerPage + 1);
             }
             PageRequest page;
             page.albumIndex = a;
@@ -59,7 +59,7 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
             page.tvMode = options.tvMode;
             page.picturePath = names.songPicture(a, s, song.title);
             page.subpicturePath = subpicture;
-            ButtonRects rects = engines.renderPage(page);
+            const menu::MenuButtonRects rects = engines.renderPage(page);
             // A ripped CD track is consumed once converted; only that very file goes.
             if (song.path == names.rippedTrack(song.title)) removeFile(song.path);
 
@@ -77,22 +77,22 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
 
             check(authoring->beginTitleVob(vob, subpicture), "a title VOB");
             for (int j = 0; j < static_cast<int>(rects.size()); ++j) {
-                const ButtonRect& r = rects[j];
+                const author::ButtonRect& r = rects[j];
                 if (!r.present()) continue;
                 int kind = 0;
                 int target = first + j + 1;
                 int menuPage = 0;
-                if (j == kSlotPrevious) {
+                if (j == menu::kSlotPrevious) {
                     target = first;
-                } else if (j == kSlotNext) {
-                    target = first + kEntriesPerPage + 1;
-                } else if (j == kSlotMenu) {
+                } else if (j == menu::kSlotNext) {
+                    target = first + menu::kEntriesPerPage + 1;
+                } else if (j == menu::kSlotMenu) {
                     kind = 2;
                     target = 0;
-                    menuPage = a / kEntriesPerPage + 1;
+                    menuPage = a / menu::kEntriesPerPage + 1;
                 }
-                check(authoring->addTitleButton(kind, r.x1, r.y1, r.x2, r.y2 + 3, 0, target,
-                                                menuPage),
+                check(authoring->addTitleButton(kind, r.left, r.top, r.right, r.bottom + 3, 0,
+                                                target, menuPage),
                       "a title button");
             }
             check(authoring->endTitleVob(), "the end of a title VOB");
@@ -103,8 +103,8 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
     if (progress.stepStarted) progress.stepStarted(3);
     if (albums > 1) {
         const std::vector<std::string> menuTitles = menuPageTitles(disc);
-        for (int i = 0; i < albums; i += kEntriesPerPage) {
-            const int p = i / kEntriesPerPage;
+        for (int i = 0; i < albums; i += menu::kEntriesPerPage) {
+            const int p = i / menu::kEntriesPerPage;
             const std::string& firstTitle = menuTitles[static_cast<size_t>(p)];
             PageRequest page;
             page.albumList = true;
@@ -114,7 +114,7 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
             page.tvMode = options.tvMode;
             page.picturePath = names.menuPicture(firstTitle);
             page.subpicturePath = names.pageSubpicture(disc.title, p + 1);
-            ButtonRects rects = engines.renderPage(page);
+            const menu::MenuButtonRects rects = engines.renderPage(page);
             const std::string video = names.menuVideo(firstTitle);
             const std::string vob = names.menuVob(firstTitle);
             engines.encodeStill(page.picturePath, video, options.tvMode);
@@ -123,22 +123,23 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
             removeFile(video);
 
             check(authoring->beginMenu(true, vob, &kPagePalette), "a menu");
-            for (int j = 0; j <= kSlotNext; ++j) {
-                const ButtonRect& r = rects[j];
+            for (int j = 0; j <= menu::kSlotNext; ++j) {
+                const author::ButtonRect& r = rects[j];
                 if (!r.present()) continue;
                 int kind = 0;
                 int title = i + j + 1;
                 int pgc = 0;
-                if (j == kSlotPrevious) {
+                if (j == menu::kSlotPrevious) {
                     kind = 2;
                     title = 0;
                     pgc = p;
-                } else if (j == kSlotNext) {
+                } else if (j == menu::kSlotNext) {
                     kind = 2;
                     title = 0;
                     pgc = p + 2;
                 }
-                check(authoring->addMenuButton(kind, r.x1, r.y1, r.x2, r.y2 + 3, title, 0, pgc),
+                check(authoring->addMenuButton(kind, r.left, r.top, r.right, r.bottom + 3, title, 0,
+                                               pgc),
                       "a menu button");
             }
             check(authoring->endMenu(), "the end of a menu");

@@ -110,7 +110,7 @@ std::unique_ptr<AuthoringSink> RealEngines::createAuthoring() {
     return std::make_unique<ProjectAuthoring>();
 }
 
-ButtonRects RealEngines::renderPage(const PageRequest& request) {
+menu::MenuButtonRects RealEngines::renderPage(const PageRequest& request) {
     const project::Node* top = m_list.disc();
     const project::Node* parent = top;
     if (top && !request.albumList)
@@ -118,14 +118,10 @@ ButtonRects RealEngines::renderPage(const PageRequest& request) {
                      ? top->child(request.albumIndex)
                      : nullptr;
     if (!parent) base::fatal("ERR:  album %d is not in the audio list\n", request.albumIndex + 1);
-    const menu::MenuButtonRects drawn = menu::renderMenuPageTo(
+    return menu::renderMenuPageTo(
         menu::pageContentOf(*parent), request.flags, request.first, request.current,
         request.tvMode == TvMode::Ntsc, m_settings, request.picturePath,
         request.current == request.first ? request.subpicturePath : std::string());
-    ButtonRects rects{};
-    for (size_t i = 0; i < rects.size(); ++i)
-        rects[i] = {drawn[i].left, drawn[i].top, drawn[i].right, drawn[i].bottom};
-    return rects;
 }
 
 }  // namespace tavrel::pipeline

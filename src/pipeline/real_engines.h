@@ -31,7 +31,7 @@ public:
                                             AudioFormat format,
                                             const ConversionProgress& progress) override;
     void abortConversion() override { m_abort.abort(); }
-    ButtonRects renderPage(const PageRequest& request) override;
+    menu::MenuButtonRects renderPage(const PageRequest& request) override;
     void encodeStill(const std::string& picture, const std::string& video, TvMode tvMode) override;
     void multiplex(const std::string& video, const std::string& audio,
                    const std::string& subpicture, const std::string& vob,

@@ -4,6 +4,7 @@
 
 #include "base/folders.h"
 #include "base/text.h"
+#include "menu/page_renderer.h"
 
 namespace tavrel::pipeline {
 
@@ -74,13 +75,13 @@ std::string TempNames::rippedTrack(const std::string& songTitle) const {
 std::vector<std::string> menuPageTitles(const BuildDisc& disc) {
     std::vector<std::string> titles;
     if (disc.albums.size() < 2) return titles;
-    for (size_t a = 0; a < disc.albums.size(); a += kEntriesPerPage) {
+    for (size_t a = 0; a < disc.albums.size(); a += menu::kEntriesPerPage) {
         std::string title = disc.albums[a].title;
         auto taken = [&](const std::string& name) {
             return std::find(titles.begin(), titles.end(), name) != titles.end();
         };
         if (taken(title))
-            title += formatText(" (page %d)", static_cast<int>(a) / kEntriesPerPage + 1);
+            title += formatText(" (page %d)", static_cast<int>(a) / menu::kEntriesPerPage + 1);
         titles.push_back(title);
     }
     return titles;
@@ -93,8 +94,8 @@ std::vector<std::string> cleanupFiles(const BuildDisc& disc, const TempNames& na
         const BuildAlbum& album = disc.albums[a];
         const int songs = static_cast<int>(album.songs.size());
         for (int s = 0; s < songs; ++s) files.push_back(names.songVob(a, s, album.songs[s].title));
-        for (int first = 0; first < songs; first += kEntriesPerPage)
-            files.push_back(names.pageSubpicture(album.title, first / kEntriesPerPage + 1));
+        for (int first = 0; first < songs; first += menu::kEntriesPerPage)
+            files.push_back(names.pageSubpicture(album.title, first / menu::kEntriesPerPage + 1));
     }
     const std::vector<std::string> menus = menuPageTitles(disc);
     for (size_t p = 0; p < menus.size(); ++p) {

@@ -94,12 +94,12 @@ TEST(DiscStructure, SeventhSongGetsASecondPageWithPrevious) {
         SCOPED_TRACE(s);
         EXPECT_EQ(commands(run.buttonsOf(run.songVob(0, s))),
                   (Commands{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}}));
-        EXPECT_EQ(run.engines.pages[s].flags, kPageNext);
+        EXPECT_EQ(run.engines.pages[s].flags, menu::kPageNext);
         EXPECT_EQ(run.engines.pages[s].first, 0);
         EXPECT_EQ(run.engines.pages[s].current, s);
     }
     EXPECT_EQ(commands(run.buttonsOf(run.songVob(0, 6))), (Commands{{0, 7}, {0, 6}}));
-    EXPECT_EQ(run.engines.pages[6].flags, kPagePrevious);
+    EXPECT_EQ(run.engines.pages[6].flags, menu::kPagePrevious);
     EXPECT_EQ(run.engines.pages[6].first, 6);
 }
 

@@ -129,17 +129,19 @@ public:
         ++aborts;
         m_aborted = true;
     }
-    ButtonRects renderPage(const PageRequest& request) override {
+    menu::MenuButtonRects renderPage(const PageRequest& request) override {
         pages.push_back(request);
         touch(request.picturePath);
         if (request.current == request.first) touch(request.subpicturePath);
-        ButtonRects rects{};
+        menu::MenuButtonRects rects{};
         const int shown = std::min(6, entryCount(request) - request.first);
         for (int k = 0; k < shown; ++k) rects[k] = {300, 50 + 50 * k, 420, 70 + 50 * k};
-        const bool menu = request.flags & kPageMenu;
-        if (request.flags & kPagePrevious) rects[kSlotPrevious] = {menu ? 100 : 200, 380, 180, 400};
-        if (request.flags & kPageNext) rects[kSlotNext] = {menu ? 350 : 425, 380, 470, 400};
-        if (menu) rects[kSlotMenu] = {550, 380, 610, 400};
+        const bool withMenu = request.flags & menu::kPageMenu;
+        if (request.flags & menu::kPagePrevious)
+            rects[menu::kSlotPrevious] = {withMenu ? 100 : 200, 380, 180, 400};
+        if (request.flags & menu::kPageNext)
+            rects[menu::kSlotNext] = {withMenu ? 350 : 425, 380, 470, 400};
+        if (withMenu) rects[menu::kSlotMenu] = {550, 380, 610, 400};
         return rects;
     }
     void encodeStill(const std::string& picture, const std::string& video, TvMode) override {
