@@ -258,11 +258,13 @@ std::vector<TitlesetSummary> readTitlesets(const std::string& outputFolder, int 
 void writeFileAndBackup(const std::string& path, const std::string& backupPath,
                         const std::vector<std::uint8_t>& bytes) {
     for (const std::string* name : {&path, &backupPath}) {
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name->c_str(), "wb"));
+        std::FILE* file = std::fopen(name->c_str(), "wb");
         if (!file) fatal("ERR:  Error opening %s: %s\n", name->c_str(), std::strerror(errno));
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-            std::fflush(file.get()) != 0)
-            fatal("ERR:  Error writing data\n");
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        // A full disc may only show when the buffered bytes reach it, so closing is checked too.
+        const bool closed = std::fclose(file) == 0;
+        if (!written || !closed)
+            fatal("ERR:  Error writing data to %s: %s\n", name->c_str(), std::strerror(errno));
     }
 }
 

@@ -162,8 +162,10 @@ public:
 
     void write(const uint8_t* data, int sector) {
         const off_t at = static_cast<off_t>(sector) * kNavPackSize;
-        if (::pwrite(m_fd, data, kNavPackSize, at) != kNavPackSize)
-            base::fatal("ERR:  Error writing data\n");
+        const ssize_t written = ::pwrite(m_fd, data, kNavPackSize, at);
+        if (written != kNavPackSize)
+            base::fatal("ERR:  Error writing data to %s: %s\n", m_name.c_str(),
+                        written < 0 ? std::strerror(errno) : "short write");
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -223,6 +224,26 @@ TEST(ManagerIfo, LibdvdreadReadsTheManagerTables) {
     EXPECT_EQ(vmg->first_play_pgc->command_tbl->pre_cmds[0].bytes[1], 0x02);  // JumpTT 1
     ifoClose(vmg);
     DVDClose(dvd);
+}
+
+TEST(ManagerIfo, FailedWriteNamesTheFile) {
+    TempFolder folder;
+    // Writes to /dev/full fail only when the buffered bytes reach it, at closing.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/dev/full", folder.file("VIDEO_TS.BUP")},
+        {folder.file("VIDEO_TS.IFO"), "/dev/full"},
+    };
+    for (const auto& [ifo, backup] : cases) {
+        SCOPED_TRACE(ifo);
+        try {
+            writeFileAndBackup(ifo, backup, std::vector<uint8_t>(2048, 1));
+            ADD_FAILURE() << "a failed write passed";
+        } catch (const base::FatalError& e) {
+            EXPECT_NE(std::string(e.what()).find("Error writing data to /dev/full: "),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 TEST(ManagerIfo, TitlesetSequenceRules) {

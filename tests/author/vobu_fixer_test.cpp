@@ -3,6 +3,9 @@
 #include <dvdread/nav_read.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -220,6 +223,21 @@ TEST(VobuFixer, MissingOutputFileIsFatal) {
     testing::TempFolder folder;
     Domain d(1);
     EXPECT_THROW(fixVobus(d.streams, folder.file("VTS_09"), {}), base::FatalError);
+}
+
+TEST(VobuFixer, FailedWriteNamesTheFile) {
+    testing::TempFolder folder;
+    Domain d(1);
+    const std::string vob = folder.file("VTS_01_1.VOB");
+    std::filesystem::create_symlink("/dev/full", vob);
+    try {
+        fixVobus(d.streams, folder.file("VTS_01"), {});
+        ADD_FAILURE() << "a failed write passed";
+    } catch (const base::FatalError& e) {
+        EXPECT_NE(std::string(e.what()).find(vob), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos)
+            << e.what();
+    }
 }
 
 }  // namespace
