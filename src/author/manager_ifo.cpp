@@ -111,12 +111,15 @@ TitlesetSummary parseTitlesetSummary(const std::vector<std::uint8_t>& ifo,
 TitlesetSummary readTitlesetSummary(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) fatal("ERR:  cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-    std::vector<std::uint8_t> bytes(kMaxIfoBytes + 1);
+    struct stat info;
+    if (::fstat(::fileno(file.get()), &info) != 0)
+        fatal("ERR:  cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > kMaxIfoBytes)
+        fatal("ERR:  %s is too large for a titleset information file\n", path.c_str());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
     if (std::ferror(file.get()))
         fatal("ERR:  cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-    if (got > kMaxIfoBytes)
-        fatal("ERR:  %s is too large for a titleset information file\n", path.c_str());
     bytes.resize(got);
     return parseTitlesetSummary(bytes, path);
 }

@@ -226,6 +226,24 @@ TEST(ManagerIfo, LibdvdreadReadsTheManagerTables) {
     DVDClose(dvd);
 }
 
+TEST(ManagerIfo, RefusesTitlesetFilesItCannotReadWhole) {
+    TempFolder folder;
+    const std::string huge = folder.file("VTS_01_0.IFO");
+    testing::writeFile(huge, "");
+    std::filesystem::resize_file(huge, 64u * 1024 * 1024);  // sparse, nothing to read
+    const std::string directory = folder.file("VTS_02_0.IFO");
+    std::filesystem::create_directory(directory);
+    for (const std::string& path : {huge, directory}) {
+        SCOPED_TRACE(path);
+        try {
+            readTitlesetSummary(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const base::FatalError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(ManagerIfo, FailedWriteNamesTheFile) {
     TempFolder folder;
     // Writes to /dev/full fail only when the buffered bytes reach it, at closing.
