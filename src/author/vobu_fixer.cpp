@@ -110,7 +110,7 @@ std::size_t lastPacketAtOrBefore(const std::vector<PacketTime>& packets, std::in
     return static_cast<std::size_t>(after - packets.begin()) - 1;
 }
 
-uint16_t audioSync(const VobDescription& vob, int channel, int v, int vobuIndex) {
+uint16_t audioSync(const VobDescription& vob, int channel, int v) {
     if (channel < 0) return kNoAudioSync;
     const std::vector<PacketTime>& packets = vob.channels[channel];
     if (packets.empty()) return kNoAudioSync;
@@ -121,7 +121,7 @@ uint16_t audioSync(const VobDescription& vob, int channel, int v, int vobuIndex)
     const int magnitude = std::abs(distance);
     if (magnitude > 8191) {
         logMessage(LogLevel::Warning, "\nWARN: audio sector out of range: %d (vobu #%d, pts %d)\n",
-                   distance, vobuIndex, static_cast<int>(vobu.startTime));
+                   distance, v, static_cast<int>(vobu.startTime));
         return 0;
     }
     return static_cast<uint16_t>(magnitude | (distance < 0 ? 0x8000 : 0));
@@ -248,7 +248,7 @@ NavPackValues navPackValues(const StreamDescription& streams, const VobDescripti
     }
 
     for (const AudioAttributes& track : streams.audio)
-        values.audioSync.push_back(audioSync(vob, channelOf(track), v, v));
+        values.audioSync.push_back(audioSync(vob, channelOf(track), v));
     for (const SubpictureAttributes& picture : streams.subpictures)
         values.subpictureSync.push_back(
             subpictureSync(vob, search, kFirstSubpictureChannel + picture.streamId - 1, v));
