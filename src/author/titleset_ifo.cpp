@@ -1,5 +1,6 @@
 #include "author/titleset_ifo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,7 +65,8 @@ ByteWriter buildTimeMap(const PgcGroup& titles) {
         w.put32(8 + 4 * t, w.size());
         const Pgc& pgc = *titles.pgcs[t];
         const std::vector<PgcCell> cells = pgcCells(pgc);
-        const std::int64_t seconds = pgcDuration(pgc) / perSecond;
+        // Clocks of damaged input can run backwards; such a title gets no time map entries.
+        const std::int64_t seconds = std::max<std::int64_t>(pgcDuration(pgc) / perSecond, 0);
         const std::int64_t unit = seconds == 0 ? 1 : (seconds + 2039) / 2040;
         const std::int64_t entries = seconds / unit;
         w.append8(static_cast<std::uint32_t>(unit));

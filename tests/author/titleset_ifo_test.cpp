@@ -294,3 +294,30 @@ TEST(TitlesetIfo, LibdvdreadReadsWhatTheRulesGive) {
                   static_cast<unsigned>(menu.size()));
     }
 }
+
+TEST(TitlesetIfo, TimeGoingBackwardsGivesAnEmptyTimeMap) {
+    LogCapture log;
+    // Damaged input: the clock of the last VOBU lies ten seconds before the first one's, so the
+    // title's playback time comes out negative.
+    Titleset ts;
+    Pgc& pgc = *ts.titles.pgcs.emplace_back(std::make_unique<Pgc>());
+    pgc.sources.push_back(wholeVob("song.vob", false));
+    checkAndLink(ts.titles, ts.titles.streams);
+    VobDescription& vob = *ts.titles.streams.vobs[0];
+    vob.vobId = 1;
+    for (int i = 0; i < 3; ++i) {
+        VobuRecord& v = vob.vobus.emplace_back();
+        v.sector = 10 * i;
+        v.lastSector = 10 * i + 9;
+        v.startTime = i == 2 ? 0 : 900000 * (i + 1);
+        v.endTime = v.startTime + 45000;
+    }
+    numberCells(ts.titles.streams);
+    ts.titles.streams.video.frameRate.index = 3;
+    const std::vector<std::uint8_t> ifo = buildTitlesetInformation(ts.menus, ts.titles);
+
+    const std::size_t map = readBe32(ifo.data() + 0xD4) * kSectorSize;
+    const std::size_t first = map + readBe32(ifo.data() + map + 8);
+    EXPECT_EQ(ifo[first], 1);
+    EXPECT_EQ(readBe16(ifo.data() + first + 2), 0u);
+}
