@@ -56,6 +56,9 @@ bool decodePcx(std::span<const std::uint8_t> bytes, Image& image) {
     // Runs may cross scan lines and planes, so the whole picture is decoded as one stream.
     const std::size_t lineBytes = std::size_t(bytesPerLine) * planes;
     const std::size_t total = lineBytes * std::size_t(height);
+    // The line length is not tied to the width, so it alone could demand gigabytes; four
+    // planes of the largest picture, even padded, stay below this.
+    if (total > std::size_t(kMaxImagePixels) * 5) return fail(image, "PCX too large");
     in.seek(kHeaderSize);
     // A run produces at most 63 bytes per 2 input bytes.
     if (encoding == 1 ? in.remaining() < total / 32 : in.remaining() < total)

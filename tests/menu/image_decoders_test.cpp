@@ -581,6 +581,10 @@ TEST(PcxDecoder, MatchesFfmpegAndRefusesBrokenFiles) {
     expectFailure(ImageType::Pcx, pcx(8, 2, 2, 1, 2, {}, {1, 2, 3, 4}), "Unsupported");
     expectFailure(ImageType::Pcx, pcx(8, 3, 2, 1, 1, {}, {1, 2, 3, 4, 5, 6}), "Corrupted");
     expectFailure(ImageType::Pcx, pcx(8, 3, 60000, 60000, 60000, {}, {0xff, 0}), "too large");
+    // A one-pixel-wide picture whose lines claim 64 KiB each, with enough runs to fill them.
+    std::vector<std::uint8_t> runs(11u * 1024 * 1024);
+    for (std::size_t i = 0; i < runs.size(); i += 2) runs[i] = 0xff;
+    expectFailure(ImageType::Pcx, pcx(8, 4, 1, 1282, 65535, {}, runs), "too large");
 }
 
 // ---- WMF ----
