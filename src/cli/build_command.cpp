@@ -218,6 +218,21 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, 
         }
     }
     if (!ok) return false;
+    // Interactively the list stops at a limit and the user decides; here the build would go on
+    // with part of what was asked for (an album past the limit even joins the one before it).
+    if (albums.size() > static_cast<size_t>(project::kMaxAlbums)) {
+        host.showMessage(project::kAlbumLimitMessage, "Error", base::MessageIcon::Error);
+        return false;
+    }
+    for (const std::vector<std::string>& files : albums) {
+        if (files.size() > static_cast<size_t>(project::kMaxSongsPerAlbum)) {
+            host.showMessage(base::formatText("%s (%zu files for the album of %s)",
+                                              project::kSongLimitMessage, files.size(),
+                                              files.front().c_str()),
+                             "Error", base::MessageIcon::Error);
+            return false;
+        }
+    }
     project::ProbeFunction probe = [&](const std::string& path) -> std::optional<double> {
         media::ProbeResult result = media::probe(path);
         if (result.playable()) return result.seconds();

@@ -98,6 +98,37 @@ TEST_F(CliBuild, ABackgroundThatCannotBeLoadedFailsNamingIt) {
     }
 }
 
+TEST_F(CliBuild, InputsPastTheListLimitsAreRefusedBeforeAnyWork) {
+    // Empty files are enough: the limits are checked before any file is probed.
+    const std::string manyFolders = m_work.file("folders/");
+    std::vector<std::string> arguments = {"build", "--output", m_work.file("out"), "--temp",
+                                          m_work.file("tmp")};
+    for (int i = 0; i < 100; ++i) {
+        const std::string folder = manyFolders + std::to_string(i);
+        std::filesystem::create_directories(folder);
+        tavrel::testing::writeFile(folder + "/a.wav", "");
+        arguments.push_back(folder);
+    }
+    const std::string bigFolder = m_work.file("big");
+    std::filesystem::create_directories(bigFolder);
+    for (int i = 0; i < 100; ++i)
+        tavrel::testing::writeFile(bigFolder + "/" + std::to_string(i) + ".wav", "");
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {arguments, "Could not create more than 99 albums in an audio DVD."},
+        {{"build", "--output", m_work.file("out"), "--temp", m_work.file("tmp"), bigFolder},
+         "Could not add more than 99 files to an album."},
+    };
+    for (const auto& [input, message] : cases) {
+        SCOPED_TRACE(message);
+        ProcessResult result = cli(input);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.errors.find(message), std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find("Fail to open file"), std::string::npos) << result.errors;
+        EXPECT_FALSE(std::filesystem::exists(m_work.file("tmp")));
+    }
+}
+
 TEST_F(CliBuild, AProjectWithoutSongsIsRefused) {
     const std::string project = m_work.file("empty.prj");
     tavrel::testing::writeFile(project, "[Title]\n0=Audio DVD\n1=Album 1 - Nothing\n");
