@@ -15,7 +15,8 @@ LogSink g_sink = nullptr;
 
 std::string format(const char* fmt, va_list args) {
     char buffer[kMaxMessage + 1];
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    // On an encoding error the buffer's content is unspecified, possibly without its NUL.
+    if (std::vsnprintf(buffer, sizeof buffer, fmt, args) < 0) return {};
     return buffer;
 }
 
