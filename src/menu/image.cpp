@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/text.h"
 #include "menu/bmp_decoder.h"
 #include "menu/bmp_writer.h"
 #include "menu/gif_decoder.h"
@@ -490,13 +491,19 @@ bool Image::createFromBitmap(const SurfaceView& bitmap) {
     return true;
 }
 
-bool Image::saveBmp24(const std::string& path) const {
+bool Image::saveBmp24(const std::string& path, std::string* error) const {
     const std::vector<std::uint8_t> bytes = encodeBmpFile(*this);
-    if (bytes.empty()) return false;
+    if (bytes.empty()) {
+        if (error) *error = path + ": no picture to save";
+        return false;
+    }
     File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    return std::fclose(file.release()) == 0 && written;
+    const bool written =
+        file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    const bool closed = file && std::fclose(file.release()) == 0;
+    if (written && closed) return true;
+    if (error) *error = base::systemErrorText(path, errno);
+    return false;
 }
 
 }  // namespace tavrel::menu

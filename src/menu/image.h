@@ -154,8 +154,8 @@ public:
     // A 24-bit picture of the surface's size holding a copy of its pixels.
     bool createFromBitmap(const SurfaceView& bitmap);
     // Writes the picture as an uncompressed BMP file (replacing any file); false when the file
-    // cannot be written.
-    bool saveBmp24(const std::string& path) const;
+    // cannot be written, with "path: reason" in error when given.
+    bool saveBmp24(const std::string& path, std::string* error = nullptr) const;
 
 private:
     std::size_t rowOffset(int yFromTop) const {

@@ -174,9 +174,13 @@ MenuButtonRects renderMenuPageTo(const MenuPageContent& content, int flags, int 
     DrawnPage page = drawMenuPage(content, flags, first, current, ntsc, settings);
     if (!bitmapPath.empty()) {
         Image picture;
-        if (picture.createFromBitmap(page.view()) && !picture.saveBmp24(bitmapPath))
-            base::logMessage(base::LogLevel::Warning, "WARN: cannot write %s: %s\n",
-                             bitmapPath.c_str(), picture.lastError().c_str());
+        std::string error;
+        if (!picture.createFromBitmap(page.view()))
+            error = bitmapPath + ": " + picture.lastError();
+        else
+            picture.saveBmp24(bitmapPath, &error);
+        if (!error.empty())
+            base::logMessage(base::LogLevel::Warning, "WARN: cannot write %s\n", error.c_str());
     }
     if (first == current && !subPicturePath.empty())
         author::WriteSubPictureFile(subPicturePath, page.rects, page.height);

@@ -197,6 +197,10 @@ TEST(SaveBmp24, FailsWhenTheFileCannotBeCreated) {
     ASSERT_TRUE(image.create(2, 2, 24));
     EXPECT_FALSE(image.saveBmp24(folder.file("no/such/folder/page.bmp")));
     EXPECT_FALSE(Image().saveBmp24(folder.file("empty.bmp")));
+    // The reason names the file, so the renderer's warning says what went wrong where.
+    std::string error;
+    EXPECT_FALSE(image.saveBmp24(folder.file("no/such/folder/page.bmp"), &error));
+    EXPECT_EQ(error, folder.file("no/such/folder/page.bmp") + ": No such file or directory");
 }
 
 TEST(CreateFromBitmap, CopiesTopDownAndBottomUpSurfacesAlike) {
