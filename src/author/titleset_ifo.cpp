@@ -145,7 +145,8 @@ void writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& by
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) base::fatal("ERR:  Error opening %s: %s\n", path.c_str(), std::strerror(errno));
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) base::fatal("ERR:  Error writing data\n");
+    if (std::fclose(file) != 0 || !written)
+        base::fatal("ERR:  Error writing data to %s: %s\n", path.c_str(), std::strerror(errno));
 }
 
 void writeTitlesetInformation(const std::string& base, const MenuGroup& menus,

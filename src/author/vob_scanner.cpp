@@ -67,7 +67,11 @@ bool writeFully(int fd, const std::uint8_t* data, std::size_t count) {
     while (count > 0) {
         const ssize_t put = ::write(fd, data, count);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put < 0) return false;
+        if (put == 0) {
+            errno = ENOSPC;
+            return false;
+        }
         data += put;
         count -= static_cast<std::size_t>(put);
     }
@@ -217,7 +221,7 @@ public:
             scanVob(*vob);
         }
         flush();
-        if (!m_out.close()) base::fatal("ERR:  Error writing data\n");
+        if (!m_out.close()) writeFailed();
         printVobuLine();
     }
 
@@ -370,7 +374,7 @@ private:
 
     std::uint8_t* nextFile() {
         flush();
-        if (!m_out.close()) base::fatal("ERR:  Error writing data\n");
+        if (!m_out.close()) writeFailed();
         if (m_settings.kind != DomainKind::Titles) base::fatal("\nERR:  Menu VOB reached 1gb\n");
         ++m_fileNumber;
         m_fileSectors = 0;
@@ -393,8 +397,14 @@ private:
         if (m_buffered == 0) return;
         if (!m_out || !writeFully(m_out.get(), m_buffer.data(),
                                   static_cast<std::size_t>(m_buffered) * kSectorSize))
-            base::fatal("ERR:  Error writing data\n");
+            writeFailed();
         m_buffered = 0;
+    }
+
+    [[noreturn]] void writeFailed() const {
+        base::fatal("ERR:  Error writing data to %s: %s\n",
+                    outputVobName(m_settings.outputBase, m_fileNumber).c_str(),
+                    std::strerror(errno));
     }
 
     // ---- video ----

@@ -11,6 +11,7 @@
 
 #include "author/byte_writer.h"
 #include "author/vob_scanner.h"
+#include "base/fatal_error.h"
 #include "disc_media.h"
 #include "log_capture.h"
 #include "support/process.h"
@@ -320,4 +321,13 @@ TEST(TitlesetIfo, TimeGoingBackwardsGivesAnEmptyTimeMap) {
     const std::size_t first = map + readBe32(ifo.data() + map + 8);
     EXPECT_EQ(ifo[first], 1);
     EXPECT_EQ(readBe16(ifo.data() + first + 2), 0u);
+}
+
+TEST(TitlesetIfo, FullDiscNamesTheFile) {
+    LogCapture log;
+    EXPECT_THROW(writeWholeFile("/dev/full", std::vector<std::uint8_t>(kSectorSize)),
+                 tavrel::base::FatalError);
+    EXPECT_NE(log.log().find("ERR:  Error writing data to /dev/full: No space left on device\n"),
+              std::string::npos)
+        << log.log();
 }

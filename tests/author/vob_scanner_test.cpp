@@ -369,6 +369,18 @@ TEST(VobScanner, MissingInputNamesTheFile) {
               std::string::npos);
 }
 
+TEST(VobScanner, FullDiscNamesTheOutputFile) {
+    LogCapture log;
+    ScanDomain domain;
+    domain.add("a.vob", songVob(2));
+    const std::string output = domain.base() + "_1.VOB";
+    std::filesystem::create_symlink("/dev/full", output);
+    EXPECT_THROW(domain.scan(), FatalError);
+    EXPECT_NE(log.log().find("ERR:  Error writing data to " + output + ": No space left on device\n"),
+              std::string::npos)
+        << log.log();
+}
+
 TEST(VobScanner, MalformedPacksStayInsideTheSector) {
     struct Case {
         const char* name;
