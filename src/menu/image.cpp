@@ -12,6 +12,7 @@
 #include "menu/bmp_writer.h"
 #include "menu/gif_decoder.h"
 #include "menu/ico_decoder.h"
+#include "menu/image_reader.h"
 #include "menu/jpeg_decoder.h"
 #include "menu/pcx_decoder.h"
 #include "menu/resampler.h"
@@ -35,17 +36,6 @@ std::uint32_t pixelColour(const std::uint8_t* bgr) { return colourRef(bgr[2], bg
 
 std::uint32_t paletteColour(const PaletteEntry& entry) {
     return colourRef(entry.red, entry.green, entry.blue);
-}
-
-int paletteIndexAt(const std::uint8_t* row, int x, int bitCount) {
-    switch (bitCount) {
-        case 1:
-            return row[x >> 3] >> (7 - (x & 7)) & 1;
-        case 4:
-            return (x & 1) ? row[x >> 1] & 0x0f : row[x >> 1] >> 4;
-        default:
-            return row[x];
-    }
 }
 
 // Column or row of the source picture nearest to a position of the scaled picture.
@@ -161,7 +151,7 @@ void Image::release() {
 std::uint32_t Image::colourAt(int x, int y) const {
     const std::uint8_t* row = rowFromTop(y);
     if (isTrueColour()) return pixelColour(row + std::size_t(x) * 3);
-    const int index = paletteIndexAt(row, x, bitCount());
+    const int index = packedIndex(row, x, bitCount());
     return paletteColour(m_palette[std::size_t(index)]);
 }
 
@@ -331,7 +321,7 @@ void Image::drawComposed(const SurfaceView& target, const SurfaceView& source,
                 green = pixel[1];
                 red = pixel[2];
             } else {
-                const int index = paletteIndexAt(paletteLine, sourceColumn, bitCount());
+                const int index = packedIndex(paletteLine, sourceColumn, bitCount());
                 const PaletteEntry& entry = m_palette[std::size_t(index)];
                 blue = entry.blue;
                 green = entry.green;
@@ -446,16 +436,7 @@ void Image::resampleInPlace(int newWidth, int newHeight) {
                         best = int(i);
                     }
                 }
-                switch (bitCount()) {
-                    case 1:
-                        row[x >> 3] = std::uint8_t(row[x >> 3] | best << (7 - (x & 7)));
-                        break;
-                    case 4:
-                        row[x >> 1] = std::uint8_t(row[x >> 1] | ((x & 1) ? best : best << 4));
-                        break;
-                    default:
-                        row[x] = std::uint8_t(best);
-                }
+                putPaletteIndex(row, x, bitCount(), best);
             }
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
-// Bounds-checked little- and big-endian reads over a decoder's input bytes: a read past the end
-// sets a flag and yields 0 instead of touching memory outside the buffer.
+// Bounds-checked little-endian reads over a decoder's input bytes (a read past the end sets a
+// flag and yields 0 instead of touching memory outside the buffer), and the packed palette-row
+// accessors that the decoders and the image share.
 #include <cstddef>
 #include <cstdint>
 #include <span>

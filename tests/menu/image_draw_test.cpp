@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "menu/image.h"
+#include "menu/image_reader.h"
 
 namespace tavrel::menu {
 namespace {
@@ -281,6 +282,24 @@ TEST(ResampleInPlace, ShrinksTrueColourByAreaAndPalettesByNearestEntry) {
 
     quad.resampleInPlace(0, 5);  // nothing
     EXPECT_EQ(quad.width(), 4);
+
+    // Packed rows: red then green widened to four pixels; the midway colour is as near to red
+    // as to green and takes the first entry (every entry but the green one is red).
+    for (const int bits : {1, 4}) {
+        SCOPED_TRACE(bits);
+        const int redIndex = bits == 1 ? 0 : 3;
+        const int greenIndex = bits == 1 ? 1 : 9;
+        Image packed;
+        ASSERT_TRUE(packed.create(2, 1, bits));
+        for (PaletteEntry& entry : packed.palette()) entry.red = 255;
+        packed.palette()[std::size_t(greenIndex)] = PaletteEntry{0, 255, 0, 0};
+        putPaletteIndex(packed.rowFromTop(0), 0, bits, redIndex);
+        putPaletteIndex(packed.rowFromTop(0), 1, bits, greenIndex);
+        packed.resampleInPlace(4, 1);
+        ASSERT_EQ(packed.bitCount(), bits);
+        const std::uint32_t expected[] = {kRed, kRed, kGreen, kGreen};
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(packed.colourAt(x, 0), expected[x]) << x;
+    }
 }
 
 }  // namespace
