@@ -33,9 +33,11 @@ std::vector<Pack> loadSubpicturePacks(const std::string& path) {
     Pack block;
     size_t index = 0;
     while (std::fread(block.data(), 1, block.size(), file.get()) == block.size()) {
-        if (packs.size() == kMaxSubpicturePacks) {
+        // Counting blocks read, not packs kept, bounds the reading (and the warnings) of a large
+        // file that is no sub-picture file at all.
+        if (index == kMaxSubpicturePacks) {
             base::logMessage(base::LogLevel::Warning,
-                             "WARN: %s: more than %zu sub-picture packs; the rest are left out\n",
+                             "WARN: %s: more than %zu blocks; the rest are left out\n",
                              path.c_str(), kMaxSubpicturePacks);
             break;
         }

@@ -13,7 +13,7 @@ namespace tavrel::mux {
 
 using Pack = std::array<uint8_t, kPackSize>;
 
-// At most this many blocks are taken; a sub-picture unit of 64 KiB needs 33.
+// At most this many blocks are read; a sub-picture unit of 64 KiB needs 33.
 inline constexpr size_t kMaxSubpicturePacks = 64;
 
 // Reads the blocks of `path`; a file that cannot be opened gives the warning

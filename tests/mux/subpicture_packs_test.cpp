@@ -1,0 +1,69 @@
+#include "mux/subpicture_packs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/log.h"
+#include "mux_fixtures.h"
+#include "support/temp_folder.h"
+
+using namespace tavrel::mux;
+using namespace tavrel::mux::testing;
+using tavrel::testing::TempFolder;
+using tavrel::testing::writeFile;
+
+namespace {
+
+std::string g_log;
+void captureLog(const std::string& text) { g_log += text; }
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(SubpicturePacks, KeepsPacksLeavesOutOtherBlocksAndStopsAtTheLimit) {
+    g_log.clear();
+    tavrel::base::setLogSink(captureLog);
+    TempFolder folder;
+    const std::string packs = subpictureFile(3000);  // two packs
+    const std::string junk(kPackSize, '\x47');
+    const std::string firstPack = packs.substr(0, kPackSize);
+    auto repeat = [](const std::string& block, size_t times) {
+        std::string bytes;
+        for (size_t i = 0; i < times; ++i) bytes += block;
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t kept;
+        size_t leftOut;  // "not a sub-picture pack" warnings
+        bool cut;        // "the rest are left out"
+    } cases[] = {
+        {"junk_between", firstPack + junk + packs.substr(kPackSize), 2, 1, false},
+        {"packs_after_junk", repeat(junk, 500) + packs, 0, kMaxSubpicturePacks, true},
+        {"exactly_the_limit", junk + repeat(firstPack, kMaxSubpicturePacks - 1),
+         kMaxSubpicturePacks - 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_log.clear();
+        const std::string path = folder.file(c.name);
+        writeFile(path, c.bytes);
+        const std::vector<Pack> loaded = loadSubpicturePacks(path);
+        EXPECT_EQ(loaded.size(), c.kept);
+        for (const Pack& pack : loaded)
+            EXPECT_TRUE(std::memcmp(pack.data(), packs.data(), kPackSize) == 0 ||
+                        std::memcmp(pack.data(), packs.data() + kPackSize, kPackSize) == 0);
+        EXPECT_EQ(occurrences(g_log, "is not a sub-picture pack; left out"), c.leftOut);
+        EXPECT_EQ(occurrences(g_log, "the rest are left out"), c.cut ? 1u : 0u) << g_log;
+    }
+    tavrel::base::setLogSink(nullptr);
+}
