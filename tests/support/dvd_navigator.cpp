@@ -36,8 +36,7 @@ struct DvdNavigator::Handles {
 
 namespace {
 
-void collectLog(void* opaque, dvdnav_logger_level_t level, const char* format, va_list args) {
-    if (level == DVDNAV_LOGGER_LEVEL_DEBUG || level == DVDNAV_LOGGER_LEVEL_INFO) return;
+void appendLine(void* opaque, const char* format, va_list args) {
     char line[1024];
     std::vsnprintf(line, sizeof line, format, args);
     auto* log = static_cast<std::string*>(opaque);
@@ -45,13 +44,14 @@ void collectLog(void* opaque, dvdnav_logger_level_t level, const char* format, v
     *log += '\n';
 }
 
+void collectLog(void* opaque, dvdnav_logger_level_t level, const char* format, va_list args) {
+    if (level == DVDNAV_LOGGER_LEVEL_DEBUG || level == DVDNAV_LOGGER_LEVEL_INFO) return;
+    appendLine(opaque, format, args);
+}
+
 void collectReaderLog(void* opaque, dvd_logger_level_t level, const char* format, va_list args) {
     if (level == DVD_LOGGER_LEVEL_DEBUG || level == DVD_LOGGER_LEVEL_INFO) return;
-    char line[1024];
-    std::vsnprintf(line, sizeof line, format, args);
-    auto* log = static_cast<std::string*>(opaque);
-    *log += line;
-    *log += '\n';
+    appendLine(opaque, format, args);
 }
 
 }  // namespace
