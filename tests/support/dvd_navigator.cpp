@@ -64,6 +64,7 @@ const std::string& DvdNavigator::libraryLog() const { return m_handles->log; }
 
 bool DvdNavigator::open(const std::string& folder) {
     m_handles = std::make_unique<Handles>();
+    m_error.clear();
     static const dvdnav_logger_cb navLogger = {collectLog};
     static const dvd_logger_cb readerLogger = {collectReaderLog};
     if (dvdnav_open2(&m_handles->nav, &m_handles->log, &navLogger, folder.c_str()) !=
