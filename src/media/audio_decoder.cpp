@@ -72,7 +72,6 @@ struct AudioDecoder::Impl {
     bool decoderDone = false;
     bool finished = false;
     int failuresInRow = 0;
-    static constexpr int kMaxFailuresInRow = 1000;
 
     // Adds converted output of n input samples (input may be null to drain the resampler).
     void convert(const uint8_t** input, int n) {
@@ -121,9 +120,8 @@ struct AudioDecoder::Impl {
         const int rc = avcodec_receive_frame(decoder.get(), frame.get());
         if (rc >= 0) {
             // A frame whose shape is nonsense (a damaged header) is dropped, not resampled.
-            if (frame->nb_samples > 0 && frame->sample_rate >= 1000 &&
-                frame->sample_rate <= 768000 && frame->ch_layout.nb_channels > 0 &&
-                frame->ch_layout.nb_channels <= 64)
+            if (frame->nb_samples > 0 &&
+                detail::plausibleAudioShape(frame->sample_rate, frame->ch_layout.nb_channels))
                 takeFrame();
             av_frame_unref(frame.get());
             failuresInRow = 0;
@@ -137,7 +135,7 @@ struct AudioDecoder::Impl {
         if (rc != AVERROR(EAGAIN)) {
             // One bad frame is skipped; a decoder that only fails ends the stream here.
             ++damaged;
-            if (++failuresInRow > kMaxFailuresInRow) decoderDone = true;
+            if (++failuresInRow > detail::kMaxDecodeFailuresInRow) decoderDone = true;
             return;
         }
         if (demuxerDone) {

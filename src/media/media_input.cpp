@@ -86,6 +86,11 @@ void initFfmpeg() {
     });
 }
 
+bool plausibleAudioShape(int sampleRate, int channels) {
+    return sampleRate >= kMinRate && sampleRate <= kMaxRate && channels > 0 &&
+           channels <= kMaxChannels;
+}
+
 std::string ffmpegError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -162,10 +167,7 @@ bool MediaInput::finishOpen(std::string* error) {
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVCodecParameters* parameters = context->streams[i]->codecpar;
         if (parameters->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-        // A rate or channel count no recording has is a damaged header, not audio.
-        if (parameters->sample_rate < kMinRate || parameters->sample_rate > kMaxRate) continue;
-        if (parameters->ch_layout.nb_channels <= 0 ||
-            parameters->ch_layout.nb_channels > kMaxChannels)
+        if (!plausibleAudioShape(parameters->sample_rate, parameters->ch_layout.nb_channels))
             continue;
         if (!avcodec_find_decoder(parameters->codec_id)) continue;
         m_stream = int(i);

@@ -39,6 +39,12 @@ void initFfmpeg();
 // FFmpeg's text for an error code.
 std::string ffmpegError(int code);
 
+// A rate or channel count no recording has comes from a damaged header, not from audio.
+bool plausibleAudioShape(int sampleRate, int channels);
+
+// A decoder that fails this many times in a row without a frame has nothing more to give.
+inline constexpr int kMaxDecodeFailuresInRow = 1000;
+
 struct MemorySource {
     std::span<const uint8_t> bytes;
     int64_t position = 0;

@@ -110,7 +110,7 @@ int64_t countDecodedSamples(detail::MediaInput& input) {
         }
         if (rc == AVERROR_EOF) break;
         if (rc != AVERROR(EAGAIN)) {
-            if (++failuresInRow > 1000) break;
+            if (++failuresInRow > detail::kMaxDecodeFailuresInRow) break;
             continue;
         }
         if (draining) break;
