@@ -8,23 +8,14 @@
 
 #include "base/fatal_error.h"
 #include "base/log.h"
+#include "log_capture.h"
 #include "mux/audio_frames.h"
 
 using namespace tavrel::mux;
+using namespace tavrel::mux::testing;
 using tavrel::base::FatalError;
 
 namespace {
-
-std::string g_log;
-void captureLog(const std::string& text) { g_log += text; }
-
-struct LogCapture {
-    LogCapture() {
-        g_log.clear();
-        tavrel::base::setLogSink(captureLog);
-    }
-    ~LogCapture() { tavrel::base::setLogSink(nullptr); }
-};
 
 std::unique_ptr<ByteSource> memory(const std::vector<uint8_t>& bytes, const std::string& name) {
     return memorySource(bytes, name);
@@ -279,7 +270,7 @@ TEST(LpcmInput, ByteOrderFollowsTheHeadersFirstByte) {
         for (int i = 0; i < 700; ++i) file.push_back(static_cast<uint8_t>(i));
         LogCapture capture;
         auto stream = openElementaryStream(memory(file, "song.wav"));
-        EXPECT_EQ(!g_log.empty(), c.warns) << g_log;
+        EXPECT_EQ(!capturedLog().empty(), c.warns) << capturedLog();
         ASSERT_EQ(stream->size(), 700u);
         std::vector<uint8_t> out(700);
         stream->read(0, out.data(), out.size());
@@ -310,8 +301,8 @@ TEST(FramedAudio, BytesBetweenFramesStayWithTheFrameBefore) {
     EXPECT_EQ(units[2].pts, 2 * 648000);
     EXPECT_EQ(units[3].start, 3 * 672u + 37);
     EXPECT_EQ(units[3].end, file.size());
-    EXPECT_NE(g_log.find("WARN: song.mp2: no audio frame at byte 1344"), std::string::npos)
-        << g_log;
+    EXPECT_NE(capturedLog().find("WARN: song.mp2: no audio frame at byte 1344"), std::string::npos)
+        << capturedLog();
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "base/fatal_error.h"
 #include "base/log.h"
+#include "log_capture.h"
 #include "mux_fixtures.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -29,17 +30,6 @@ using tavrel::testing::writeFile;
 namespace {
 
 constexpr double kPackTime = 2048.0 * 27000000 / 1260000;  // 27 MHz units per pack
-
-std::string g_log;
-void captureLog(const std::string& text) { g_log += text; }
-
-struct LogCapture {
-    LogCapture() {
-        g_log.clear();
-        tavrel::base::setLogSink(captureLog);
-    }
-    ~LogCapture() { tavrel::base::setLogSink(nullptr); }
-};
 
 // Inputs shared by the tests of this file; made once, a few seconds long.
 class MuxInputs : public ::testing::Test {
@@ -338,16 +328,16 @@ TEST_F(MuxInputs, MissingSubpictureFileWarnsAndTheVobHasNone) {
     LogCapture capture;
     Vob vob =
         parseVob(mux(file("pal.m2v"), file("song.mp2"), file("absent_sub.vob"), file("nosub.vob")));
-    EXPECT_NE(g_log.find("WARN: fail to open file " + file("absent_sub.vob") + "\n"),
+    EXPECT_NE(capturedLog().find("WARN: fail to open file " + file("absent_sub.vob") + "\n"),
               std::string::npos)
-        << g_log;
+        << capturedLog();
     for (const auto& pack : vob.packs)
         for (const auto& p : pack.packets) ASSERT_NE(p.streamId, 0xBD);
     // 100 bytes hold no whole pack: no sub-picture, no complaint.
     writeFile(file("tiny_sub.vob"), std::string(100, '\0'));
-    g_log.clear();
+    capturedLog().clear();
     vob = parseVob(mux(file("pal.m2v"), file("song.mp2"), file("tiny_sub.vob"), file("tiny.vob")));
-    EXPECT_EQ(g_log, "");
+    EXPECT_EQ(capturedLog(), "");
     for (const auto& pack : vob.packs)
         for (const auto& p : pack.packets) ASSERT_NE(p.streamId, 0xBD);
 }
@@ -394,7 +384,7 @@ TEST_F(MuxInputs, BadInputsStopWithAMessageAndLeaveNoVob) {
             ADD_FAILURE() << "no error";
         } catch (const FatalError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
-            EXPECT_EQ(g_log.rfind(c.message, 0), 0u) << g_log;
+            EXPECT_EQ(capturedLog().rfind(c.message, 0), 0u) << capturedLog();
         }
         EXPECT_FALSE(std::filesystem::exists(out));
     }
@@ -474,7 +464,7 @@ TEST_F(MuxInputs, EveryGroupOfPicturesStartsAfterANavigationPack) {
     ASSERT_EQ(made.exitStatus, 0) << made.errors;
     LogCapture capture;
     Vob vob = parseVob(mux(clip, file("song.ac3"), "", file("clip.vob")));
-    EXPECT_EQ(g_log.find("late"), std::string::npos) << g_log;
+    EXPECT_EQ(capturedLog().find("late"), std::string::npos) << capturedLog();
     size_t gops = 0, lastVideo = 0;
     for (size_t i = 1; i < vob.packs.size(); ++i) {
         if (vob.packs[i].packets.empty() || vob.packs[i].packets[0].streamId != 0xE0) continue;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/log.h"
+#include "log_capture.h"
 #include "mux_fixtures.h"
 #include "support/temp_folder.h"
 
@@ -15,9 +15,6 @@ using tavrel::testing::TempFolder;
 using tavrel::testing::writeFile;
 
 namespace {
-
-std::string g_log;
-void captureLog(const std::string& text) { g_log += text; }
 
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;
@@ -29,8 +26,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 }  // namespace
 
 TEST(SubpicturePacks, KeepsPacksLeavesOutOtherBlocksAndStopsAtTheLimit) {
-    g_log.clear();
-    tavrel::base::setLogSink(captureLog);
+    LogCapture capture;
     TempFolder folder;
     const std::string packs = subpictureFile(3000);  // two packs
     const std::string junk(kPackSize, '\x47');
@@ -54,7 +50,7 @@ TEST(SubpicturePacks, KeepsPacksLeavesOutOtherBlocksAndStopsAtTheLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_log.clear();
+        capturedLog().clear();
         const std::string path = folder.file(c.name);
         writeFile(path, c.bytes);
         const std::vector<Pack> loaded = loadSubpicturePacks(path);
@@ -62,8 +58,7 @@ TEST(SubpicturePacks, KeepsPacksLeavesOutOtherBlocksAndStopsAtTheLimit) {
         for (const Pack& pack : loaded)
             EXPECT_TRUE(std::memcmp(pack.data(), packs.data(), kPackSize) == 0 ||
                         std::memcmp(pack.data(), packs.data() + kPackSize, kPackSize) == 0);
-        EXPECT_EQ(occurrences(g_log, "is not a sub-picture pack; left out"), c.leftOut);
-        EXPECT_EQ(occurrences(g_log, "the rest are left out"), c.cut ? 1u : 0u) << g_log;
+        EXPECT_EQ(occurrences(capturedLog(), "is not a sub-picture pack; left out"), c.leftOut);
+        EXPECT_EQ(occurrences(capturedLog(), "the rest are left out"), c.cut ? 1u : 0u) << capturedLog();
     }
-    tavrel::base::setLogSink(nullptr);
 }
