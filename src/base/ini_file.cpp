@@ -36,13 +36,18 @@ IniFile::IniFile(std::string path) : m_path(std::move(path)) {
     std::string text(size, '\0');
     in.read(text.data(), static_cast<std::streamsize>(size));
     text.resize(static_cast<size_t>(in.gcount()));
-    parse(text);
+    if (!parse(text)) {
+        clear();
+        return;
+    }
     m_loaded = true;
 }
 
-void IniFile::parse(std::string_view text) {
+bool IniFile::parse(std::string_view text) {
     Section* current = nullptr;
+    size_t entries = 0;
     while (!text.empty()) {
+        if (entries > kMaxEntries) return false;
         size_t end = text.find('\n');
         std::string_view line = trim(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
@@ -51,6 +56,7 @@ void IniFile::parse(std::string_view text) {
             size_t close = line.find(']');
             std::string_view name = trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
             current = &sectionFor(name);
+            ++entries;
             continue;
         }
         size_t equals = line.find('=');
@@ -62,7 +68,9 @@ void IniFile::parse(std::string_view text) {
         if (current->index.count(lowered)) continue;
         current->index.emplace(std::move(lowered), current->entries.size());
         current->entries.push_back({std::string(key), std::string(trim(line.substr(equals + 1)))});
+        ++entries;
     }
+    return entries <= kMaxEntries;
 }
 
 IniFile::Section& IniFile::sectionFor(std::string_view name) {

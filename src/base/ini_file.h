@@ -17,6 +17,9 @@ public:
     static constexpr size_t kMaxValueLength = 255;
     // Files larger than this are not settings or projects; they read as empty.
     static constexpr uintmax_t kMaxFileSize = 64u * 1024 * 1024;
+    // Nor are files with more sections and keys than this (a full project has about 40,000);
+    // without the bound a file of short lines costs some twenty times its size in memory.
+    static constexpr size_t kMaxEntries = 1'000'000;
 
     IniFile() = default;
     explicit IniFile(std::string path);  // loads path; a missing file gives an empty one
@@ -56,7 +59,8 @@ private:
         std::unordered_map<std::string, size_t> index;  // lower-case key -> entry
     };
 
-    void parse(std::string_view text);
+    // False when the text holds more than kMaxEntries sections and keys.
+    bool parse(std::string_view text);
     const Entry* find(std::string_view section, std::string_view key) const;
     Section& sectionFor(std::string_view name);
 

@@ -84,3 +84,20 @@ TEST(IniFile, GarbageNeverBreaksReading) {
     EXPECT_TRUE(ini.loaded());
     EXPECT_EQ(ini.readString("S", "k"), "v");  // NUL ends a value
 }
+
+TEST(IniFile, TooManyEntriesReadAsEmpty) {
+    // Short lines would otherwise cost many times the file's size in memory.
+    TempFolder dir;
+    for (size_t count : {size_t{1000}, IniFile::kMaxEntries + 1}) {
+        SCOPED_TRACE(count);
+        std::string text = "[S]\nfirst=1\n";
+        text.reserve(count * 9);
+        for (size_t i = 2; i < count; ++i) text += std::to_string(i) + "=\n";
+        writeFile(dir.file("many.ini"), text);
+        IniFile ini(dir.file("many.ini"));
+        const bool withinBound = count <= IniFile::kMaxEntries;
+        EXPECT_EQ(ini.loaded(), withinBound);
+        EXPECT_EQ(ini.readString("S", "first", "none"), withinBound ? "1" : "none");
+        EXPECT_EQ(ini.sectionNames().size(), withinBound ? 1u : 0u);
+    }
+}
