@@ -6,33 +6,32 @@
 
 namespace tavrel::project {
 namespace {
+
 const std::string kEmpty;
+
+EntryRecord titled(EntryKind kind, std::string title) {
+    EntryRecord record;
+    record.kind = kind;
+    record.title = std::move(title);
+    record.iconIndex = static_cast<int>(kind);
+    return record;
 }
 
+}  // namespace
+
 EntryRecord EntryRecord::disc(std::string title) {
-    EntryRecord record;
-    record.kind = EntryKind::Disc;
-    record.title = std::move(title);
-    record.iconIndex = 0;
-    return record;
+    return titled(EntryKind::Disc, std::move(title));
 }
 
 EntryRecord EntryRecord::album(std::string title) {
-    EntryRecord record;
-    record.kind = EntryKind::Album;
-    record.title = std::move(title);
-    record.iconIndex = 1;
-    return record;
+    return titled(EntryKind::Album, std::move(title));
 }
 
 EntryRecord EntryRecord::song(std::string title, std::string path, std::string playTime,
                               double duration) {
-    EntryRecord record;
-    record.kind = EntryKind::Song;
-    record.title = std::move(title);
+    EntryRecord record = titled(EntryKind::Song, std::move(title));
     record.columnTexts = {std::move(path), std::move(playTime)};
     record.duration = duration;
-    record.iconIndex = 2;
     return record;
 }
 
