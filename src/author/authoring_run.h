@@ -26,14 +26,14 @@ public:
     void createManager(Pgc* firstPlay, MenuGroup& managerMenus, const std::string& outputFolder,
                        int titlesetCount);
 
-    void report(int phase, int percent) const {
-        if (m_progress) m_progress(phase, percent);
-    }
-
     // Sectors per output VOB file; smaller than the DVD limit only in tests.
     void setMaxFileSectors(int sectors) { m_maxFileSectors = sectors; }
 
 private:
+    void report(int phase, int percent) const {
+        if (m_progress) m_progress(phase, percent);
+    }
+
     AuthoringProgress m_progress;
     int m_maxFileSectors = kMaxVobFileSectors;
 };

@@ -27,7 +27,7 @@ struct TitlesetSummary {
 
 // Parses the bytes of a VTS_nn_0.IFO; name appears in the error messages.
 TitlesetSummary parseTitlesetSummary(const std::vector<std::uint8_t>& ifo, const std::string& name);
-// Reads path (at most a bounded size) and parses it.
+// Reads path and parses it; a file over 16 MiB is refused unread.
 TitlesetSummary readTitlesetSummary(const std::string& path);
 
 // The manager's menu tables, laid out by the shared table writers (each padded to sectors).
