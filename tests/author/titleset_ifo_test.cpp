@@ -81,6 +81,24 @@ void describe(Titleset& ts, const DiscMedia& media) {
     addLanguage(ts.menus, "en", std::move(group));
 }
 
+// One title PGC playing the whole of one VOB made of hand-made VOBU records of ten sectors
+// each, starting at the given times and lasting `length` ticks; its cells numbered.
+void handMadeTitle(Titleset& ts, const std::vector<std::int64_t>& starts, std::int64_t length) {
+    Pgc& pgc = *ts.titles.pgcs.emplace_back(std::make_unique<Pgc>());
+    pgc.sources.push_back(wholeVob("song.vob", false));
+    checkAndLink(ts.titles, ts.titles.streams);
+    VobDescription& vob = *ts.titles.streams.vobs[0];
+    vob.vobId = 1;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        VobuRecord& v = vob.vobus.emplace_back();
+        v.sector = 10 * static_cast<int>(i);
+        v.lastSector = v.sector + 9;
+        v.startTime = starts[i];
+        v.endTime = starts[i] + length;
+    }
+    numberCells(ts.titles.streams);
+}
+
 void authorTitleset(Titleset& ts, const std::string& base) {
     for (MenuLanguage& language : ts.menus.languages)
         checkAndLink(*language.group, ts.menus.streams);
@@ -108,19 +126,9 @@ TEST(TitlesetIfo, TitlesetWithoutMenusLeavesMenuFieldsZero) {
     TempFolder folder;
     // One title PGC over hand-made VOBU records: 120 VOBUs of half a second of NTSC.
     Titleset ts;
-    Pgc& pgc = *ts.titles.pgcs.emplace_back(std::make_unique<Pgc>());
-    pgc.sources.push_back(wholeVob("song.vob", false));
-    checkAndLink(ts.titles, ts.titles.streams);
-    VobDescription& vob = *ts.titles.streams.vobs[0];
-    vob.vobId = 1;
-    for (int i = 0; i < 120; ++i) {
-        VobuRecord& v = vob.vobus.emplace_back();
-        v.sector = 10 * i;
-        v.lastSector = 10 * i + 9;
-        v.startTime = 45000 * i;
-        v.endTime = 45000 * (i + 1);
-    }
-    numberCells(ts.titles.streams);
+    std::vector<std::int64_t> starts;
+    for (int i = 0; i < 120; ++i) starts.push_back(45000 * i);
+    handMadeTitle(ts, starts, 45000);
     ts.titles.streams.video.frameRate.index = 4;
     const std::string base = folder.file("VTS_01");
     writeTitlesetInformation(base, ts.menus, ts.titles);
@@ -301,19 +309,7 @@ TEST(TitlesetIfo, TimeGoingBackwardsGivesAnEmptyTimeMap) {
     // Damaged input: the clock of the last VOBU lies ten seconds before the first one's, so the
     // title's playback time comes out negative.
     Titleset ts;
-    Pgc& pgc = *ts.titles.pgcs.emplace_back(std::make_unique<Pgc>());
-    pgc.sources.push_back(wholeVob("song.vob", false));
-    checkAndLink(ts.titles, ts.titles.streams);
-    VobDescription& vob = *ts.titles.streams.vobs[0];
-    vob.vobId = 1;
-    for (int i = 0; i < 3; ++i) {
-        VobuRecord& v = vob.vobus.emplace_back();
-        v.sector = 10 * i;
-        v.lastSector = 10 * i + 9;
-        v.startTime = i == 2 ? 0 : 900000 * (i + 1);
-        v.endTime = v.startTime + 45000;
-    }
-    numberCells(ts.titles.streams);
+    handMadeTitle(ts, {900000, 1800000, 0}, 45000);
     ts.titles.streams.video.frameRate.index = 3;
     const std::vector<std::uint8_t> ifo = buildTitlesetInformation(ts.menus, ts.titles);
 
