@@ -144,10 +144,13 @@ std::vector<PgcCell> pgcCells(const Pgc& pgc) {
     return cells;
 }
 
+std::int64_t cellDuration(const PgcCell& cell) {
+    return cell.vob->vobus[cell.lastVobu].endTime - cell.vob->vobus[cell.firstVobu].startTime;
+}
+
 std::int64_t pgcDuration(const Pgc& pgc) {
     std::int64_t total = 0;
-    for (const PgcCell& cell : pgcCells(pgc))
-        total += cell.vob->vobus[cell.lastVobu].endTime - cell.vob->vobus[cell.firstVobu].startTime;
+    for (const PgcCell& cell : pgcCells(pgc)) total += cellDuration(cell);
     return total;
 }
 
@@ -161,9 +164,7 @@ ByteWriter buildPgc(const Pgc& pgc, const StreamDescription& streams) {
     w.put8(0x02, std::min(programs, 255));
     w.put8(0x03, std::min<int>(static_cast<int>(cells.size()), 255));
     std::int64_t duration = 0;
-    for (const PgcCell& cell : cells)
-        duration +=
-            cell.vob->vobus[cell.lastVobu].endTime - cell.vob->vobus[cell.firstVobu].startTime;
+    for (const PgcCell& cell : cells) duration += cellDuration(cell);
     w.put32(0x04, bcdTime(duration, rate));
 
     for (std::size_t i = 0; i < streams.audio.size() && i < 8; ++i)
@@ -211,8 +212,7 @@ ByteWriter buildPgc(const Pgc& pgc, const StreamDescription& streams) {
             flags |= 0x08;
         w.put8(entry, flags);
         w.put8(entry + 2, cell.stillTime);
-        w.put32(entry + 4,
-                bcdTime(vobus[cell.lastVobu].endTime - vobus[cell.firstVobu].startTime, rate));
+        w.put32(entry + 4, bcdTime(cellDuration(cell), rate));
         w.put32(entry + 8, vobus[cell.firstVobu].sector);
         w.put32(entry + 16, vobus[cell.lastVobu].sector);
         w.put32(entry + 20, vobus[cell.lastVobu].lastSector);

@@ -30,7 +30,9 @@ struct PgcCell {
 };
 std::vector<PgcCell> pgcCells(const Pgc& pgc);
 
-// Ticks of playback: sum over the cells of last VOBU end - first VOBU start.
+// Ticks of playback of one cell: its last VOBU's end - its first VOBU's start.
+std::int64_t cellDuration(const PgcCell& cell);
+// Ticks of playback: the sum over the PGC's cells.
 std::int64_t pgcDuration(const Pgc& pgc);
 
 // The PGC format: header, command table, program map, cell playback and cell position tables.

@@ -34,7 +34,7 @@ ByteWriter buildChapterTable(const PgcGroup& titles) {
     return w;
 }
 
-// The sector of the VOBU playing at time (ticks from the PGC's start) and its cell id.
+// The VOBU playing at time (ticks from the PGC's start).
 const VobuRecord* vobuAt(const std::vector<PgcCell>& cells, std::int64_t time) {
     if (cells.empty()) return nullptr;
     if (time < 0) return &cells.front().vob->vobus[cells.front().firstVobu];
@@ -42,7 +42,7 @@ const VobuRecord* vobuAt(const std::vector<PgcCell>& cells, std::int64_t time) {
     for (const PgcCell& cell : cells) {
         const auto& vobus = cell.vob->vobus;
         const std::int64_t origin = vobus[cell.firstVobu].startTime;
-        const std::int64_t length = vobus[cell.lastVobu].endTime - origin;
+        const std::int64_t length = cellDuration(cell);
         if (time < elapsed + length) {
             int found = cell.firstVobu;
             for (int i = cell.firstVobu; i <= cell.lastVobu; ++i)
