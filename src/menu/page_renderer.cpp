@@ -206,13 +206,13 @@ void RenderMenuPage(const MenuPageContent& parent, int albumIndex, MenuPageFiles
     if (currentDrawn) {
         const PageEntry& entry = parent.entries[std::size_t(current)];
         const std::string name = base::sanitizeFileNamePart(entry.title);
-        const std::string base =
+        const std::string stem =
             titlePage ? folder + base::formatText("%d_%d_", albumIndex, current) + name
                       : folder + name;
-        produced.bitmap = base + "1.bmp";
-        produced.stillVideo = base + ".m2v";
-        produced.vob = base + ".vob";
-        produced.audio = base + audioExtension(options.audioFormat);
+        produced.bitmap = stem + "1.bmp";
+        produced.stillVideo = stem + ".m2v";
+        produced.vob = stem + ".vob";
+        produced.audio = stem + audioExtension(options.audioFormat);
         // The ripped copy of a CD track has served its purpose once converted; a file of that
         // name that is not this song's source is the user's and stays.
         const std::string ripped = folder + name + ".wav";
