@@ -58,12 +58,22 @@ std::uint32_t toChannel(float value) {
     return std::uint32_t(std::clamp(rounded, 0L, 255L));
 }
 
-}  // namespace
-
-namespace {
-
 // Memory for source rows held as floats while the output rows that need them are made.
 constexpr std::size_t kRowCacheBytes = 16u * 1024 * 1024;
+
+#if defined(__SSE2__)
+// Sixteen bytes as sixteen floats, in four lanes of four.
+void widenBytes(const std::uint8_t* in, __m128 (&lanes)[4]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    lanes[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero));
+    lanes[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero));
+    lanes[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero));
+    lanes[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero));
+}
+#endif
 
 // Weighted sums over input rows: out[i] = 0 + w0 * row0[i] + w1 * row1[i] + ..., in that order
 // for every i, so vector lanes give exactly the floats of a plain loop.
@@ -99,18 +109,16 @@ void sumByteRows(const std::uint8_t* const* rows, const float* weights, std::siz
                  std::size_t count, float* out) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= count; i += 16) {
         __m128 a0 = _mm_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
         for (std::size_t k = 0; k < taps; ++k) {
             const __m128 w = _mm_set1_ps(weights[k]);
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
-            const __m128i low = _mm_unpacklo_epi8(bytes, zero);
-            const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-            a0 = _mm_add_ps(a0, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero))));
-            a1 = _mm_add_ps(a1, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero))));
-            a2 = _mm_add_ps(a2, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero))));
-            a3 = _mm_add_ps(a3, _mm_mul_ps(w, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero))));
+            __m128 values[4];
+            widenBytes(rows[k] + i, values);
+            a0 = _mm_add_ps(a0, _mm_mul_ps(w, values[0]));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(w, values[1]));
+            a2 = _mm_add_ps(a2, _mm_mul_ps(w, values[2]));
+            a3 = _mm_add_ps(a3, _mm_mul_ps(w, values[3]));
         }
         _mm_storeu_ps(out + i, a0);
         _mm_storeu_ps(out + i + 4, a1);
@@ -144,15 +152,11 @@ public:
             const std::uint8_t* in = m_first + std::ptrdiff_t(r) * m_step;
             std::size_t i = 0;
 #if defined(__SSE2__)
-            const __m128i zero = _mm_setzero_si128();
             for (; i + 16 <= m_values; i += 16) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-                const __m128i low = _mm_unpacklo_epi8(bytes, zero);
-                const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-                _mm_storeu_ps(out + i, _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)));
-                _mm_storeu_ps(out + i + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)));
-                _mm_storeu_ps(out + i + 8, _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)));
-                _mm_storeu_ps(out + i + 12, _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero)));
+                __m128 values[4];
+                widenBytes(in + i, values);
+                for (int lane = 0; lane < 4; ++lane)
+                    _mm_storeu_ps(out + i + 4 * lane, values[lane]);
             }
 #endif
             for (; i < m_values; ++i) out[i] = float(in[i]);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace tavrel::menu {
@@ -115,6 +117,56 @@ TEST(Resampler, TwentyFourBitRowsGiveTheSameResultAsWords) {
         resampleBilinear24(bottomUp.data() + std::size_t(sh - 1) * sw * 3, -std::ptrdiff_t(sw) * 3,
                            sw, sh, b.data(), dw, dh);
         EXPECT_EQ(a, b);
+    }
+}
+
+// The two passes written out plainly: every vertical sum in tap order, then every horizontal
+// one, in single precision.
+std::vector<std::uint32_t> plainTwoPass(const std::vector<std::uint32_t>& source, int sw, int sh,
+                                        int dw, int dh) {
+    const std::vector<Contribution> columns = buildContributions(dw, sw);
+    const std::vector<Contribution> rows = buildContributions(dh, sh);
+    std::vector<std::uint32_t> out;
+    std::vector<float> line(std::size_t(sw) * 3);
+    for (int y = 0; y < dh; ++y) {
+        const Contribution& vertical = rows[std::size_t(y)];
+        for (int x = 0; x < sw; ++x)
+            for (int c = 0; c < 3; ++c) {
+                float sum = 0.0f;
+                for (std::size_t k = 0; k < vertical.weights.size(); ++k) {
+                    const std::uint32_t pixel =
+                        source[(std::size_t(vertical.left) + k) * std::size_t(sw) + std::size_t(x)];
+                    sum += vertical.weights[k] * float(pixel >> (8 * c) & 0xff);
+                }
+                line[std::size_t(x) * 3 + std::size_t(c)] = sum;
+            }
+        for (const Contribution& horizontal : columns) {
+            std::uint32_t pixel = 0;
+            for (int c = 0; c < 3; ++c) {
+                float sum = 0.0f;
+                for (std::size_t k = 0; k < horizontal.weights.size(); ++k)
+                    sum += horizontal.weights[k] *
+                           line[(std::size_t(horizontal.left) + k) * 3 + std::size_t(c)];
+                pixel |= std::uint32_t(std::clamp(std::lrint(sum), 0L, 255L)) << (8 * c);
+            }
+            out.push_back(pixel);
+        }
+    }
+    return out;
+}
+
+TEST(Resampler, MatchesThePlainTwoPassForShortAndTallWindows) {
+    // 4096 x 512 to 3 x 2 needs up to 512 source rows of 16 Ki values per output row: too many
+    // to hold as floats, so those rows are summed straight from the bytes.
+    const int sw = 4096;
+    for (const int sh : {40, 512}) {
+        SCOPED_TRACE(sh);
+        std::vector<std::uint32_t> source(std::size_t(sw) * std::size_t(sh));
+        for (std::size_t i = 0; i < source.size(); ++i)
+            source[i] = std::uint32_t((i * 2654435761u) >> 8) & 0xffffffu;
+        std::vector<std::uint32_t> out(6);
+        resampleBilinear(source.data(), sw, sh, out.data(), 3, 2);
+        EXPECT_EQ(out, plainTwoPass(source, sw, sh, 3, 2));
     }
 }
 
