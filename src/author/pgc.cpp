@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "base/fatal_error.h"

@@ -107,7 +107,7 @@ void noteSequenceHeader(VideoAttributes& video, int width, int height, int aspec
                         int frameRateCode);
 void noteSequenceExtension(VideoAttributes& video);
 void noteDisplayExtension(VideoAttributes& video, int videoFormat);
-// header points at the AC-3 sync word; size bytes are readable (at least 7 needed).
+// header points at the AC-3 sync word; size bytes are readable (fewer than 8: nothing noted).
 void noteAc3Header(AudioAttributes& audio, const std::uint8_t* header, std::size_t size);
 // The LPCM private header byte holding quantisation, sampling rate and channels.
 void noteLpcmHeader(AudioAttributes& audio, std::uint8_t format);
