@@ -178,7 +178,7 @@ bool readBmp(const std::string& path, BgrPicture& picture, std::string* error) {
     const int64_t height = topDown ? -int64_t(rawHeight) : rawHeight;
     if (int64_t(width) * height > kMaxPixels) return fail("picture larger than 64 megapixels");
     const int64_t stride = (int64_t(width) * bits + 31) / 32 * 4;
-    if (dataOffset < 14 + infoSize) return fail("pixel data overlaps the header");
+    if (dataOffset < 14 + uint64_t(infoSize)) return fail("pixel data overlaps the header");
     if (std::fseek(file.get(), 0, SEEK_END) != 0) return fail("cannot seek");
     const long fileSize = std::ftell(file.get());
     if (fileSize < 0 || int64_t(dataOffset) + stride * height > fileSize)

@@ -286,6 +286,8 @@ TEST(StillEncoder, RefusesBrokenPagesNamingTheFile) {
         {"palette.bmp", patched(28, {8, 0}), "24- and 32-bit"},
         {"rle.bmp", patched(30, {1, 0, 0, 0}), "compressed"},
         {"offset.bmp", patched(10, {0xFF, 0xFF, 0xFF, 0x7F}), "cut short"},
+        // 14 + this size wraps around to 3 in 32 bits.
+        {"info.bmp", patched(14, {0xF5, 0xFF, 0xFF, 0xFF}), "overlaps the header"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
