@@ -202,6 +202,7 @@ bool readBmp(const std::string& path, BgrPicture& picture, std::string* error) {
 
 std::vector<uint8_t> encodeStillPicture(const BgrPicture& picture, TvMode mode, int* quantiser,
                                         std::string* error) {
+    detail::initFfmpeg();
     std::string reason;
     if (!error) error = &reason;
     if (picture.width <= 0 || picture.height <= 0 ||
@@ -227,7 +228,6 @@ std::vector<uint8_t> encodeStillPicture(const BgrPicture& picture, TvMode mode, 
 }
 
 StillResult encodeStill(const std::string& bmpPath, const std::string& m2vPath, TvMode mode) {
-    detail::initFfmpeg();
     StillResult result;
     BgrPicture picture;
     if (!readBmp(bmpPath, picture, &result.error)) return result;
