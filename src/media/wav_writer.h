@@ -27,8 +27,9 @@ public:
     bool createWavFile(const std::string& path, int sampleRate = 48000,
                        std::string* error = nullptr);
 
-    // Appends count 16-bit values. Fails (and writes nothing) when the file is not open, the disk
-    // refuses the bytes, or the data would no longer fit the header's 32-bit size.
+    // Appends count 16-bit values. Fails, writing nothing, when the file is not open or the data
+    // would no longer fit the header's 32-bit size; fails after a part when the disk refuses
+    // the rest (dataSize counts what was written).
     bool writeWavSamples(const int16_t* samples, size_t count);
 
     // Writes the data size at offset 40 and data size + 36 at offset 4, then closes the file.
