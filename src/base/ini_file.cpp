@@ -53,9 +53,8 @@ bool IniFile::parse(std::string_view text) {
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
-            size_t close = line.find(']');
-            std::string_view name = trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
-            current = &sectionFor(name);
+            // A missing "]" ends the name at the end of the line; substr clamps the count.
+            current = &sectionFor(trim(line.substr(1, line.find(']') - 1)));
             ++entries;
             continue;
         }
@@ -135,7 +134,8 @@ void IniFile::removeSection(std::string_view section) {
     if (it == m_sectionIndex.end()) return;
     m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(it->second));
     m_sectionIndex.clear();
-    for (size_t i = 0; i < m_sections.size(); ++i) m_sectionIndex.emplace(lower(m_sections[i].name), i);
+    for (size_t i = 0; i < m_sections.size(); ++i)
+        m_sectionIndex.emplace(lower(m_sections[i].name), i);
 }
 
 void IniFile::clear() {

@@ -18,7 +18,8 @@ std::string sanitizeFileNamePart(std::string_view title);
 
 // Writes text to "path.tmp-XXXXXX" beside path, flushes it and renames it over path.
 // On failure returns false and, when error is given, a message naming the file and the reason.
-bool writeFileAtomically(const std::string& path, std::string_view text, std::string* error = nullptr);
+bool writeFileAtomically(const std::string& path, std::string_view text,
+                         std::string* error = nullptr);
 
 // "path: reason" with the system's text for errno.
 std::string systemErrorText(const std::string& path, int errorNumber);
