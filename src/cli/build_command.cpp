@@ -287,8 +287,9 @@ int runBuildCommand(const Arguments& arguments) {
     if (options.project) {
         project::OpenReport report = project::OpenProject(list, *options.project, host);
         if (!report.readable) {
-            host.showMessage("Could not read the project file " + *options.project, "Error",
-                             base::MessageIcon::Error);
+            host.showMessage("Could not read the project file " + *options.project +
+                                 ": it is missing, not a file, or too large",
+                             "Error", base::MessageIcon::Error);
             return 1;
         }
         for (const project::SkippedSong& song : report.skipped)

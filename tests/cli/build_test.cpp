@@ -71,6 +71,13 @@ TEST_F(CliBuild, MissingInputFailsNamingIt) {
         cli({"build", "--output", m_work.file("out"), "--temp", m_work.file("tmp"), missing});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.errors.find(missing), std::string::npos) << result.errors;
+
+    const std::string project = m_work.file("gone.prj");
+    result = cli({"build", "--output", m_work.file("out"), "--temp", m_work.file("tmp"),
+                  "--project", project});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.errors.find(project + ": it is missing"), std::string::npos)
+        << result.errors;
 }
 
 TEST_F(CliBuild, AFileWithoutAudioFailsNamingIt) {
