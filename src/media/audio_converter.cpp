@@ -231,8 +231,8 @@ std::unique_ptr<Sink> openSink(const std::string& output, std::string* error) {
         if (sink->open(output, ac3 ? AV_CODEC_ID_AC3 : AV_CODEC_ID_MP2, ac3 ? "ac3" : "mp2",
                        ac3 ? 192000 : 224000))
             return sink;
+        // Nothing was created: the file is the last thing the sink opens.
         *error = sink->error();
-        std::remove(output.c_str());
         return nullptr;
     }
     *error = "unknown output kind " + output + " (use .wav, .ac3 or .mp2)";

@@ -212,6 +212,13 @@ TEST_F(AudioConverter, FailureLogsOneWarningNamingTheFileAndLeavesNoOutput) {
         }
     }
     EXPECT_EQ(readFile(file("self.wav")), selfBefore);
+
+    // What could not be opened for writing was never the converter's to delete.
+    std::filesystem::create_directory(file("taken.ac3"));
+    const ConvertResult taken = convertAudio(file("song.mp3"), file("taken.ac3"));
+    EXPECT_EQ(taken.status, ConvertStatus::Failed);
+    EXPECT_NE(taken.error.find("Is a directory"), std::string::npos) << taken.error;
+    EXPECT_TRUE(std::filesystem::is_directory(file("taken.ac3")));
 }
 
 TEST_F(AudioConverter, DamagedSourceConvertsAsFarAsItDecodes) {
