@@ -1,5 +1,5 @@
 #pragma once
-// The program's folders. Every folder text ends with "/".
+// The program's folders. Every folder text ends with "/"; nothing here throws.
 //  - data folder (read-only: backgrounds, tips, help, version.ini, link.ini): TAVREL_DATA_DIR,
 //    else ../share/tavrel beside the program, else the build tree's res/.
 //  - config folder (writable: option.ini and the like): TAVREL_CONFIG_DIR, else

@@ -1,5 +1,6 @@
 #pragma once
-// Small text and file helpers shared by every module.
+// Small text and file helpers shared by every module. Failures come back as results, never as
+// exceptions.
 #include <string>
 #include <string_view>
 

@@ -1,6 +1,7 @@
 #pragma once
 // The subcommands of tavrel-cli. Each takes the arguments after its name and returns the exit
-// status: 0 success, 1 failure, 2 usage error.
+// status: 0 success, 1 failure, 2 usage error. A FatalError from the engines passes through;
+// main turns it into status 1.
 #include <string>
 #include <vector>
 
