@@ -63,6 +63,9 @@ std::optional<int64_t> countPacketSamples(detail::MediaInput& input) {
     const bool frameTicks = frameSize > 0 && tick <= 1.0;
     if (!wholeTicks && !fineTicks && !frameTicks) return std::nullopt;
 
+    // No audio packet lasts this long; such a duration comes from a damaged timestamp (an Ogg
+    // page's granule position, say), and only decoding tells the true length.
+    const double longestPacket = 60.0 * rate;
     auto packet = detail::makePacket();
     if (!packet) return std::nullopt;
     int64_t total = 0;
@@ -74,6 +77,10 @@ std::optional<int64_t> countPacketSamples(detail::MediaInput& input) {
                 return std::nullopt;
             }
             const double exact = double(packet->duration) * tb.num * rate / tb.den;
+            if (exact > longestPacket) {
+                av_packet_unref(packet.get());
+                return std::nullopt;
+            }
             int64_t samples;
             if (wholeTicks || fineTicks)
                 samples = std::llround(exact);

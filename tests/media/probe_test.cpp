@@ -147,3 +147,38 @@ TEST_F(Probe, NameWithAColonIsAPlainFile) {
     writeFile(file("concat:tone.mp3"), bytes);
     EXPECT_TRUE(probe(file("concat:tone.mp3")).playable());
 }
+
+namespace {
+
+// The Ogg page checksum: CRC-32, polynomial 0x04c11db7, no reflection, initial value 0.
+uint32_t oggCrc(const std::string& page) {
+    uint32_t crc = 0;
+    for (const char c : page) {
+        crc ^= uint32_t(uint8_t(c)) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? crc << 1 ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+}  // namespace
+
+TEST_F(Probe, DamagedTimestampsDoNotStretchTheLength) {
+    // The last page claims a granule position (sample number) of 2^61, with a valid checksum.
+    std::string bytes = readFile(file("tone.ogg"));
+    const size_t last = bytes.rfind("OggS");
+    ASSERT_NE(last, std::string::npos);
+    const size_t segments = uint8_t(bytes[last + 26]);
+    size_t size = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) size += uint8_t(bytes[last + 27 + i]);
+    ASSERT_EQ(last + size, bytes.size());
+    for (int i = 0; i < 8; ++i) bytes[last + 6 + i] = char(i == 7 ? 0x20 : 0);
+    for (int i = 0; i < 4; ++i) bytes[last + 22 + i] = 0;
+    const uint32_t crc = oggCrc(bytes.substr(last));
+    for (int i = 0; i < 4; ++i) bytes[last + 22 + i] = char(crc >> (8 * i));
+    writeFile(file("granule.ogg"), bytes);
+
+    const ProbeResult result = probe(file("granule.ogg"));
+    EXPECT_EQ(result.sampleRate, 44100);
+    EXPECT_NEAR(result.seconds(), kSeconds, 0.1);
+}
