@@ -5,6 +5,7 @@
 
 #include "base/host.h"
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "project/audio_list.h"
 #include "project/build_settings.h"
 #include "project/project_file.h"
@@ -90,13 +91,13 @@ int runShowCommand(const Arguments& arguments) {
     }
 
     const project::Node* disc = list.disc();
-    std::printf("%s\n", disc->record().title.c_str());
+    std::printf("%s\n", terminalSafe(disc->record().title).c_str());
     for (const auto& album : disc->children()) {
-        std::printf("  %s\n", album->record().title.c_str());
+        std::printf("  %s\n", terminalSafe(album->record().title).c_str());
         for (const auto& song : album->children()) {
             const project::EntryRecord& r = song->record();
-            std::printf("    %s  %s  %s\n", r.title.c_str(), r.playTime().c_str(),
-                        r.path().c_str());
+            std::printf("    %s  %s  %s\n", terminalSafe(r.title).c_str(),
+                        terminalSafe(r.playTime()).c_str(), terminalSafe(r.path()).c_str());
         }
     }
     std::printf("%s\n", list.usedSpace().label.c_str());
@@ -105,8 +106,9 @@ int runShowCommand(const Arguments& arguments) {
         std::fprintf(stderr, "tavrel-cli show: %zu song%s of %s left out:\n", report.skipped.size(),
                      report.skipped.size() == 1 ? "" : "s", file.c_str());
         for (const project::SkippedSong& s : report.skipped) {
-            std::fprintf(stderr, "  %s \"%s\": %s%s%s\n", s.key.c_str(), s.title.c_str(),
-                         s.reason.c_str(), s.path.empty() ? "" : ": ", s.path.c_str());
+            std::fprintf(stderr, "  %s \"%s\": %s%s%s\n", s.key.c_str(),
+                         terminalSafe(s.title).c_str(), s.reason.c_str(),
+                         s.path.empty() ? "" : ": ", terminalSafe(s.path).c_str());
         }
     }
     return 0;

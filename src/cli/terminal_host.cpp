@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "cli/terminal_text.h"
 #include "pipeline/build_driver.h"
 
 namespace tavrel::cli {
@@ -74,7 +75,7 @@ void TerminalHost::writeLogLine(const std::string& text) {
     const size_t start = text.find_first_not_of('\n');
     if (start == std::string::npos) return;
     clearLine();
-    std::fputs(text.c_str() + start, m_out);
+    std::fputs(terminalSafe(text.substr(start)).c_str(), m_out);
     if (text.back() != '\n') std::fputc('\n', m_out);
     std::fflush(m_out);
     if (m_interactive) redraw();
@@ -105,8 +106,9 @@ void TerminalHost::redraw() {
     m_lineDrawn = true;
 }
 
-void TerminalHost::showMessage(const std::string& text, const std::string& caption,
+void TerminalHost::showMessage(const std::string& message, const std::string& caption,
                                base::MessageIcon) {
+    const std::string text = terminalSafe(message);
     clearLine();
     if (caption.empty() || caption == base::kApplicationTitle)
         std::fprintf(m_out, "%s\n", text.c_str());
@@ -116,10 +118,11 @@ void TerminalHost::showMessage(const std::string& text, const std::string& capti
     redraw();
 }
 
-base::Answer TerminalHost::ask(const std::string& text, const std::string& caption,
+base::Answer TerminalHost::ask(const std::string& question, const std::string& caption,
                                base::QuestionButtons buttons, base::MessageIcon) {
     // Ctrl-C is itself the confirmation of a cancel.
-    if (text == pipeline::kCancelQuestion && g_interrupts.load() > 0) return base::Answer::Yes;
+    if (question == pipeline::kCancelQuestion && g_interrupts.load() > 0) return base::Answer::Yes;
+    const std::string text = terminalSafe(question);
     const bool okCancel = buttons == base::QuestionButtons::OkCancel;
     clearLine();
     const std::string prefix =
@@ -151,8 +154,9 @@ void TerminalHost::setProgressCaption(const std::string& caption) {
 }
 
 void TerminalHost::setProgressStatus(const std::string& status) {
-    if (status == m_status) return;
-    m_status = status;
+    const std::string safe = terminalSafe(status);
+    if (safe == m_status) return;
+    m_status = safe;
     redraw();
 }
 

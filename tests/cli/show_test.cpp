@@ -145,3 +145,19 @@ TEST_F(ShowCommand, ShowsAProjectTheModelSaved) {
     EXPECT_NE(result.errors.find("1-2 \"02 Encore\": file not found: " + b), std::string::npos)
         << result.errors;
 }
+
+TEST_F(ShowCommand, TitlesCannotSendEscapeSequencesToTheTerminal) {
+    std::string song = dir.file("a.mp3");
+    writeFile(song, "x");
+    writeFile(dir.file("p.prj"),
+              "[Title]\n0=Disc\x1b[2J\n1=Album 1 - \x07Loud\n1-1=Song\x1b]0;owned\x07\n"
+              "[Path]\n1-1=" +
+                  song + "\n[Time]\n1-1=00:00:01\n[Duration]\n1-1=1\n");
+    auto result = show({dir.file("p.prj")});
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find('\x07'), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("Disc?[2J\n  Album 1 - ?Loud\n    Song?]0;owned?  00:00:01"),
+              std::string::npos)
+        << result.output;
+}
