@@ -10,6 +10,7 @@
 #include "author/authoring_project.h"
 #include "author/subpicture_file.h"
 #include "mux/multiplexer.h"
+#include "support/fixture_cache.h"
 #include "support/media_fixtures.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -38,7 +39,7 @@ public:
         const std::string size = pal ? "720x576" : "720x480";
         const std::string rate = pal ? "25" : "30000/1001";
         const testing::ProcessResult made =
-            testing::runProcess({"ffmpeg",       "-nostdin",
+            testing::runCachedGenerator({"ffmpeg",       "-nostdin",
                                  "-hide_banner", "-loglevel",
                                  "error",        "-y",
                                  "-f",           "lavfi",

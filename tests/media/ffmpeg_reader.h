@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/fixture_cache.h"
 
 namespace tavrel::testing {
 
@@ -60,7 +61,7 @@ inline bool makeWithFfmpeg(const std::vector<std::string>& arguments, const std:
     std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.push_back(path);
-    return runProcess(argv).exitStatus == 0;
+    return runCachedGenerator(argv).exitStatus == 0;
 }
 
 }  // namespace tavrel::testing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/fixture_cache.h"
 
 namespace tavrel::mux::testing {
 
@@ -17,7 +18,7 @@ inline bool makeStill(const std::string& path, Tv tv, const std::string& source 
     const std::string input =
         source + (source.find('=') == std::string::npos ? "=" : ":") +
         (tv == Tv::Ntsc ? "size=720x480:rate=30000/1001" : "size=720x576:rate=25");
-    auto result = tavrel::testing::runProcess(
+    auto result = tavrel::testing::runCachedGenerator(
         {"ffmpeg",   "-nostdin", "-v",        "error", "-y",   "-f",         "lavfi",
          "-i",       input,      "-frames:v", "1",     "-c:v", "mpeg2video", "-g",
          "1",        "-bf",      "0",         "-b:v",  "8M",   "-maxrate",   "9M",

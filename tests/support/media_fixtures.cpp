@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/fixture_cache.h"
 
 namespace tavrel::testing {
 namespace {
@@ -16,7 +17,7 @@ bool runFfmpeg(std::vector<std::string> arguments, const std::string& extra, con
     std::istringstream words(extra);
     for (std::string word; words >> word;) argv.push_back(word);
     argv.push_back(path);
-    ProcessResult result = runProcess(argv);
+    ProcessResult result = runCachedGenerator(argv);
     if (result.exitStatus != 0) {
         ADD_FAILURE() << "ffmpeg could not make " << path << ": " << result.errors;
         return false;
