@@ -249,10 +249,6 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, 
     return ok;
 }
 
-pipeline::AudioFormat toPipeline(project::AudioFormat format) {
-    return static_cast<pipeline::AudioFormat>(static_cast<int>(format));
-}
-
 }  // namespace
 
 int runBuildCommand(const Arguments& arguments) {
@@ -306,12 +302,11 @@ int runBuildCommand(const Arguments& arguments) {
     pipeline::RealEngines engines(list, menuSettings);
     pipeline::BuildDriver driver(host, access, engines);
     pipeline::BuildRequest request;
-    request.mode = pipeline::BuildMode::ListToFolder;
+    request.mode = project::BuildMode::ListToFolder;
     request.outputFolder = settings.outputFolder;
     request.temporaryFolder = settings.temporaryFolder;
-    request.tvMode =
-        settings.tvMode == project::TvMode::Ntsc ? pipeline::TvMode::Ntsc : pipeline::TvMode::Pal;
-    request.audioFormat = toPipeline(settings.audioFormat);
+    request.tvMode = settings.tvMode;
+    request.audioFormat = settings.audioFormat;
     host.catchInterrupts();
     host.takeOverLog();
     switch (driver.start(request)) {

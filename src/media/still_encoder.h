@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/disc_format.h"
+
 namespace tavrel::media {
 
-// Values as the build settings store them.
-enum class TvMode { Pal = 0, Ntsc = 1 };
+using base::TvMode;
 
 struct StillResult {
     bool ok = false;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "base/disc_format.h"
 #include "base/folders.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -92,17 +93,6 @@ void drawBackground(const SurfaceView& page, const std::string& path) {
     if (!background.loadImageByExtension(path)) return;  // the page stays black; the build goes on
     background.drawStretched(page, page, 0, 0, page.width, page.height, 255,
                              PixelRect{0, 0, page.width, page.height});
-}
-
-const char* audioExtension(int audioFormat) {
-    switch (audioFormat) {
-        case 0:
-            return ".wav";
-        case 1:
-            return ".ac3";
-        default:
-            return ".mp2";
-    }
 }
 
 void removeIfPresent(const std::string& path) {
@@ -212,7 +202,8 @@ void RenderMenuPage(const MenuPageContent& parent, int albumIndex, MenuPageFiles
         produced.bitmap = stem + "1.bmp";
         produced.stillVideo = stem + ".m2v";
         produced.vob = stem + ".vob";
-        produced.audio = stem + audioExtension(options.audioFormat);
+        produced.audio =
+            stem + base::audioExtension(static_cast<base::AudioFormat>(options.audioFormat));
         // The ripped copy of a CD track has served its purpose once converted; a file of that
         // name that is not this song's source is the user's and stays.
         const std::string ripped = folder + name + ".wav";

@@ -178,7 +178,7 @@ bool BuildDriver::checkFreeSpace(const std::string& destination, const std::stri
 
 BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     const TempNames names(request.temporaryFolder);
-    const char* format = audioFormatName(request.audioFormat);
+    const char* format = base::audioFormatName(request.audioFormat);
     m_lastConversionPercent = 0;
     m_lastMultiplexPercent = -1;
     m_lastAuthoringPercent = -1;
@@ -319,7 +319,7 @@ void BuildDriver::conversionProgress(int64_t position, int64_t total) {
     m_lastConversionPercent = percent;
     m_host.setProgressValue(percent);
     m_host.setProgressStatus(formatText("Converting audio files to %s files...%d%%",
-                                        audioFormatName(m_request.audioFormat), percent));
+                                        base::audioFormatName(m_request.audioFormat), percent));
     m_host.dispatchPendingEvents();
     pollCancel();
 }
@@ -331,7 +331,7 @@ void BuildDriver::multiplexProgress(double discSeconds) {
     m_lastMultiplexPercent = percent;
     m_host.setProgressValue(percent);
     m_host.setProgressStatus(formatText("Converting %s files to vob files...%d%%",
-                                        audioFormatName(m_request.audioFormat), percent));
+                                        base::audioFormatName(m_request.audioFormat), percent));
     m_host.dispatchPendingEvents();
 }
 

@@ -15,28 +15,4 @@ double BuildDisc::totalDuration() const {
     return total;
 }
 
-const char* audioFormatName(AudioFormat format) {
-    switch (format) {
-        case AudioFormat::Lpcm:
-            return "LPCM";
-        case AudioFormat::Ac3:
-            return "AC3";
-        case AudioFormat::Mp2:
-            return "MP2";
-    }
-    return "MP2";
-}
-
-const char* audioExtension(AudioFormat format) {
-    switch (format) {
-        case AudioFormat::Lpcm:
-            return ".wav";
-        case AudioFormat::Ac3:
-            return ".ac3";
-        case AudioFormat::Mp2:
-            return ".mp2";
-    }
-    return ".mp2";
-}
-
 }  // namespace tavrel::pipeline

@@ -5,18 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/disc_format.h"
+#include "project/build_settings.h"
+
 namespace tavrel::pipeline {
 
-enum class AudioFormat { Lpcm = 0, Ac3 = 1, Mp2 = 2 };
-enum class TvMode { Pal = 0, Ntsc = 1 };
-
-// Source and destination of a build, numbered as the settings file keeps them.
-enum class BuildMode {
-    FolderToRecorder = 0,
-    ListToFolder = 1,
-    ListToRecorder = 2,
-    FolderToFolder = 3,  // refused
-};
+using base::AudioFormat;
+using base::TvMode;
+using project::BuildMode;
 
 struct BuildSong {
     std::string title;
@@ -46,8 +42,5 @@ struct BuildRequest {
     bool deleteTemporaryFiles = false;  // build mode 2 only
     bool recorderAvailable = false;
 };
-
-const char* audioFormatName(AudioFormat format);  // "LPCM", "AC3", "MP2"
-const char* audioExtension(AudioFormat format);   // ".wav", ".ac3", ".mp2"
 
 }  // namespace tavrel::pipeline

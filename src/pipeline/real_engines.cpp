@@ -93,8 +93,7 @@ std::optional<std::string> RealEngines::convertAudio(const std::string& source,
 }
 
 void RealEngines::encodeStill(const std::string& picture, const std::string& video, TvMode tvMode) {
-    media::StillResult result = media::encodeStill(
-        picture, video, tvMode == TvMode::Ntsc ? media::TvMode::Ntsc : media::TvMode::Pal);
+    media::StillResult result = media::encodeStill(picture, video, tvMode);
     if (!result.ok) base::fatal("ERR:  %s\n", result.error.c_str());
 }
 

@@ -37,7 +37,7 @@ std::string TempNames::songBase(int album, int song, const std::string& title) c
 
 std::string TempNames::songAudio(int album, int song, const std::string& title,
                                  AudioFormat format) const {
-    return songBase(album, song, title) + audioExtension(format);
+    return songBase(album, song, title) + base::audioExtension(format);
 }
 
 std::string TempNames::songPicture(int album, int song, const std::string& title) const {

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "base/disc_format.h"
 #include "base/host.h"
 #include "project/audio_tree.h"
 #include "project/entry_record.h"
 
 namespace tavrel::project {
 
-enum class AudioFormat { Lpcm = 0, Ac3 = 1, Mp2 = 2 };
+using base::AudioFormat;
 
 inline constexpr int kMaxAlbums = 99;
 inline constexpr int kMaxSongsPerAlbum = 99;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/disc_format.h"
 #include "base/host.h"
 #include "project/audio_list.h"
 
@@ -13,7 +14,8 @@ namespace tavrel::project {
 
 enum class SourceType { AudioList = 0, DvdFolder = 1 };
 enum class DestinationType { Recorder = 0, DvdFolder = 1 };
-enum class TvMode { Pal = 0, Ntsc = 1 };
+using base::TvMode;
+// Source and destination of a build, numbered as the settings file keeps them.
 enum class BuildMode {
     FolderToRecorder = 0,
     ListToFolder = 1,

@@ -1,0 +1,13 @@
+#pragma once
+// The disc's TV system and audio format, shared by the settings, the encoders and the build.
+// The numbers are the ones option.ini stores; nothing here throws.
+
+namespace tavrel::base {
+
+enum class TvMode { Pal = 0, Ntsc = 1 };
+enum class AudioFormat { Lpcm = 0, Ac3 = 1, Mp2 = 2 };
+
+const char* audioFormatName(AudioFormat format);  // "LPCM", "AC3", "MP2"
+const char* audioExtension(AudioFormat format);   // ".wav", ".ac3", ".mp2"
+
+}  // namespace tavrel::base
