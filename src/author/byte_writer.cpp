@@ -16,16 +16,12 @@ void ByteWriter::put8(std::size_t offset, std::uint32_t value) {
 
 void ByteWriter::put16(std::size_t offset, std::uint32_t value) {
     ensure(offset + 2);
-    m_bytes[offset] = static_cast<std::uint8_t>(value >> 8);
-    m_bytes[offset + 1] = static_cast<std::uint8_t>(value);
+    writeBe16(m_bytes.data() + offset, value);
 }
 
 void ByteWriter::put32(std::size_t offset, std::uint32_t value) {
     ensure(offset + 4);
-    m_bytes[offset] = static_cast<std::uint8_t>(value >> 24);
-    m_bytes[offset + 1] = static_cast<std::uint8_t>(value >> 16);
-    m_bytes[offset + 2] = static_cast<std::uint8_t>(value >> 8);
-    m_bytes[offset + 3] = static_cast<std::uint8_t>(value);
+    writeBe32(m_bytes.data() + offset, value);
 }
 
 void ByteWriter::putBytes(std::size_t offset, const void* data, std::size_t count) {

@@ -48,7 +48,15 @@ inline constexpr int sectorsFor(std::size_t byteCount) {
     return static_cast<int>((byteCount + kSectorSize - 1) / kSectorSize);
 }
 
-// Big-endian reads from a buffer the caller has bounds-checked.
+// Big-endian writes and reads at a place in a buffer the caller has bounds-checked.
+inline void writeBe16(std::uint8_t* p, std::uint32_t value) {
+    p[0] = static_cast<std::uint8_t>(value >> 8);
+    p[1] = static_cast<std::uint8_t>(value);
+}
+inline void writeBe32(std::uint8_t* p, std::uint32_t value) {
+    writeBe16(p, value >> 16);
+    writeBe16(p + 2, value);
+}
 inline std::uint32_t readBe16(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
 }

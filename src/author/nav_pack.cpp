@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "author/byte_writer.h"
+
 namespace tavrel::author {
 namespace {
 
@@ -18,18 +20,6 @@ constexpr int kDsiData = 1031;
 constexpr int kSearchTable = 1265;
 constexpr int kAudioSync = 1433;
 constexpr int kSubpictureSync = 1449;
-
-void put16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value >> 8);
-    at[1] = static_cast<uint8_t>(value);
-}
-
-void put32(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value >> 24);
-    at[1] = static_cast<uint8_t>(value >> 16);
-    at[2] = static_cast<uint8_t>(value >> 8);
-    at[3] = static_cast<uint8_t>(value);
-}
 
 void writeButton(const NavButtonEntry& button, uint8_t* at) {
     if (button.autoAction) {
@@ -57,19 +47,19 @@ void writeNavPack(const NavPackValues& values, uint8_t* out) {
 
     static const uint8_t pciHeader[] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00};
     std::memcpy(out + kPciPacket, pciHeader, sizeof pciHeader);
-    put32(out + kPciData, values.sector);
-    put32(out + kPciData + 12, values.vobuStart);
-    put32(out + kPciData + 16, values.vobuEnd);
-    put32(out + kPciData + 20, values.sequenceEnd);
-    put32(out + kPciData + 24, values.cellElapsed);
+    writeBe32(out + kPciData, values.sector);
+    writeBe32(out + kPciData + 12, values.vobuStart);
+    writeBe32(out + kPciData + 16, values.vobuEnd);
+    writeBe32(out + kPciData + 20, values.sequenceEnd);
+    writeBe32(out + kPciData + 24, values.cellElapsed);
 
     if (values.highlight) {
         const int count = std::min<int>(static_cast<int>(values.buttons.size()), kMaxNavButtons);
-        put16(out + kHighlight, 1);
-        put32(out + kHighlight + 2, values.highlightStart);
-        put32(out + kHighlight + 6, 0xFFFFFFFF);
-        put32(out + kHighlight + 10, 0xFFFFFFFF);
-        put16(out + kHighlight + 14, 0x1000);
+        writeBe16(out + kHighlight, 1);
+        writeBe32(out + kHighlight + 2, values.highlightStart);
+        writeBe32(out + kHighlight + 6, 0xFFFFFFFF);
+        writeBe32(out + kHighlight + 10, 0xFFFFFFFF);
+        writeBe16(out + kHighlight + 14, 0x1000);
         out[kHighlight + 17] = static_cast<uint8_t>(count);
         out[kHighlight + 18] = static_cast<uint8_t>(count);
         std::memcpy(out + kColourTable, values.colourTable.data(), values.colourTable.size());
@@ -79,30 +69,30 @@ void writeNavPack(const NavPackValues& values, uint8_t* out) {
 
     static const uint8_t dsiHeader[] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01};
     std::memcpy(out + kDsiPacket, dsiHeader, sizeof dsiHeader);
-    put32(out + kDsiData, values.scr);
-    put32(out + kDsiData + 4, values.sector);
-    put32(out + kDsiData + 8, values.lastSectorOffset);
-    for (int i = 0; i < 3; ++i) put32(out + kDsiData + 12 + 4 * i, values.referenceOffsets[i]);
-    put16(out + kDsiData + 24, values.vobId);
+    writeBe32(out + kDsiData, values.scr);
+    writeBe32(out + kDsiData + 4, values.sector);
+    writeBe32(out + kDsiData + 8, values.lastSectorOffset);
+    for (int i = 0; i < 3; ++i) writeBe32(out + kDsiData + 12 + 4 * i, values.referenceOffsets[i]);
+    writeBe16(out + kDsiData + 24, values.vobId);
     out[kDsiData + 27] = values.cellNumber;
-    put32(out + kDsiData + 28, values.cellElapsed);
-    put32(out + kDsiData + 44, values.vobStart);
-    put32(out + kDsiData + 48, values.vobEnd);
+    writeBe32(out + kDsiData + 28, values.cellElapsed);
+    writeBe32(out + kDsiData + 44, values.vobStart);
+    writeBe32(out + kDsiData + 48, values.vobEnd);
 
     uint8_t* search = out + kSearchTable;
-    put32(search, values.nextVideo);
-    for (int k = 0; k < kSearchSteps; ++k) put32(search + 4 + 4 * k, values.forward[k]);
-    put32(search + 80, values.next);
-    put32(search + 84, values.previous);
-    for (int k = 0; k < kSearchSteps; ++k) put32(search + 88 + 4 * k, values.backward[k]);
-    put32(search + 164, values.previousVideo);
+    writeBe32(search, values.nextVideo);
+    for (int k = 0; k < kSearchSteps; ++k) writeBe32(search + 4 + 4 * k, values.forward[k]);
+    writeBe32(search + 80, values.next);
+    writeBe32(search + 84, values.previous);
+    for (int k = 0; k < kSearchSteps; ++k) writeBe32(search + 88 + 4 * k, values.backward[k]);
+    writeBe32(search + 164, values.previousVideo);
 
     const int audio = std::min<int>(static_cast<int>(values.audioSync.size()), kMaxAudioSync);
-    for (int i = 0; i < audio; ++i) put16(out + kAudioSync + 2 * i, values.audioSync[i]);
+    for (int i = 0; i < audio; ++i) writeBe16(out + kAudioSync + 2 * i, values.audioSync[i]);
     const int pictures =
         std::min<int>(static_cast<int>(values.subpictureSync.size()), kMaxSubpictureSync);
     for (int i = 0; i < pictures; ++i)
-        put32(out + kSubpictureSync + 4 * i, values.subpictureSync[i]);
+        writeBe32(out + kSubpictureSync + 4 * i, values.subpictureSync[i]);
 }
 
 void linkButtonsInRing(std::vector<NavButtonEntry>& buttons) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "author/byte_writer.h"
 #include "base/log.h"
 
 namespace tavrel::author {
@@ -71,11 +72,6 @@ void encodeLine(NibbleWriter& writer, const std::uint8_t* line) {
         x = end;
     }
     writer.alignToByte();
-}
-
-void putBe16(std::vector<std::uint8_t>& out, std::size_t offset, std::size_t value) {
-    out[offset] = static_cast<std::uint8_t>(value >> 8);
-    out[offset + 1] = static_cast<std::uint8_t>(value);
 }
 
 void appendBe16(std::vector<std::uint8_t>& out, std::size_t value) {
@@ -175,8 +171,8 @@ std::vector<std::uint8_t> encodeSubPictureUnit(std::span<const std::uint8_t> ove
     unit.push_back(0xFF);
     if (unit.size() % 2 != 0) unit.push_back(0xFF);
     if (unit.size() >= kSubPictureUnitLimit) return {};
-    putBe16(unit, 0, unit.size());
-    putBe16(unit, 2, control);
+    writeBe16(unit.data(), static_cast<std::uint32_t>(unit.size()));
+    writeBe16(unit.data() + 2, static_cast<std::uint32_t>(control));
     return unit;
 }
 
