@@ -66,9 +66,4 @@ std::string configFolder() {
     return folder;
 }
 
-std::string userDataFolder() {
-    std::string xdg = environment("XDG_DATA_HOME");
-    return withTrailingSlash((xdg.empty() ? homeFolder() + ".local/share" : xdg) + "/tavrel");
-}
-
 }  // namespace tavrel::base

@@ -11,7 +11,6 @@ namespace tavrel::base {
 std::string dataFolder();
 std::string configFolder();    // created on first use
 std::string homeFolder();      // $HOME/, or the user database's home
-std::string userDataFolder();  // $XDG_DATA_HOME/tavrel/ (default ~/.local/share/tavrel/)
 
 // Appends "/" unless the text already ends with one (an empty text stays empty).
 std::string withTrailingSlash(std::string folder);

@@ -104,10 +104,6 @@ int IniFile::readInt(std::string_view section, std::string_view key, int fallbac
     return parseLeadingInt(entry->value);
 }
 
-bool IniFile::hasKey(std::string_view section, std::string_view key) const {
-    return find(section, key) != nullptr;
-}
-
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
     // A line break inside a value would start another key or section when the file is read.
     std::string flat(value);
@@ -127,15 +123,6 @@ void IniFile::writeString(std::string_view section, std::string_view key, std::s
 
 void IniFile::writeInt(std::string_view section, std::string_view key, int value) {
     writeString(section, key, std::to_string(value));
-}
-
-void IniFile::removeSection(std::string_view section) {
-    auto it = m_sectionIndex.find(lower(section));
-    if (it == m_sectionIndex.end()) return;
-    m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(it->second));
-    m_sectionIndex.clear();
-    for (size_t i = 0; i < m_sections.size(); ++i)
-        m_sectionIndex.emplace(lower(m_sections[i].name), i);
 }
 
 void IniFile::clear() {

@@ -32,13 +32,10 @@ public:
                            std::string_view fallback = {}) const;
     // Leading decimal number of the value ("12ab" is 12, "ab" is 0), or fallback when absent.
     int readInt(std::string_view section, std::string_view key, int fallback) const;
-    bool hasKey(std::string_view section, std::string_view key) const;
 
     // Creates the section and the key as needed; a new key goes to the end of its section.
     void writeString(std::string_view section, std::string_view key, std::string_view value);
     void writeInt(std::string_view section, std::string_view key, int value);
-    void removeSection(std::string_view section);
-    void clear();
 
     // Writes path() (or another path) atomically; false with errorText() set on failure.
     bool save() { return saveAs(m_path); }
@@ -61,6 +58,7 @@ private:
 
     // False when the text holds more than kMaxEntries sections and keys.
     bool parse(std::string_view text);
+    void clear();
     const Entry* find(std::string_view section, std::string_view key) const;
     Section& sectionFor(std::string_view name);
 
