@@ -107,7 +107,6 @@ public:
     std::vector<std::uint8_t>& opacityPlane() { return m_opacity; }
     const std::vector<std::uint8_t>& opacityPlane() const { return m_opacity; }
     void createOpacityPlane(std::uint8_t fill = 255);
-    void dropOpacityPlane() { m_opacity.clear(); }
     // Opacity of column x, row y from the top; 255 without a plane.
     std::uint8_t opacityAt(int x, int y) const;
 
