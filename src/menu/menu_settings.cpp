@@ -1,5 +1,7 @@
 #include "menu/menu_settings.h"
 
+#include <algorithm>
+
 #include "base/folders.h"
 
 namespace tavrel::menu {
@@ -12,6 +14,13 @@ std::uint8_t readByte(const base::IniFile& file, const char* key, int fallback) 
 }
 
 }  // namespace
+
+FontDescription drawableFont(FontDescription font) {
+    font.height = std::clamp(font.height, -kMaxFontHeight, kMaxFontHeight);
+    if (font.weight != 0) font.weight = std::clamp(font.weight, 100, 1000);
+    font.faceName = cutFaceName(font.faceName);
+    return font;
+}
 
 std::string defaultBackgroundPath() { return base::dataFolder() + "background/sky.jpg"; }
 
@@ -44,6 +53,7 @@ MenuSettings loadMenuSettings(const base::IniFile& file) {
     f.pitchAndFamily = readByte(file, "Pitch And Family", 34);
     f.faceName = cutFaceName(file.readString(kFontSection, "Face Name", "Arial"));
     s.textColour = static_cast<std::uint32_t>(file.readInt(kFontSection, "Color", 255));
+    f = drawableFont(f);
     return s;
 }
 

@@ -28,8 +28,15 @@ std::string defaultBackgroundPath();
 // The values of a first run: default background, red Arial of 16 pixels.
 MenuSettings defaultMenuSettings();
 
+// Characters never grow beyond a page (the PAL page height, in pixels).
+inline constexpr int kMaxFontHeight = 576;
+
+// The description with its height within +-kMaxFontHeight, its weight within 100..1000 (0
+// stays "normal") and its face name cut to 31 bytes, so any font from a settings file draws.
+FontDescription drawableFont(FontDescription font);
+
 // Every [Menu] and [Font] key, with the defaults for missing keys; a non-number reads as 0. The
-// character set is 0 after loading; a face name is cut to 31 bytes (never inside a character).
+// character set is 0 after loading; the font is made drawable (drawableFont).
 MenuSettings loadMenuSettings(const base::IniFile& file);
 
 // Writes [Font] Height .. Face Name, Color, then [Menu] Background Index, Use Other Background,

@@ -34,18 +34,8 @@ constexpr Label kLabels[] = {
     {kPageMenu, kSlotMenu, "menu", 550, 0},
 };
 
-// On album-list pages the "Album N - " numbering is left out: the text starts two characters
-// after the first "-".
 std::string drawnTitle(const std::string& title, PageKind kind) {
-    if (kind != PageKind::AlbumList) return title;
-    const std::size_t dash = title.find('-');
-    if (dash == std::string::npos) return title;
-    std::size_t start = dash + 1;
-    if (start < title.size()) ++start;
-    // Never start inside a UTF-8 character.
-    while (start < title.size() && (static_cast<unsigned char>(title[start]) & 0xC0) == 0x80)
-        ++start;
-    return title.substr(std::min(start, title.size()));
+    return kind == PageKind::AlbumList ? withoutAlbumNumber(title) : title;
 }
 
 // The arrow and its mask from the data folder; both 32 x 32. Drawn where the mask is black.
@@ -101,6 +91,17 @@ void removeIfPresent(const std::string& path) {
 }
 
 }  // namespace
+
+std::string withoutAlbumNumber(const std::string& title) {
+    const std::size_t dash = title.find('-');
+    if (dash == std::string::npos) return title;
+    std::size_t start = dash + 1;
+    if (start < title.size()) ++start;
+    // Never start inside a UTF-8 character.
+    while (start < title.size() && (static_cast<unsigned char>(title[start]) & 0xC0) == 0x80)
+        ++start;
+    return title.substr(std::min(start, title.size()));
+}
 
 MenuPageContent pageContentOf(const project::Node& parent) {
     MenuPageContent content;

@@ -37,6 +37,10 @@ struct MenuPageContent {
 // album-list page.
 MenuPageContent pageContentOf(const project::Node& parent);
 
+// An album's title as album-list pages show it: from two characters after its first "-", so
+// "Album 3 - My album" shows as "My album".
+std::string withoutAlbumNumber(const std::string& title);
+
 // Page flags; only the low byte is read.
 inline constexpr int kPagePrevious = 1;
 inline constexpr int kPageNext = 2;

@@ -1,0 +1,77 @@
+#include "menu/menu_preview.h"
+
+#include <cstring>
+
+#include "base/text.h"
+#include "menu/page_renderer.h"
+#include "menu/text_drawing.h"
+#include "project/audio_tree.h"
+
+namespace tavrel::menu {
+
+namespace {
+
+constexpr const char* kEmptyListText = "Tavrel";
+constexpr const char* kNextText = "next";
+
+void takeTitles(const project::Node& parent, bool albums, PreviewText& text) {
+    const int count = parent.childCount();
+    for (int i = 0; i < count && i < kPreviewMaxLines; ++i) {
+        const std::string& title = parent.child(i)->record().title;
+        text.lines.push_back(albums ? withoutAlbumNumber(title) : title);
+    }
+    text.next = count > kPreviewMaxLines;
+}
+
+}  // namespace
+
+PreviewText previewTextOf(const project::Node* disc) {
+    PreviewText text;
+    const int albums = disc ? disc->childCount() : 0;
+    if (albums == 0 || (albums == 1 && disc->child(0)->childCount() == 0))
+        text.lines.push_back(kEmptyListText);
+    else if (albums == 1)
+        takeTitles(*disc->child(0), false, text);
+    else
+        takeTitles(*disc, true, text);
+    return text;
+}
+
+int previewLineX(int textWidth) { return (kPreviewAreaWidth - textWidth) / 2; }
+
+MenuPreview::MenuPreview()
+    : m_pixels(std::size_t(kStride) * std::size_t(kPreviewBufferHeight), 0) {}
+
+bool MenuPreview::loadBackground(const std::string& path, base::Host& host) {
+    auto image = std::make_unique<Image>();
+    if (!image->loadImageByExtension(path)) {
+        host.showMessage(base::formatText(kCannotLoadBackgroundMessage, path.c_str()));
+        return false;
+    }
+    if (image->width() != kPreviewAreaWidth || image->height() != kPreviewHeight)
+        image->resampleInPlace(kPreviewAreaWidth, kPreviewHeight);
+    m_background = std::move(image);
+    return true;
+}
+
+void MenuPreview::redraw(const project::Node* disc, const MenuSettings& settings) {
+    const SurfaceView view = page();
+    if (!m_background) {
+        for (int y = 0; y < kPreviewHeight; ++y)
+            std::memset(view.rowFromTop(y), 0xFF, std::size_t(kPreviewWidth) * 3);
+        return;
+    }
+    m_background->drawStretched(view, view, 0, 0, kPreviewWidth, kPreviewHeight, 255,
+                                PixelRect{0, 0, kPreviewBufferWidth, kPreviewBufferHeight});
+
+    const PreviewText text = previewTextOf(disc);
+    const TextFont font(settings.font);
+    for (std::size_t k = 0; k < text.lines.size(); ++k) {
+        const std::string& line = text.lines[k];
+        font.draw(view, previewLineX(font.measure(line).width),
+                  kPreviewFirstLineY + int(k) * kPreviewLinePitch, line, settings.textColour);
+    }
+    if (text.next) font.draw(view, kPreviewNextX, kPreviewNextY, kNextText, settings.textColour);
+}
+
+}  // namespace tavrel::menu
