@@ -245,7 +245,8 @@ TEST(ThumbnailLoaderBadInput, FiveHundredFilesGiveThumbnailsOfTheGoodOnesOnly) {
     }
     EXPECT_EQ(goods, 125);
     EXPECT_TRUE(huge);
-    const Thumbnail* big = byLabel(list.items(), "huge");
+    const std::vector<Thumbnail> items = list.items();
+    const Thumbnail* big = byLabel(items, "huge");
     ASSERT_TRUE(big);
     EXPECT_TRUE(near(at(*big, 0, 0), 128, 128, 128));
     EXPECT_TRUE(near(at(*big, 139, 139), 128, 128, 128));
