@@ -1,0 +1,85 @@
+#include "ui/thumbnail_list.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPixmap>
+
+namespace tavrel::ui {
+
+ThumbnailList::ThumbnailList(QWidget* parent) : QListWidget(parent) {
+    setViewMode(QListView::IconMode);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setWrapping(true);
+    setUniformItemSizes(true);
+    setIconSize(QSize(m_side, m_side));
+    makeLoader();
+}
+
+ThumbnailList::~ThumbnailList() {
+    // Joins the loader while the list is whole; calls it queued are dropped with the list.
+    m_loader.reset();
+}
+
+void ThumbnailList::makeLoader() {
+    menu::ThumbnailReceiver receiver;
+    receiver.cleared = [this] {
+        QMetaObject::invokeMethod(this, [this] { clear(); }, Qt::QueuedConnection);
+    };
+    receiver.thumbnail = [this](menu::Thumbnail thumbnail) {
+        auto shared = std::make_shared<menu::Thumbnail>(std::move(thumbnail));
+        QMetaObject::invokeMethod(this, [this, shared] { add(*shared); }, Qt::QueuedConnection);
+    };
+    receiver.finished = [this](int) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (--m_pendingLoads == 0) emit loaded();
+            },
+            Qt::QueuedConnection);
+    };
+    m_loader = std::make_unique<menu::ThumbnailLoader>(m_side, std::move(receiver));
+}
+
+void ThumbnailList::setThumbnailSize(int side) {
+    if (side == m_side) return;
+    m_side = side;
+    setIconSize(QSize(side, side));
+    m_loader.reset();
+    // Calls of the old loader still queued would count against the new one.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    m_pendingLoads = 0;
+    makeLoader();
+    if (!m_folder.isNull()) loadFolder(m_folder);
+}
+
+void ThumbnailList::loadFolder(const QString& folder) {
+    m_folder = folder;
+    ++m_pendingLoads;
+    m_loader->load(folder.toStdString());
+}
+
+void ThumbnailList::add(const menu::Thumbnail& thumbnail) {
+    const QImage image(thumbnail.pixels.data(), thumbnail.size, thumbnail.size,
+                       thumbnail.size * 3, QImage::Format_BGR888);
+    auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(image)),
+                                     QString::fromStdString(thumbnail.label));
+    item->setData(kPathRole, QString::fromStdString(thumbnail.path));
+    item->setData(kPositionRole, thumbnail.position);
+    item->setToolTip(QString::fromStdString(thumbnail.path));
+    addItem(item);
+}
+
+void ThumbnailList::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton) {
+        if (QListWidgetItem* item = itemAt(event->position().toPoint()))
+            emit thumbnailClicked(item->data(kPositionRole).toInt(),
+                                  item->data(kPathRole).toString());
+    }
+    QListWidget::mousePressEvent(event);
+}
+
+}  // namespace tavrel::ui
