@@ -7,8 +7,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <algorithm>
 
 #include "menu/colour_palette.h"
@@ -73,10 +71,10 @@ void ColourPalettePopup::paintEvent(QPaintEvent*) {
     for (int y = cell - 1; y < menu::kPaletteGridBottom; y += cell)
         painter.drawLine(0, y, menu::kPaletteColumns * cell - 2, y);
     if (m_cell.x() >= 0) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = QRect(m_cell.x() * cell - 1, m_cell.y() * cell - 1, cell + 1, cell + 1);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        // The focus rectangle: a dotted frame on the lines around the cell.
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(m_cell.x() * cell - 1, m_cell.y() * cell - 1, cell, cell);
     }
 
     painter.fillRect(0, menu::kPaletteGridBottom, width(), height() - menu::kPaletteGridBottom,

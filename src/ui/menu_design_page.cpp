@@ -1,0 +1,107 @@
+#include "ui/menu_design_page.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/colour_button.h"
+#include "ui/menu_preview_widget.h"
+#include "ui/thumbnail_list.h"
+
+namespace tavrel::ui {
+
+namespace {
+
+constexpr int kThumbnailSide = 140;
+
+}  // namespace
+
+QString backgroundFileFilters() {
+    return QStringLiteral(
+        "bmp file (*.bmp *.BMP);;"
+        "jpg file (*.jpg *.JPG *.jpeg *.JPEG);;"
+        "gif file (*.gif *.GIF *.Gif);;"
+        "all support file (*.bmp *.BMP *.jpg *.JPG *.jpeg *.JPEG *.gif *.GIF *.Gif)");
+}
+
+MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& settings,
+                               const QString& backgroundFolder, QWidget* parent)
+    : QWidget(parent), m_state(settings, backgroundFolder.toStdString()) {
+    m_preview = new MenuPreviewWidget(host, this);
+    m_preview->move(18, 18);
+    m_thumbnails = new ThumbnailList(this);
+    m_thumbnails->setGeometry(551, 18, 236, 360);
+    m_useOther = new QCheckBox(QStringLiteral("Use other image"), this);
+    m_useOther->setGeometry(18, 392, 124, 20);
+    m_path = new QLineEdit(this);
+    m_path->setReadOnly(true);
+    m_path->setGeometry(145, 390, 333, 24);
+    m_browse = new QPushButton(QStringLiteral("..."), this);
+    m_browse->setGeometry(492, 390, 39, 24);
+    m_fontLabel = new QLabel(this);
+    m_fontLabel->setGeometry(551, 392, 118, 20);
+    m_colour = new ColourButton(this);
+    m_colour->setGeometry(675, 392, 22, 20);
+    m_changeFont = new QPushButton(QStringLiteral("Change font"), this);
+    m_changeFont->setGeometry(703, 390, 84, 24);
+    setMinimumSize(800, 426);
+
+    askBackgroundFile = [this] {
+        return QFileDialog::getOpenFileName(this, QString::fromUtf8(kChangeBackgroundTitle),
+                                            QString(), backgroundFileFilters());
+    };
+    askFont = [this](const menu::FontDescription& current) { return chooseMenuFont(current, this); };
+
+    connect(m_thumbnails, &ThumbnailList::thumbnailClicked, this,
+            [this](int position, const QString& path) {
+                apply(m_state.chooseBuiltIn(position, path.toStdString()));
+            });
+    connect(m_useOther, &QCheckBox::clicked, this, [this] { apply(m_state.toggleUseOther()); });
+    connect(m_browse, &QPushButton::clicked, this, &MenuDesignPage::chooseFile);
+    connect(m_changeFont, &QPushButton::clicked, this, &MenuDesignPage::changeFont);
+    connect(m_colour, &ColourButton::colourChanged, this,
+            [this](std::uint32_t colour) { apply(m_state.setTextColour(colour)); });
+
+    m_preview->setSettings(m_state.settings());
+    m_preview->loadBackground(m_state.settings().backgroundPath);
+    showState();
+    m_thumbnails->setThumbnailSize(kThumbnailSide);
+    m_thumbnails->loadFolder(backgroundFolder);
+}
+
+void MenuDesignPage::setAudioList(project::AudioList* list) { m_preview->setAudioList(list); }
+
+void MenuDesignPage::apply(menu::PreviewUpdate update) {
+    showState();
+    if (update == menu::PreviewUpdate::None) return;
+    // A background that cannot be loaded is reported and the old picture stays on show.
+    if (update == menu::PreviewUpdate::LoadBackground)
+        m_preview->loadBackground(m_state.settings().backgroundPath);
+    m_preview->setSettings(m_state.settings());
+    emit settingsChanged();
+}
+
+void MenuDesignPage::chooseFile() {
+    const QString path = askBackgroundFile ? askBackgroundFile() : QString();
+    if (path.isEmpty()) return;
+    apply(m_state.chooseOtherFile(path.toStdString()));
+}
+
+void MenuDesignPage::changeFont() {
+    if (!askFont) return;
+    const std::optional<FontChoice> choice = askFont(m_state.settings().font);
+    if (!choice) return;
+    apply(m_state.acceptFontDialog(choice->font, choice->colour));
+}
+
+void MenuDesignPage::showState() {
+    const menu::MenuSettings& s = m_state.settings();
+    m_useOther->setChecked(s.useOtherBackground);
+    m_path->setText(QString::fromStdString(s.otherBackgroundPath));
+    m_fontLabel->setText(QString::fromStdString(m_state.fontLabel()));
+    m_colour->setColour(s.textColour);
+}
+
+}  // namespace tavrel::ui

@@ -1,0 +1,131 @@
+#include "ui/menu_design_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "base/folders.h"
+#include "menu/background_folder.h"
+#include "menu/image.h"
+#include "support/scripted_host.h"
+#include "support/temp_folder.h"
+#include "ui/colour_button.h"
+#include "ui/menu_preview_widget.h"
+#include "ui/thumbnail_list.h"
+#include "widget_wait.h"
+
+namespace tavrel::ui {
+namespace {
+
+std::string writePlain(const testing::TempFolder& folder, const std::string& name,
+                       std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+    menu::Image picture;
+    EXPECT_TRUE(picture.create(518, 360, 24));
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 518; ++x) {
+            std::uint8_t* p = picture.rowFromTop(y) + 3 * x;
+            p[0] = blue, p[1] = green, p[2] = red;
+        }
+    EXPECT_TRUE(picture.saveBmp24(folder.file(name)));
+    return folder.file(name);
+}
+
+class MenuDesignPageTest : public ::testing::Test {
+protected:
+    MenuDesignPageTest()
+        : m_backgrounds(QString::fromStdString(base::dataFolder() + "background")),
+          m_page(m_host, menu::defaultMenuSettings(), m_backgrounds) {
+        m_page.show();
+    }
+    QRgb previewPixel(int x, int y) const { return m_page.preview()->pageCopy().pixel(x, y); }
+
+    testing::TempFolder m_folder;
+    testing::ScriptedHost m_host;
+    QString m_backgrounds;
+    MenuDesignPage m_page;
+};
+
+TEST_F(MenuDesignPageTest, FirstRunShowsTheDefaults) {
+    EXPECT_FALSE(m_page.useOtherImage()->isChecked());
+    EXPECT_EQ(m_page.pathField()->text(), "");
+    EXPECT_EQ(m_page.fontLabel()->text(), "Font : Arial");
+    EXPECT_EQ(m_page.colourButton()->colour(), 255u);
+    EXPECT_TRUE(m_page.preview()->preview().hasBackground());  // sky.jpg
+    EXPECT_TRUE(m_host.messages.empty());
+    ASSERT_TRUE(testing::waitFor([&] { return !m_page.thumbnails()->loading(); }));
+    EXPECT_EQ(m_page.thumbnails()->count(), 7);
+}
+
+TEST_F(MenuDesignPageTest, OtherFileToggleAndThumbnailChooseTheBackground) {
+    const std::string green = writePlain(m_folder, "green.bmp", 0, 200, 0);
+    m_page.askBackgroundFile = [&] { return QString::fromStdString(green); };
+    QTest::mouseClick(m_page.browseButton(), Qt::LeftButton);
+    EXPECT_TRUE(m_page.useOtherImage()->isChecked());
+    EXPECT_EQ(m_page.pathField()->text().toStdString(), green);
+    EXPECT_EQ(m_page.settings().backgroundPath, green);
+    EXPECT_EQ(previewPixel(2, 2), qRgb(0, 200, 0));
+
+    // Off: the built-in background by index, -1 meaning the folder's last entry.
+    QTest::mouseClick(m_page.useOtherImage(), Qt::LeftButton);
+    EXPECT_FALSE(m_page.useOtherImage()->isChecked());
+    const std::vector<std::string> names = menu::listBackgroundFolder(m_backgrounds.toStdString());
+    EXPECT_EQ(m_page.settings().backgroundPath, m_backgrounds.toStdString() + "/" + names.back());
+
+    // A thumbnail.
+    ASSERT_TRUE(testing::waitFor([&] { return !m_page.thumbnails()->loading(); }));
+    QListWidgetItem* item = m_page.thumbnails()->item(2);
+    m_page.thumbnails()->scrollToItem(item);
+    QTest::mouseClick(m_page.thumbnails()->viewport(), Qt::LeftButton, {},
+                      m_page.thumbnails()->visualItemRect(item).center());
+    const std::string path = item->data(ThumbnailList::kPathRole).toString().toStdString();
+    EXPECT_EQ(m_page.settings().backgroundPath, path);
+    EXPECT_EQ(m_page.settings().backgroundIndex, item->data(ThumbnailList::kPositionRole).toInt());
+
+    // On again: the other file comes back.
+    QTest::mouseClick(m_page.useOtherImage(), Qt::LeftButton);
+    EXPECT_EQ(m_page.settings().backgroundPath, green);
+    EXPECT_EQ(previewPixel(2, 2), qRgb(0, 200, 0));
+}
+
+TEST_F(MenuDesignPageTest, UnloadableFileIsReportedAndTheOldPictureStays) {
+    const std::string blue = writePlain(m_folder, "blue.bmp", 220, 0, 0);
+    testing::writeFile(m_folder.file("broken.gif"), "GIF89a?");
+    std::string next = blue;
+    m_page.askBackgroundFile = [&] { return QString::fromStdString(next); };
+    QTest::mouseClick(m_page.browseButton(), Qt::LeftButton);
+    next = m_folder.file("broken.gif");
+    QTest::mouseClick(m_page.browseButton(), Qt::LeftButton);
+    ASSERT_EQ(m_host.messages.size(), 1u);
+    EXPECT_EQ(m_host.messages[0].text, "Can not load file " + next);
+    EXPECT_EQ(m_page.settings().backgroundPath, next);  // the disc will use black
+    EXPECT_EQ(previewPixel(2, 2), qRgb(0, 0, 220));
+    // Cancel changes nothing.
+    next.clear();
+    QTest::mouseClick(m_page.browseButton(), Qt::LeftButton);
+    EXPECT_EQ(m_page.settings().backgroundPath, m_folder.file("broken.gif"));
+}
+
+TEST_F(MenuDesignPageTest, FontDialogSetsFontLabelAndColour) {
+    menu::FontDescription chosen;
+    chosen.faceName = "Liberation Serif";
+    chosen.height = -28;
+    m_page.askFont = [&](const menu::FontDescription& current) -> std::optional<FontChoice> {
+        EXPECT_EQ(current.faceName, "Arial");
+        return FontChoice{chosen, 0};
+    };
+    QTest::mouseClick(m_page.changeFontButton(), Qt::LeftButton);
+    EXPECT_EQ(m_page.fontLabel()->text(), "Font : Liberation Serif");
+    EXPECT_EQ(m_page.settings().font, chosen);
+    EXPECT_EQ(m_page.settings().textColour, 0u);
+    EXPECT_EQ(m_page.colourButton()->colour(), 0u);
+    m_page.askFont = [](const menu::FontDescription&) { return std::optional<FontChoice>(); };
+    QTest::mouseClick(m_page.changeFontButton(), Qt::LeftButton);
+    EXPECT_EQ(m_page.settings().font, chosen);
+}
+
+}  // namespace
+}  // namespace tavrel::ui
