@@ -70,12 +70,13 @@ int main(int argc, char** argv) {
         if (paints->paints[i] <= full) gaps.push_back(paints->paints[i] - paints->paints[i - 1]);
     std::sort(gaps.begin(), gaps.end());
     if (gaps.empty() || list->count() != expected) {
-        std::fprintf(stderr, "list holds %d of %d thumbnails, %zu paints\n", list->count(), expected,
-                     gaps.size());
+        std::fprintf(stderr, "list holds %d of %d thumbnails, %zu paints\n", list->count(),
+                     expected, gaps.size());
         return 1;
     }
-    std::printf("thumbnails %d, list full after %.0f ms, paints %zu, gap median %.1f ms, "
-                "max %.1f ms\n",
-                list->count(), full, gaps.size() + 1, gaps[gaps.size() / 2], gaps.back());
+    std::printf(
+        "thumbnails %d, list full after %.0f ms, paints %zu, gap median %.1f ms, "
+        "max %.1f ms\n",
+        list->count(), full, gaps.size() + 1, gaps[gaps.size() / 2], gaps.back());
     return 0;
 }

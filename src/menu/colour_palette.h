@@ -13,7 +13,7 @@ inline constexpr int kPaletteWidth = 191;
 inline constexpr int kPaletteHeight = 150;
 inline constexpr int kPaletteColumns = 19;
 inline constexpr int kPaletteRows = 12;
-inline constexpr int kPaletteCell = 10;   // a 9 x 9 square and a 1-pixel line
+inline constexpr int kPaletteCell = 10;  // a 9 x 9 square and a 1-pixel line
 inline constexpr int kPaletteGridBottom = kPaletteRows * kPaletteCell;  // the strip below: 120..150
 
 // The colour of a grid cell; column and row must lie in the grid.

@@ -17,10 +17,8 @@ std::string labelOf(const std::string& name) {
 }  // namespace
 
 FittedSize fitThumbnail(int width, int height, int side) {
-    if (height < width && width > side)
-        return {side, int(std::int64_t(height) * side / width)};
-    if (height >= width && height > side)
-        return {int(std::int64_t(width) * side / height), side};
+    if (height < width && width > side) return {side, int(std::int64_t(height) * side / width)};
+    if (height >= width && height > side) return {int(std::int64_t(width) * side / height), side};
     return {width, height};
 }
 

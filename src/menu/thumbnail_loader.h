@@ -28,9 +28,9 @@ struct Thumbnail {
 };
 
 struct ThumbnailReceiver {
-    std::function<void()> cleared;                    // a load began: empty the list
-    std::function<void(Thumbnail)> thumbnail;         // one more item, in item order
-    std::function<void(int items)> finished;          // the load ended (stopped or complete)
+    std::function<void()> cleared;             // a load began: empty the list
+    std::function<void(Thumbnail)> thumbnail;  // one more item, in item order
+    std::function<void(int items)> finished;   // the load ended (stopped or complete)
 };
 
 // The picture's size inside a side x side cell: the aspect ratio kept, never enlarged.

@@ -128,7 +128,8 @@ void ColourPalettePopup::mouseMoveEvent(QMouseEvent* event) {
 void ColourPalettePopup::mousePressEvent(QMouseEvent* event) {
     // A press outside must not close the popup as Qt's popups do: it picks a screen colour.
     m_pressedOnMoreColours = moreColoursRect().contains(event->position().toPoint());
-    if (!m_pressedOnMoreColours) pick(event->position().toPoint(), event->globalPosition().toPoint());
+    if (!m_pressedOnMoreColours)
+        pick(event->position().toPoint(), event->globalPosition().toPoint());
 }
 
 void ColourPalettePopup::mouseReleaseEvent(QMouseEvent* event) {

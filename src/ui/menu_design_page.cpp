@@ -52,7 +52,9 @@ MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& setti
         return QFileDialog::getOpenFileName(this, QString::fromUtf8(kChangeBackgroundTitle),
                                             QString(), backgroundFileFilters());
     };
-    askFont = [this](const menu::FontDescription& current) { return chooseMenuFont(current, this); };
+    askFont = [this](const menu::FontDescription& current) {
+        return chooseMenuFont(current, this);
+    };
 
     connect(m_thumbnails, &ThumbnailList::thumbnailClicked, this,
             [this](int position, const QString& path) {

@@ -26,11 +26,13 @@ ThumbnailList::~ThumbnailList() {
 void ThumbnailList::makeLoader() {
     menu::ThumbnailReceiver receiver;
     receiver.cleared = [this] {
-        QMetaObject::invokeMethod(this, [this] { clear(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { clear(); }, Qt::QueuedConnection);
     };
     receiver.thumbnail = [this](menu::Thumbnail thumbnail) {
         auto shared = std::make_shared<menu::Thumbnail>(std::move(thumbnail));
-        QMetaObject::invokeMethod(this, [this, shared] { add(*shared); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, shared] { add(*shared); }, Qt::QueuedConnection);
     };
     receiver.finished = [this](int) {
         QMetaObject::invokeMethod(
@@ -62,8 +64,8 @@ void ThumbnailList::loadFolder(const QString& folder) {
 }
 
 void ThumbnailList::add(const menu::Thumbnail& thumbnail) {
-    const QImage image(thumbnail.pixels.data(), thumbnail.size, thumbnail.size,
-                       thumbnail.size * 3, QImage::Format_BGR888);
+    const QImage image(thumbnail.pixels.data(), thumbnail.size, thumbnail.size, thumbnail.size * 3,
+                       QImage::Format_BGR888);
     auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(image)),
                                      QString::fromStdString(thumbnail.label));
     item->setData(kPathRole, QString::fromStdString(thumbnail.path));

@@ -15,16 +15,15 @@ TEST(ColourPalette, GridHoldsTheGreyRampAndTheSixLevelColours) {
         int red, green, blue;
     };
     const Case cases[] = {
-        {0, 0, 255, 255, 255}, {0, 4, 163, 163, 163}, {0, 10, 23, 23, 23}, {0, 11, 0, 0, 0},
-        {1, 0, 0, 0, 0},       {6, 0, 0, 255, 0},     {1, 5, 0, 0, 255},   {7, 0, 51, 0, 0},
-        {13, 3, 102, 0, 153},  {18, 5, 102, 255, 255}, {1, 6, 153, 0, 0},  {9, 7, 204, 102, 51},
+        {0, 0, 255, 255, 255},   {0, 4, 163, 163, 163},  {0, 10, 23, 23, 23}, {0, 11, 0, 0, 0},
+        {1, 0, 0, 0, 0},         {6, 0, 0, 255, 0},      {1, 5, 0, 0, 255},   {7, 0, 51, 0, 0},
+        {13, 3, 102, 0, 153},    {18, 5, 102, 255, 255}, {1, 6, 153, 0, 0},   {9, 7, 204, 102, 51},
         {18, 11, 255, 255, 255}, {13, 6, 255, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.column << "," << c.row);
-        EXPECT_EQ(paletteCellColour(c.column, c.row), colourRef(std::uint8_t(c.red),
-                                                                std::uint8_t(c.green),
-                                                                std::uint8_t(c.blue)));
+        EXPECT_EQ(paletteCellColour(c.column, c.row),
+                  colourRef(std::uint8_t(c.red), std::uint8_t(c.green), std::uint8_t(c.blue)));
     }
     std::set<std::uint32_t> colours;
     for (int column = 1; column < kPaletteColumns; ++column)
@@ -37,8 +36,8 @@ TEST(ColourPalette, PixelsOnSquaresGiveTheirCellAndLinesGiveNothing) {
     EXPECT_EQ(paletteColourAt(8, 8), paletteCellColour(0, 0));
     EXPECT_EQ(paletteColourAt(10, 10), paletteCellColour(1, 1));
     EXPECT_EQ(paletteColourAt(188, 118), paletteCellColour(18, 11));
-    for (auto [x, y] : {std::pair{9, 0}, {0, 9}, {179, 5}, {5, 119}, {189, 5}, {190, 5},
-                        {5, 120}, {-1, 0}})
+    for (auto [x, y] :
+         {std::pair{9, 0}, {0, 9}, {179, 5}, {5, 119}, {189, 5}, {190, 5}, {5, 120}, {-1, 0}})
         EXPECT_FALSE(paletteColourAt(x, y)) << x << "," << y;
 }
 

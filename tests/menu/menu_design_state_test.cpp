@@ -1,12 +1,12 @@
 #include "menu/menu_design_state.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "base/ini_file.h"
@@ -72,10 +72,9 @@ TEST(MenuDesignState, ThumbnailClickChoosesTheBuiltInBackground) {
     const Case cases[] = {
         {"another thumbnail", 1, false, 2, PreviewUpdate::LoadBackground, 2, "/bg/c.jpg"},
         {"the chosen one", 2, false, 2, PreviewUpdate::None, 2, "/start.jpg"},
-        {"the chosen one while the other image is used", 2, true, 2,
-         PreviewUpdate::LoadBackground, 2, "/bg/c.jpg"},
-        {"first click of a first run", -1, false, 0, PreviewUpdate::LoadBackground, 0,
-         "/bg/c.jpg"},
+        {"the chosen one while the other image is used", 2, true, 2, PreviewUpdate::LoadBackground,
+         2, "/bg/c.jpg"},
+        {"first click of a first run", -1, false, 0, PreviewUpdate::LoadBackground, 0, "/bg/c.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,9 +171,8 @@ TEST(MenuDesignState, ColourButtonChangesTheTextColourOnlyWhenItDiffers) {
 
 TEST(MenuDesignState, AbsurdFontValuesFromTheSettingsFileBecomeDrawable) {
     testing::TempFolder folder;
-    testing::writeFile(folder.file("option.ini"),
-                       "[Font]\nHeight=-100000\nWeight=5\nFace Name=" + std::string(200, 'F') +
-                           "\n");
+    testing::writeFile(folder.file("option.ini"), "[Font]\nHeight=-100000\nWeight=5\nFace Name=" +
+                                                      std::string(200, 'F') + "\n");
     const MenuSettings s = loadMenuSettings(base::IniFile(folder.file("option.ini")));
     EXPECT_EQ(s.font.height, -kMaxFontHeight);
     EXPECT_EQ(s.font.weight, 100);

@@ -56,8 +56,7 @@ std::vector<std::uint8_t> expectedPage(const std::vector<std::string>& lines, bo
         }
     const TextFont font(defaultMenuSettings().font);
     for (std::size_t k = 0; k < lines.size(); ++k)
-        font.draw(view, (518 - font.measure(lines[k]).width) / 2, 50 + 40 * int(k), lines[k],
-                  255);
+        font.draw(view, (518 - font.measure(lines[k]).width) / 2, 50 + 40 * int(k), lines[k], 255);
     if (next) font.draw(view, 350, 290, "next", 255);
     return bytes;
 }
@@ -199,8 +198,8 @@ TEST(MenuPreview, BackgroundThatCannotBeLoadedIsReportedAndTheOldOneStays) {
     testing::ScriptedHost host;
     MenuPreview preview;
     ASSERT_TRUE(preview.loadBackground(good, host));
-    for (const std::string& bad : {folder.file("broken.jpg"), folder.file("missing.gif"),
-                                   folder.file("picture.png")}) {
+    for (const std::string& bad :
+         {folder.file("broken.jpg"), folder.file("missing.gif"), folder.file("picture.png")}) {
         EXPECT_FALSE(preview.loadBackground(bad, host));
         ASSERT_FALSE(host.messages.empty());
         EXPECT_EQ(host.messages.back().text, "Can not load file " + bad);

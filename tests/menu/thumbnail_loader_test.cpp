@@ -11,61 +11,13 @@
 #include "image_test_util.h"
 #include "menu/background_folder.h"
 #include "support/temp_folder.h"
+#include "thumbnail_fixtures.h"
 
 namespace tavrel::menu {
 namespace {
 
-// What a list would show: the thumbnails since the last "cleared", and how many loads ended.
-class CollectingList {
-public:
-    ThumbnailReceiver receiver() {
-        return {[this] {
-                    std::lock_guard lock(m_mutex);
-                    m_items.clear();
-                    ++m_clears;
-                },
-                [this](Thumbnail t) {
-                    std::lock_guard lock(m_mutex);
-                    EXPECT_EQ(t.item, int(m_items.size()));
-                    m_items.push_back(std::move(t));
-                },
-                [this](int items) {
-                    std::lock_guard lock(m_mutex);
-                    EXPECT_EQ(items, int(m_items.size()));
-                    ++m_finished;
-                }};
-    }
-    std::vector<Thumbnail> items() {
-        std::lock_guard lock(m_mutex);
-        return m_items;
-    }
-    std::vector<std::string> labels() {
-        std::vector<std::string> out;
-        for (const Thumbnail& t : items()) out.push_back(t.label);
-        return out;
-    }
-    int clears() {
-        std::lock_guard lock(m_mutex);
-        return m_clears;
-    }
-    int finished() {
-        std::lock_guard lock(m_mutex);
-        return m_finished;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<Thumbnail> m_items;
-    int m_clears = 0;
-    int m_finished = 0;
-};
-
-void makeJpeg(const std::string& path, int width, int height, const char* colour) {
-    ASSERT_TRUE(testing::runFfmpegTool({"-f", "lavfi", "-i",
-                                        std::string("color=c=") + colour + ":s=" +
-                                            std::to_string(width) + "x" + std::to_string(height),
-                                        "-frames:v", "1", "-q:v", "2", path}));
-}
+using testing::CollectingList;
+using testing::makeJpeg;
 
 std::uint32_t at(const Thumbnail& t, int x, int y) {
     const std::uint8_t* p = t.pixels.data() + (std::size_t(y) * std::size_t(t.size) + x) * 3;
@@ -164,35 +116,6 @@ TEST_F(ThumbnailLoaderTest, MissingOrEmptyFolderLeavesTheListEmpty) {
     EXPECT_EQ(list.finished(), 2);
 }
 
-// Run by hand under TAVREL_SANITIZE=thread or address as well: no report may appear.
-TEST_F(ThumbnailLoaderTest, StartedStoppedAndRestartedFiftyTimes) {
-    testing::TempFolder other;
-    makeJpeg(other.file("only.jpg"), 300, 200, "white");
-    CollectingList list;
-    {
-        ThumbnailLoader loader(140, list.receiver());
-        for (int i = 0; i < 50; ++i) {
-            loader.load(i % 2 ? other.path() : s_folder->path());
-            if (i % 3 == 0) loader.stop();
-        }
-        loader.load(s_folder->path());
-        loader.waitUntilIdle();
-        EXPECT_EQ(list.items().size(), 3u);
-        // Waiting loads of the same folder run to the end; dropped ones never begin.
-        EXPECT_EQ(list.clears(), list.finished());
-    }
-    // Loaders destroyed while they work never call their receiver afterwards.
-    for (int i = 0; i < 50; ++i) {
-        auto collected = std::make_unique<CollectingList>();
-        {
-            ThumbnailLoader loader(140, collected->receiver());
-            loader.load(s_folder->path());
-            if (i % 2) loader.load(other.path());
-        }
-        collected.reset();
-    }
-}
-
 TEST(ThumbnailLoaderBadInput, FiveHundredFilesGiveThumbnailsOfTheGoodOnesOnly) {
     testing::TempFolder folder;
     const std::string model = folder.file("model.jpeg");
@@ -216,7 +139,8 @@ TEST(ThumbnailLoaderBadInput, FiveHundredFilesGiveThumbnailsOfTheGoodOnesOnly) {
                 testing::writeFile(folder.file("good" + n + ".jpg"), good);
                 break;
             case 1:
-                testing::writeFile(folder.file("cut" + n + ".jpg"), good.substr(0, good.size() / 2));
+                testing::writeFile(folder.file("cut" + n + ".jpg"),
+                                   good.substr(0, good.size() / 2));
                 break;
             case 2:
                 testing::writeFile(folder.file("noise" + n + extensions[i % 7]),

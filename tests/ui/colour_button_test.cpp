@@ -50,8 +50,8 @@ TEST_F(ColourButtonTest, PopupOpensBelowTheButtonWithItsSize) {
     ASSERT_TRUE(popup);
     const QPoint bottomLeft = m_button->mapToGlobal(QPoint(0, m_button->height()));
     const QRect screen = m_button->screen()->geometry();
-    const menu::ScreenPoint at = menu::palettePlacement(bottomLeft.x(), bottomLeft.y(),
-                                                        screen.width(), screen.height());
+    const menu::ScreenPoint at =
+        menu::palettePlacement(bottomLeft.x(), bottomLeft.y(), screen.width(), screen.height());
     // The offscreen platform puts every window 2 pixels inside the place asked for.
     EXPECT_LE((popup->pos() - QPoint(at.x, at.y)).manhattanLength(), 4);
     EXPECT_EQ(popup->size(), QSize(191, 150));
@@ -137,13 +137,15 @@ TEST_F(ColourButtonTest, CommittedColourTurnsThePreviewText) {
     ASSERT_TRUE(preview.loadBackground(folder.file("grey.bmp")));
     preview.setSettings(state.settings());
     QObject::connect(m_button, &ColourButton::colourChanged, &preview, [&](std::uint32_t c) {
-        if (state.setTextColour(c) != menu::PreviewUpdate::None) preview.setSettings(state.settings());
+        if (state.setTextColour(c) != menu::PreviewUpdate::None)
+            preview.setSettings(state.settings());
     });
     auto count = [&](QRgb colour) {
         const QImage page = preview.pageCopy();
         int n = 0;
         for (int y = 50; y < 70; ++y)
-            for (int x = 0; x < page.width(); ++x) n += (page.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+            for (int x = 0; x < page.width(); ++x)
+                n += (page.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
         return n;
     };
     EXPECT_GT(count(qRgb(255, 0, 0)), 20);

@@ -33,7 +33,8 @@ double meanDifference(const std::string& rgb, menu::DrawnPage& page, int top, in
         const std::uint8_t* drawn = view.rowFromTop(y);
         const auto* decoded = reinterpret_cast<const std::uint8_t*>(rgb.data()) + y * 720 * 3;
         for (int x = 0; x < 720; ++x)
-            for (int c = 0; c < 3; ++c) sum += std::abs(int(decoded[3 * x + c]) - drawn[3 * x + 2 - c]);
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(decoded[3 * x + c]) - drawn[3 * x + 2 - c]);
     }
     return sum / (double(bottom - top) * 720 * 3);
 }
@@ -93,9 +94,11 @@ TEST(MenuDesignBuild, SongPagesTakeTheLookChosenOnThePage) {
                              "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     ASSERT_EQ(still.output.size(), 720u * 480u * 3u) << still.errors;
 
-    const menu::MenuPageContent content{menu::PageKind::Title, "Album 1", {{"tone", work.file("tone.wav")}}};
+    const menu::MenuPageContent content{
+        menu::PageKind::Title, "Album 1", {{"tone", work.file("tone.wav")}}};
     menu::DrawnPage chosen = menu::drawMenuPage(content, 0, 0, 0, true, page.settings());
-    menu::DrawnPage firstRun = menu::drawMenuPage(content, 0, 0, 0, true, menu::defaultMenuSettings());
+    menu::DrawnPage firstRun =
+        menu::drawMenuPage(content, 0, 0, 0, true, menu::defaultMenuSettings());
     // MPEG coding and 4:2:0 colour move pixels a little, most of all at the letters' edges.
     EXPECT_LT(meanDifference(still.output, chosen, 0, 480), 4.0);
     EXPECT_LT(meanDifference(still.output, chosen, 50, 100), 8.0);

@@ -29,8 +29,8 @@ TEST(ThumbnailList, ShowsTheBuiltInBackgroundsWithoutTheirExtensions) {
         labels.insert(list.item(i)->text());
         EXPECT_EQ(list.item(i)->icon().availableSizes().value(0), QSize(140, 140));
     }
-    EXPECT_EQ(labels, (std::set<QString>{"aurora", "night", "ocean", "paper", "plasma", "sky",
-                                         "sunset"}));
+    EXPECT_EQ(labels,
+              (std::set<QString>{"aurora", "night", "ocean", "paper", "plasma", "sky", "sunset"}));
 }
 
 TEST(ThumbnailList, AClickReportsTheFilesPlaceAmongTheFolderEntries) {
@@ -40,19 +40,20 @@ TEST(ThumbnailList, AClickReportsTheFilesPlaceAmongTheFolderEntries) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     list.loadFolder(backgroundFolder());
     ASSERT_TRUE(testing::waitFor([&] { return !list.loading(); }));
-    const std::vector<std::string> names = menu::listBackgroundFolder(backgroundFolder().toStdString());
+    const std::vector<std::string> names =
+        menu::listBackgroundFolder(backgroundFolder().toStdString());
     QSignalSpy clicks(&list, &ThumbnailList::thumbnailClicked);
     ASSERT_GE(list.count(), 3);
     for (int i : {0, list.count() - 1}) {
         QListWidgetItem* item = list.item(i);
         list.scrollToItem(item);
-        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
-                          list.visualItemRect(item).center());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(item).center());
         ASSERT_FALSE(clicks.isEmpty());
         const int position = clicks.back()[0].toInt();
         const QString path = clicks.back()[1].toString();
         ASSERT_LT(std::size_t(position), names.size());
-        EXPECT_EQ(path, backgroundFolder() + "/" + QString::fromStdString(names[std::size_t(position)]));
+        EXPECT_EQ(path,
+                  backgroundFolder() + "/" + QString::fromStdString(names[std::size_t(position)]));
         EXPECT_TRUE(path.endsWith(item->text() + ".jpg") || path.endsWith(item->text() + ".gif"));
         EXPECT_TRUE(item->isSelected());
     }
@@ -65,8 +66,7 @@ TEST(ThumbnailList, AClickReportsTheFilesPlaceAmongTheFolderEntries) {
 TEST(ThumbnailList, DestroyedWhileLoadingOrResizedNothingArrivesLate) {
     testing::TempFolder folder;
     ASSERT_EQ(testing::runProcess({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                                   "testsrc=s=1600x1200", "-frames:v", "1",
-                                   folder.file("big.jpg")})
+                                   "testsrc=s=1600x1200", "-frames:v", "1", folder.file("big.jpg")})
                   .exitStatus,
               0);
     const std::string big = testing::readFile(folder.file("big.jpg"));
