@@ -17,6 +17,14 @@ ColourButton::ColourButton(QWidget* parent) : QAbstractButton(parent) {
     connect(this, &QAbstractButton::clicked, this, &ColourButton::openPopup);
 }
 
+ColourButton::~ColourButton() {
+    // An open popup goes first, so its last commit finds no half-destroyed button.
+    if (m_popup) {
+        m_popup->disconnect(this);
+        delete m_popup.data();
+    }
+}
+
 ColourPalettePopup* ColourButton::popup() const { return m_popup.data(); }
 
 void ColourButton::setColour(std::uint32_t colour) {

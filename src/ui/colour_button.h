@@ -14,6 +14,7 @@ class ColourButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit ColourButton(QWidget* parent = nullptr);
+    ~ColourButton() override;
 
     std::uint32_t colour() const { return m_colour; }
     void setColour(std::uint32_t colour);

@@ -1,6 +1,5 @@
 #include "ui/thumbnail_list.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -24,23 +23,26 @@ ThumbnailList::~ThumbnailList() {
 }
 
 void ThumbnailList::makeLoader() {
-    menu::ThumbnailReceiver receiver;
-    receiver.cleared = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { clear(); }, Qt::QueuedConnection);
-    };
-    receiver.thumbnail = [this](menu::Thumbnail thumbnail) {
-        auto shared = std::make_shared<menu::Thumbnail>(std::move(thumbnail));
-        QMetaObject::invokeMethod(
-            this, [this, shared] { add(*shared); }, Qt::QueuedConnection);
-    };
-    receiver.finished = [this](int) {
+    // Calls of an earlier loader still queued carry its generation and are dropped.
+    const int generation = ++m_generation;
+    auto later = [this, generation](auto call) {
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (--m_pendingLoads == 0) emit loaded();
+            [this, generation, call] {
+                if (generation == m_generation) call();
             },
             Qt::QueuedConnection);
+    };
+    menu::ThumbnailReceiver receiver;
+    receiver.cleared = [this, later] { later([this] { clear(); }); };
+    receiver.thumbnail = [this, later](menu::Thumbnail thumbnail) {
+        auto shared = std::make_shared<const menu::Thumbnail>(std::move(thumbnail));
+        later([this, shared] { add(*shared); });
+    };
+    receiver.finished = [this, later](int) {
+        later([this] {
+            if (--m_pendingLoads == 0) emit loaded();
+        });
     };
     m_loader = std::make_unique<menu::ThumbnailLoader>(m_side, std::move(receiver));
 }
@@ -50,8 +52,6 @@ void ThumbnailList::setThumbnailSize(int side) {
     m_side = side;
     setIconSize(QSize(side, side));
     m_loader.reset();
-    // Calls of the old loader still queued would count against the new one.
-    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     m_pendingLoads = 0;
     makeLoader();
     if (!m_folder.isNull()) loadFolder(m_folder);

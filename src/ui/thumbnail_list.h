@@ -42,6 +42,7 @@ private:
     int m_side = 140;
     QString m_folder;
     int m_pendingLoads = 0;
+    int m_generation = 0;
     std::unique_ptr<menu::ThumbnailLoader> m_loader;
 };
 

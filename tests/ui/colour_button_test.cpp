@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -123,6 +124,18 @@ TEST_F(ColourButtonTest, ArrowKeysWalkTheGridAndReturnCommits) {
     QTest::keyClick(popup, Qt::Key_Return);
     ASSERT_TRUE(testing::waitFor([this] { return m_button->popup() == nullptr; }));
     EXPECT_EQ(m_button->colour(), colourRef(0, 0, 51));
+}
+
+TEST_F(ColourButtonTest, ButtonDestroyedWithItsPopupOpen) {
+    QSignalSpy changed(m_button, &ColourButton::colourChanged);
+    ColourPalettePopup* popup = open();
+    ASSERT_TRUE(popup);
+    QPointer<ColourPalettePopup> watch(popup);
+    QTest::mouseMove(popup, cellCentre(2, 2));
+    delete m_button;
+    m_button = nullptr;
+    EXPECT_FALSE(watch);
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ColourButtonTest, CommittedColourTurnsThePreviewText) {
