@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "menu/colour_palette.h"
 #include "menu/image.h"
@@ -124,6 +127,32 @@ TEST_F(ColourButtonTest, ArrowKeysWalkTheGridAndReturnCommits) {
     QTest::keyClick(popup, Qt::Key_Return);
     ASSERT_TRUE(testing::waitFor([this] { return m_button->popup() == nullptr; }));
     EXPECT_EQ(m_button->colour(), colourRef(0, 0, 51));
+}
+
+TEST_F(ColourButtonTest, MoreColoursOpensTheColourDialogAndCommitsItsChoice) {
+    QSignalSpy changed(m_button, &ColourButton::colourChanged);
+    ColourPalettePopup* popup = open();
+    ASSERT_TRUE(popup);
+    bool dialogSeen = false;
+    // The dialog runs modally; answer it from the event loop it runs.
+    QTimer::singleShot(0, [&] {
+        QTimer* poll = new QTimer(m_button);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            dialogSeen = true;
+            poll->stop();
+            dialog->setCurrentColor(QColor(10, 20, 30));
+            dialog->accept();
+        });
+        poll->start(5);
+    });
+    const QPoint more = ColourPalettePopup::moreColoursRect().center();
+    QTest::mousePress(popup, Qt::LeftButton, {}, more);
+    QTest::mouseRelease(popup, Qt::LeftButton, {}, more);
+    ASSERT_TRUE(testing::waitFor([&] { return dialogSeen && changed.count() == 1; }));
+    EXPECT_EQ(m_button->colour(), colourRef(10, 20, 30));
+    EXPECT_EQ(m_button->popup(), nullptr);
 }
 
 TEST_F(ColourButtonTest, ButtonDestroyedWithItsPopupOpen) {
