@@ -32,6 +32,11 @@ void ComputeDiscId(DiscRecord& disc) {
     disc.discId = (digitSum % 255) << 24 | (length & 0xFFFF) << 8 | static_cast<unsigned>(n);
 }
 
+std::string defaultTrackTitle(const DiscRecord& disc, int k) {
+    const bool data = disc.entries[static_cast<size_t>(k)].isData();
+    return base::formatText(data ? "DataTrack %02d" : "AudioTrack %02d", k + 1);
+}
+
 void ResetDiscTexts(DiscRecord& disc) {
     disc.artist = "no artist";
     disc.title = "no title";
@@ -46,7 +51,7 @@ void ResetDiscTexts(DiscRecord& disc) {
     disc.submittedVia = "Tavrel(CDDB) 1.0";
     for (int k = 0; k < disc.trackCount(); ++k) {
         TrackEntry& track = disc.entries[static_cast<size_t>(k)];
-        track.title = base::formatText(track.isData() ? "DataTrack %02d" : "AudioTrack %02d", k + 1);
+        track.title = defaultTrackTitle(disc, k);
         track.extendedData.clear();
     }
 }

@@ -56,6 +56,9 @@ std::string playTimeText(int sectors);
 // The standard CDDB disc id of the table of contents; also sets the disc length.
 void ComputeDiscId(DiscRecord& disc);
 
+// "AudioTrack %02d" or "DataTrack %02d" of track k (0-based), the title it has by default.
+std::string defaultTrackTitle(const DiscRecord& disc, int k);
+
 // The texts before any source was asked: "no artist", "AudioTrack %02d" / "DataTrack %02d"...
 void ResetDiscTexts(DiscRecord& disc);
 
