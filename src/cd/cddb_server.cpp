@@ -98,7 +98,7 @@ CddbServerSettings loadCddbServerSettings(const std::string& optionIniPath) {
 std::string serverDisabledText() {
     return "The CDDB server is not asked: it wants your e-mail address. Set it as \"E-mail=\" "
            "in section [CDDB] of " +
-           project::optionIniPath() + " (\"Server=\" and \"Port=\" choose another server).";
+           project::optionIniPath() + " (\"Server=\" and \"Port=\" choose another server)";
 }
 
 ServerEntry fetchServerEntry(const DiscRecord& disc, const CddbServerSettings& settings,

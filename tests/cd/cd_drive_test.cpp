@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "cd_image.h"
+#include "support/cd_image.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::cd {

@@ -9,7 +9,7 @@
 #include "cd/cd_player_file.h"
 #include "cd/local_cddb.h"
 #include "cd/title_lookup.h"
-#include "fake_cddb_server.h"
+#include "support/fake_cddb_server.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::cd {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cd/cd_drive.h"
-#include "cd_image.h"
+#include "support/cd_image.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::cd {

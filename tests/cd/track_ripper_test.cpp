@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "cd_image.h"
+#include "support/cd_image.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 

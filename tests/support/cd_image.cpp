@@ -1,4 +1,4 @@
-#include "cd_image.h"
+#include "support/cd_image.h"
 
 #include <cstdint>
 #include <cstdio>

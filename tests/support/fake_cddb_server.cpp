@@ -1,4 +1,4 @@
-#include "fake_cddb_server.h"
+#include "support/fake_cddb_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

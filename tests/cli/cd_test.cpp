@@ -1,0 +1,113 @@
+// tavrel-cli cd and rip on generated CUE/BIN images, as a user would run them; names come from
+// CD-Text and from a loopback CDDB server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/cd_image.h"
+#include "support/fake_cddb_server.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using tavrel::testing::CdImage;
+using tavrel::testing::readFile;
+using tavrel::testing::runProcess;
+using tavrel::testing::TempFolder;
+using tavrel::testing::writeCdImage;
+using tavrel::testing::writeFile;
+
+class CdCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Keep the user's option.ini, Cdplayer.ini and local database out of it.
+        setenv("TAVREL_CONFIG_DIR", dir.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        // Tracks of 300, 150 (data) and 12 sectors.
+        image = writeCdImage(dir.path(), "disc",
+                             {{300, false, "Intro"}, {150, true}, {12, false, "Out/ro"}},
+                             {"The Band", "Live"});
+    }
+    tavrel::testing::ProcessResult cli(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), TAVREL_CLI_PATH);
+        return runProcess(arguments);
+    }
+    TempFolder dir;
+    CdImage image;
+};
+
+TEST_F(CdCommands, CdPrintsTheTracksAndWhereTheNamesCameFrom) {
+    auto result = cli({"cd", image.cue});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    // Starts 0, 300, 450, lead-out 462: s = 2, 6, 8, digit sum 16 = 0x10; t = 612/75 - 2 = 6.
+    EXPECT_EQ(result.output,
+              image.cue +
+                  ": disc id 10000603, 3 tracks, 0:06.12\n"
+                  "Names from the disc's CD-Text\n"
+                  "Artist: The Band\n"
+                  "Title:  Live\n"
+                  "Year:   " +
+                  result.output.substr(result.output.find("Year:   ") + 8, 4) +
+                  "\n"
+                  "  01    0:03.74  Intro\n"
+                  "  02    0:01.74  DataTrack 02  (data, not ripped)\n"
+                  "  03    0:00.11  Out/ro\n");
+    EXPECT_NE(result.errors.find("E-mail="), std::string::npos) << result.errors;
+}
+
+TEST_F(CdCommands, RipWritesTheChosenTracks) {
+    const std::string out = dir.file("out/");
+    auto result = cli({"rip", image.cue, "--tracks", "3,1", "--output", out});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(result.output, "03  " + out + "Out_ro.wav\n01  " + out + "Intro.wav\n");
+    EXPECT_TRUE(readFile(out + "Intro.wav").substr(44) == image.trackBytes[0]);
+    EXPECT_TRUE(readFile(out + "Out_ro.wav").substr(44) == image.trackBytes[2]);
+    EXPECT_NE(result.errors.find("Ripping cd tracks...100%"), std::string::npos);
+}
+
+TEST_F(CdCommands, RipRefusesBadInput) {
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* text;
+    } cases[] = {
+        {{"rip", image.cue, "--tracks", "1,x", "--output", dir.file("o")}, 2, "--tracks takes"},
+        {{"rip", image.cue}, 2, "no --output"},
+        {{"rip", image.cue, "--tracks", "4", "--output", dir.file("o")}, 1, "no track 4"},
+        {{"rip", image.cue, "--tracks", "2", "--output", dir.file("o")}, 1, "data track"},
+        {{"rip", dir.file("none.cue"), "--output", dir.file("o")}, 1, "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto result = cli(c.arguments);
+        EXPECT_EQ(result.exitStatus, c.status);
+        EXPECT_NE(result.errors.find(c.text), std::string::npos) << result.errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("o")) &&
+                 !std::filesystem::is_empty(dir.file("o")));
+}
+
+TEST_F(CdCommands, NamesComeFromTheServerWhenAnEmailIsSet) {
+    tavrel::testing::FakeCddbServer server([](const std::string& request) {
+        if (request.find("cmd=cddb+query+10000603+3+150+450+600+8&") != std::string::npos)
+            return tavrel::testing::httpOk({"200 folk 10000603 Server Band / Server Album"});
+        return tavrel::testing::httpOk(
+            {"210 folk 10000603 CD database entry follows", "DTITLE=Server Band / Server Album",
+             "TTITLE0=First", "TTITLE1=Data", "TTITLE2=Third", "."});
+    });
+    std::filesystem::create_directories(dir.file("config"));
+    writeFile(dir.file("config/option.ini"), "[CDDB]\nServer=127.0.0.1\nPort=" +
+                                                 std::to_string(server.port()) +
+                                                 "\nE-mail=tester@example.org\n");
+    auto result = cli({"cd", image.cue});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_NE(result.output.find("Names from the CDDB server\nArtist: Server Band\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("  03    0:00.11  Third\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("data/tavrel/LocalCDDB/folk/10TO10")));
+}
+
+}  // namespace
