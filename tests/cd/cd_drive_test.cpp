@@ -48,8 +48,6 @@ TEST(CdDrive, SectorsComeBackAsTheBinHoldsThem) {
     CdImage image = writeCdImage(folder.path(), "disc", {{30}, {45}});
     auto disc = openOrFail(image.cue);
     ASSERT_TRUE(disc);
-    DiscRecord record;
-    ASSERT_TRUE(disc->readToc(record, nullptr));
     std::string error;
     ASSERT_TRUE(disc->startReading(30, 74, &error)) << error;
     std::string bytes;

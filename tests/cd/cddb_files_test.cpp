@@ -6,6 +6,7 @@
 #include "cd/cd_player_file.h"
 #include "cd/local_cddb.h"
 #include "cd/xmcd_entry.h"
+#include "disc_fixtures.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::cd {
@@ -14,21 +15,6 @@ namespace {
 using testing::readFile;
 using testing::TempFolder;
 using testing::writeFile;
-
-// Tracks at 0, 18000 and 36000, lead-out 54000: id 1802d003, 722 seconds.
-DiscRecord threeTrackDisc() {
-    DiscRecord disc;
-    const int starts[] = {0, 18000, 36000, 54000};
-    for (int i = 0; i < 4; ++i) {
-        TrackEntry entry;
-        entry.number = i < 3 ? static_cast<uint8_t>(i + 1) : kLeadOutNumber;
-        entry.start = starts[i];
-        disc.entries.push_back(entry);
-    }
-    ComputeDiscId(disc);
-    ResetDiscTexts(disc);
-    return disc;
-}
 
 const char* const kEntry =
     "#FILENAME=1802d003\n"

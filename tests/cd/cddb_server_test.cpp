@@ -9,6 +9,7 @@
 #include "cd/cd_player_file.h"
 #include "cd/local_cddb.h"
 #include "cd/title_lookup.h"
+#include "disc_fixtures.h"
 #include "support/fake_cddb_server.h"
 #include "support/temp_folder.h"
 
@@ -19,20 +20,6 @@ using testing::FakeCddbServer;
 using testing::FakeReply;
 using testing::httpOk;
 using Outcome = ServerEntry::Outcome;
-
-DiscRecord threeTrackDisc() {
-    DiscRecord disc;
-    const int starts[] = {0, 18000, 36000, 54000};
-    for (int i = 0; i < 4; ++i) {
-        TrackEntry entry;
-        entry.number = i < 3 ? static_cast<uint8_t>(i + 1) : kLeadOutNumber;
-        entry.start = starts[i];
-        disc.entries.push_back(entry);
-    }
-    ComputeDiscId(disc);
-    ResetDiscTexts(disc);
-    return disc;
-}
 
 std::vector<std::string> entryLines(const std::string& discId, const std::string& artist) {
     return {"210 rock " + discId + " CD database entry follows (until terminating `.')",
@@ -72,6 +59,16 @@ HttpLimits quickLimits() {
     limits.idleTimeoutMs = 300;
     limits.totalTimeoutMs = 1500;
     return limits;
+}
+
+// Files in folder, the server on 127.0.0.1:port.
+TitleSources loopbackSources(const testing::TempFolder& folder, int port) {
+    TitleSources sources;
+    sources.localRoot = folder.path() + "LocalCDDB/";
+    sources.cdPlayerFile = folder.file("Cdplayer.ini");
+    sources.server = {"127.0.0.1", port, "me@example.org"};
+    sources.limits = quickLimits();
+    return sources;
 }
 
 struct ServerFixture : ::testing::Test {
@@ -251,11 +248,7 @@ TEST(TitleLookup, TheServersEntryIsStoredAndWrittenToTheCdPlayerFile) {
         if (isQuery(request)) return httpOk({"200 jazz 1802d003 Band / Album"});
         return httpOk(entryLines("1802d003", "Band"));
     });
-    TitleSources sources;
-    sources.localRoot = folder.path() + "LocalCDDB/";
-    sources.cdPlayerFile = folder.file("Cdplayer.ini");
-    sources.server = {"127.0.0.1", server.port(), "me@example.org"};
-    sources.limits = quickLimits();
+    const TitleSources sources = loopbackSources(folder, server.port());
     DiscRecord disc = threeTrackDisc();
     EXPECT_EQ(LookUpTitles(disc, sources), TitleSource::Defaults);
     const ServerOutcome outcome = QueryServer(disc, sources, {});
@@ -280,11 +273,7 @@ TEST(TitleLookup, AFailingServerKeepsTheTextsFoundSoFar) {
     FakeReply garbage;
     garbage.bytes = "nonsense\r\n";
     FakeCddbServer server([&](const std::string&) { return garbage; });
-    TitleSources sources;
-    sources.localRoot = folder.path() + "LocalCDDB/";
-    sources.cdPlayerFile = folder.file("Cdplayer.ini");
-    sources.server = {"127.0.0.1", server.port(), "me@example.org"};
-    sources.limits = quickLimits();
+    const TitleSources sources = loopbackSources(folder, server.port());
     DiscRecord disc = threeTrackDisc();
     disc.artist = "Known";
     WriteCdPlayerFile(sources.cdPlayerFile, disc);

@@ -5,22 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "cd/cd_drive.h"
+#include "disc_fixtures.h"
 #include "support/cd_image.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::cd {
 namespace {
-
-DiscRecord discWithStarts(const std::vector<int>& starts) {
-    DiscRecord disc;
-    for (size_t i = 0; i < starts.size(); ++i) {
-        TrackEntry entry;
-        entry.number = i + 1 < starts.size() ? static_cast<uint8_t>(i + 1) : kLeadOutNumber;
-        entry.start = starts[i];
-        disc.entries.push_back(entry);
-    }
-    return disc;
-}
 
 TEST(DiscRecord, DiscIdOfThreeTracks) {
     // s = 2, 242, 482; digit sums 2 + 8 + 14 = 24; t = 722 - 2 = 720 = 0x2d0; n = 3.
