@@ -1,6 +1,7 @@
 #include "cli/cd_source.h"
 
 #include "base/text.h"
+#include "cd/track_ripper.h"
 #include "cli/terminal_text.h"
 
 namespace tavrel::cli {
@@ -53,6 +54,30 @@ std::string trackListText(const OpenedDisc& disc) {
                                  track.isData() ? "  (data, not ripped)" : "");
     }
     return terminalSafe(text);
+}
+
+std::vector<int> audioTracks(const cd::DiscRecord& disc) {
+    std::vector<int> tracks;
+    for (int k = 0; k < disc.trackCount(); ++k)
+        if (!disc.entries[static_cast<size_t>(k)].isData()) tracks.push_back(k);
+    return tracks;
+}
+
+bool addCdAlbum(project::AudioList& list, const std::string& source, const std::string& folder,
+                base::Host& host) {
+    std::unique_ptr<OpenedDisc> disc = openDisc(source, host);
+    if (!disc) return false;
+    const std::vector<int> tracks = audioTracks(disc->record);
+    if (tracks.empty()) {
+        host.showMessage("The disc has no audio tracks to rip", "Error", base::MessageIcon::Error);
+        return false;
+    }
+    const cd::RipOutcome outcome =
+        cd::RipSelectedTracks(*disc->cd, disc->record, tracks, folder, host);
+    if (outcome.cancelled || outcome.ripped.empty()) return false;
+    if (!list.empty()) list.AddAlbum();
+    cd::addRippedTracks(list, disc->record, outcome);
+    return true;
 }
 
 }  // namespace tavrel::cli

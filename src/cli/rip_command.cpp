@@ -109,8 +109,7 @@ int runRipCommand(const Arguments& arguments) {
             tracks.push_back(number - 1);
         }
     } else {
-        for (int k = 0; k < record.trackCount(); ++k)
-            if (!record.entries[static_cast<size_t>(k)].isData()) tracks.push_back(k);
+        tracks = audioTracks(record);
     }
     if (!disc->loaded.serverNote.empty()) host.showMessage(disc->loaded.serverNote, "Note", {});
     if (tracks.empty()) {

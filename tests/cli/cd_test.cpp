@@ -110,4 +110,14 @@ TEST_F(CdCommands, NamesComeFromTheServerWhenAnEmailIsSet) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("data/tavrel/LocalCDDB/folk/10TO10")));
 }
 
+TEST_F(CdCommands, BuildTakesTheCdsAudioTracksAsAnAlbum) {
+    auto result = cli({"build", "--cd", image.cue, "--output", dir.file("disc"), "--temp",
+                       dir.file("tmp")});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    // libdvdread's view of the result: the two audio tracks are the title's two chapters.
+    auto info = cli({"info", dir.file("disc")});
+    ASSERT_EQ(info.exitStatus, 0) << info.errors;
+    EXPECT_NE(info.output.find("Title 1: 2 chapters"), std::string::npos) << info.output;
+}
+
 }  // namespace
