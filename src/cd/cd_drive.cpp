@@ -142,8 +142,8 @@ bool CdDisc::readToc(DiscRecord& disc, std::string* error) {
     disc.entries.push_back(leadOut);
     for (size_t i = 0; i + 1 < disc.entries.size(); ++i)
         if (disc.entries[i].start < 0 || disc.entries[i + 1].start <= disc.entries[i].start)
-            return fail(base::formatText("a damaged table of contents (track %d)",
-                                         disc.entries[i].number));
+            return fail(
+                base::formatText("a damaged table of contents (track %d)", disc.entries[i].number));
     return true;
 }
 

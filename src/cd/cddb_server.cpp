@@ -68,9 +68,9 @@ std::optional<Match> matchOf(const std::string& text) {
     const size_t first = text.find(' ');
     if (first == std::string::npos) return std::nullopt;
     const size_t second = text.find(' ', first + 1);
-    Match match{text.substr(0, first), text.substr(first + 1, second == std::string::npos
-                                                                  ? std::string::npos
-                                                                  : second - first - 1)};
+    Match match{text.substr(0, first),
+                text.substr(first + 1,
+                            second == std::string::npos ? std::string::npos : second - first - 1)};
     for (char& c : match.category)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!isPlainWord(match.category, 32) || match.discId.size() != 8 ||
@@ -140,7 +140,8 @@ ServerEntry fetchServerEntry(const DiscRecord& disc, const CddbServerSettings& s
     const int code = replyCode(reply.lines.front());
     std::optional<Match> match;
     if (code == 200)
-        match = matchOf(reply.lines.front().substr(std::min<size_t>(4, reply.lines.front().size())));
+        match =
+            matchOf(reply.lines.front().substr(std::min<size_t>(4, reply.lines.front().size())));
     else if ((code == 210 || code == 211) && reply.lines.size() > 1 && reply.lines[1] != ".")
         match = matchOf(reply.lines[1]);
     if (!match) {

@@ -10,9 +10,12 @@
 
 namespace tavrel::cd {
 
+// The small window shown while a disc loads.
+inline constexpr const char* kGettingCddbDataText = "Getting CDDB data,please wait...";
+
 struct LoadedDisc {
     bool ok = false;
-    std::string error;       // why not ok: no disc, a damaged table of contents
+    std::string error;  // why not ok: no disc, a damaged table of contents
     TitleSource source = TitleSource::Defaults;
     std::string serverNote;  // why the server gave nothing ("" when it answered)
 };

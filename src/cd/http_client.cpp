@@ -104,8 +104,8 @@ bool Exchange::connectTo(const std::string& host, int port) {
     }
     m_error = "cannot connect to " + host + ":" + service;
     for (addrinfo* a = addresses; a; a = a->ai_next) {
-        m_socket.reset(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                a->ai_protocol));
+        m_socket.reset(
+            ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
         if (m_socket.fd() < 0) {
             m_error += std::string(": ") + std::strerror(errno);
             continue;
@@ -140,11 +140,12 @@ bool Exchange::sendAll(const std::string& text) {
     while (sent < text.size()) {
         const Wait wait = waitFor(POLLOUT, m_limits.idleTimeoutMs);
         if (wait != Wait::Ready) {
-            m_error = wait == Wait::Cancelled ? "cancelled" : "the server does not take the request";
+            m_error =
+                wait == Wait::Cancelled ? "cancelled" : "the server does not take the request";
             return false;
         }
-        const ssize_t n = ::send(m_socket.fd(), text.data() + sent, text.size() - sent,
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(m_socket.fd(), text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n <= 0) {
             m_error = std::string("sending failed: ") + std::strerror(errno);
@@ -178,7 +179,7 @@ bool Exchange::readLine(std::string& line) {
         }
         const Wait wait = waitFor(POLLIN, m_limits.idleTimeoutMs);
         if (wait != Wait::Ready) {
-            m_error = wait == Wait::Cancelled ? "cancelled"
+            m_error = wait == Wait::Cancelled  ? "cancelled"
                       : wait == Wait::TimedOut ? "no answer in time"
                                                : "waiting for the answer failed";
             return false;
@@ -217,7 +218,8 @@ HttpReply Exchange::run(const std::string& host, int port, const std::string& ta
     if (m_status != 200) return fail(base::formatText("the server answered HTTP %d", m_status));
     for (size_t headers = 0;; ++headers) {
         if (headers > kMaxHeaderLines) return fail("too many header lines");
-        if (!readLine(line)) return fail(m_error.empty() ? "the answer ends in its header" : m_error);
+        if (!readLine(line))
+            return fail(m_error.empty() ? "the answer ends in its header" : m_error);
         if (line.empty()) break;
     }
     HttpReply reply;

@@ -19,10 +19,10 @@ struct HttpLimits {
 };
 
 struct HttpReply {
-    bool ok = false;          // a 200 answer whose body was read as far as needed
-    int status = 0;           // the HTTP status code, 0 when none was read
+    bool ok = false;                 // a 200 answer whose body was read as far as needed
+    int status = 0;                  // the HTTP status code, 0 when none was read
     std::vector<std::string> lines;  // the body, line feeds and carriage returns removed
-    std::string error;        // why not ok, for a message
+    std::string error;               // why not ok, for a message
 };
 
 // True to stop waiting (the user cancelled).

@@ -98,9 +98,9 @@ size_t entryEnd(const std::string& text, size_t position) {
     while (lineStart != std::string::npos) {
         ++lineStart;
         const size_t lineEnd = text.find('\n', lineStart);
-        const std::string_view line(text.data() + lineStart,
-                                    (lineEnd == std::string::npos ? text.size() : lineEnd) -
-                                        lineStart);
+        const std::string_view line(
+            text.data() + lineStart,
+            (lineEnd == std::string::npos ? text.size() : lineEnd) - lineStart);
         if (line.find("#FILENAME") != std::string_view::npos) return lineStart;
         lineStart = lineEnd;
     }
@@ -110,8 +110,7 @@ size_t entryEnd(const std::string& text, size_t position) {
 }  // namespace
 
 std::string_view categoryName(int index) {
-    return index >= 0 && index < kCategoryCount ? kCategories[static_cast<size_t>(index)].name
-                                                : "";
+    return index >= 0 && index < kCategoryCount ? kCategories[static_cast<size_t>(index)].name : "";
 }
 
 int categoryGenreCode(int index) {
@@ -127,9 +126,8 @@ int categoryIndex(std::string_view name) {
 
 std::string defaultLocalCddbRoot() {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
-    const std::string base = dataHome && dataHome[0] == '/'
-                                 ? base::withTrailingSlash(dataHome)
-                                 : base::homeFolder() + ".local/share/";
+    const std::string base = dataHome && dataHome[0] == '/' ? base::withTrailingSlash(dataHome)
+                                                            : base::homeFolder() + ".local/share/";
     return base + "tavrel/LocalCDDB/";
 }
 
@@ -145,8 +143,8 @@ std::optional<size_t> LocalCddb::searchFile(const std::string& text, const DiscR
     while (lineStart < text.size()) {
         size_t lineEnd = text.find('\n', lineStart);
         if (lineEnd == std::string::npos) lineEnd = text.size();
-        const std::string_view line = std::string_view(text).substr(
-            lineStart, std::min(lineEnd - lineStart, kMaxLineBytes));
+        const std::string_view line =
+            std::string_view(text).substr(lineStart, std::min(lineEnd - lineStart, kMaxLineBytes));
         const size_t here = lineStart;
         lineStart = lineEnd + 1;
         if (line.find("#FILENAME") != std::string_view::npos) {

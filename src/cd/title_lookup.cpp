@@ -17,11 +17,16 @@ TitleSources TitleSources::defaults() {
 
 const char* titleSourceName(TitleSource source) {
     switch (source) {
-        case TitleSource::LocalDatabase: return "the local CDDB database";
-        case TitleSource::CdPlayerFile: return "Cdplayer.ini";
-        case TitleSource::Server: return "the CDDB server";
-        case TitleSource::CdText: return "the disc's CD-Text";
-        case TitleSource::Defaults: break;
+        case TitleSource::LocalDatabase:
+            return "the local CDDB database";
+        case TitleSource::CdPlayerFile:
+            return "Cdplayer.ini";
+        case TitleSource::Server:
+            return "the CDDB server";
+        case TitleSource::CdText:
+            return "the disc's CD-Text";
+        case TitleSource::Defaults:
+            break;
     }
     return "nowhere (default names)";
 }
@@ -57,8 +62,7 @@ ServerOutcome QueryServer(DiscRecord& disc, const TitleSources& sources,
 
 bool applyCdText(DiscRecord& disc, const CdText& text) {
     bool used = false;
-    auto take = [&](std::string& field, const std::string& fallbackText,
-                    const std::string& value) {
+    auto take = [&](std::string& field, const std::string& fallbackText, const std::string& value) {
         const std::string clean = cleanOutsideText(value);
         if (field != fallbackText || clean.empty()) return;
         field = clean;

@@ -29,7 +29,9 @@ private:
     bool createUnique(TrackWavFile& file, int track, std::string& path);
     bool cancelConfirmed();
     void showPercent(long long sectorsDone);
-    void showError(const std::string& text) { m_host.showMessage(text, "Error", MessageIcon::Error); }
+    void showError(const std::string& text) {
+        m_host.showMessage(text, "Error", MessageIcon::Error);
+    }
 
     CdDisc& m_cd;
     const DiscRecord& m_disc;
@@ -92,9 +94,10 @@ Ripper::TrackResult Ripper::ripTrack(int track, RippedTrack& ripped) {
         if (cancelConfirmed()) return TrackResult::Cancelled;
     }
     if (m_cd.readFailed()) {
-        showError(base::formatText("Could not read track %02d of %s at sector %d; the track is not "
-                               "added.",
-                               track + 1, m_cd.source().c_str(), entry.start + m_cd.sectorsRead()));
+        showError(
+            base::formatText("Could not read track %02d of %s at sector %d; the track is not "
+                             "added.",
+                             track + 1, m_cd.source().c_str(), entry.start + m_cd.sectorsRead()));
         return TrackResult::Failed;
     }
     if (!file.finish(&reason)) {
@@ -112,9 +115,9 @@ RipOutcome Ripper::run(const std::vector<int>& tracks) {
         if (track < 0 || track >= m_disc.trackCount()) continue;
         if (m_disc.entries[static_cast<size_t>(track)].isData()) {
             // Its sectors are no sound; as a WAV they would only be loud noise.
-            m_host.showMessage(base::formatText("Track %02d is a data track; it is not ripped.",
-                                                track + 1),
-                               {}, MessageIcon::Information);
+            m_host.showMessage(
+                base::formatText("Track %02d is a data track; it is not ripped.", track + 1), {},
+                MessageIcon::Information);
             ++outcome.failed;
             continue;
         }
@@ -124,7 +127,7 @@ RipOutcome Ripper::run(const std::vector<int>& tracks) {
     if (audio.empty()) return outcome;
     if (!base::createFolders(m_folder)) {
         showError(base::formatText("Error creating file %s", m_folder.c_str()) + "\n" +
-              base::systemErrorText(m_folder, errno));
+                  base::systemErrorText(m_folder, errno));
         outcome.failed += static_cast<int>(audio.size());
         return outcome;
     }
@@ -142,8 +145,7 @@ RipOutcome Ripper::run(const std::vector<int>& tracks) {
         m_done += m_disc.trackLength(audio[i]);
         if (result == TrackResult::Ripped) outcome.ripped.push_back(ripped);
         if (result == TrackResult::Failed) ++outcome.failed;
-        if (result == TrackResult::StopAll)
-            outcome.failed += static_cast<int>(audio.size() - i);
+        if (result == TrackResult::StopAll) outcome.failed += static_cast<int>(audio.size() - i);
         if (result == TrackResult::Cancelled) {
             // No song comes of a cancelled rip, so none of its files would ever be used.
             for (const RippedTrack& done : outcome.ripped) ::unlink(done.path.c_str());

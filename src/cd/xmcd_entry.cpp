@@ -145,8 +145,8 @@ std::string WriteEntry(const DiscRecord& disc) {
     out += "# Written by Tavrel from a CDDB server's answer\n";
     out += "#\n# Track frame offsets:\n";
     for (int k = 0; k < disc.trackCount(); ++k)
-        out += base::formatText("#\t%d\n", disc.entries[static_cast<size_t>(k)].start +
-                                               kPregapSectors);
+        out += base::formatText("#\t%d\n",
+                                disc.entries[static_cast<size_t>(k)].start + kPregapSectors);
     out += base::formatText("#\n# Disc length: %d seconds\n#\n", disc.discLength);
     out += base::formatText("# Revision: %d\n", disc.revision);
     out += "# Submitted via: " + disc.submittedVia + "\n#\n";

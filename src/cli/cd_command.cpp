@@ -42,11 +42,14 @@ int runCdCommand(const Arguments& arguments) {
             return 0;
         }
         if (argument == "--drives") {
-            for (const cd::DriveInfo& drive : cd::listDrives())
+            const auto drives = cd::listDrives();
+            if (drives.empty()) std::fprintf(stderr, "No CD drive found\n");
+            for (const cd::DriveInfo& drive : drives)
                 std::printf("%s\n", terminalSafe(drive.description).c_str());
             return 0;
         }
-        if (argument.size() > 1 && argument[0] == '-') return usageError("unknown option '" + argument + "'");
+        if (argument.size() > 1 && argument[0] == '-')
+            return usageError("unknown option '" + argument + "'");
         if (!source.empty()) return usageError("more than one disc given");
         source = argument;
     }

@@ -40,10 +40,10 @@ std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host
 
 std::string trackListText(const OpenedDisc& disc) {
     const cd::DiscRecord& r = disc.record;
-    std::string text = base::formatText(
-        "%s: disc id %s, %d track%s, %s\n", disc.cd->source().c_str(), r.discIdText().c_str(),
-        r.trackCount(), r.trackCount() == 1 ? "" : "s",
-        cd::playTimeText(r.leadOut().start - r.entries[0].start).c_str());
+    std::string text =
+        base::formatText("%s: disc id %s, %d track%s, %s\n", disc.cd->source().c_str(),
+                         r.discIdText().c_str(), r.trackCount(), r.trackCount() == 1 ? "" : "s",
+                         cd::playTimeText(r.leadOut().start - r.entries[0].start).c_str());
     text += std::string("Names from ") + cd::titleSourceName(disc.loaded.source) + "\n";
     text += "Artist: " + r.artist + "\nTitle:  " + r.title + "\n";
     if (!r.year.empty()) text += "Year:   " + r.year + "\n";

@@ -77,8 +77,9 @@ int runRipCommand(const Arguments& arguments) {
         } else if (argument == "--tracks") {
             if (i + 1 >= arguments.size()) return usageError("--tracks needs a list such as 1,3-5");
             numbers = parseTrackList(arguments[++i]);
-            if (!numbers) return usageError("--tracks takes numbers such as 1,3-5, not '" +
-                                            arguments[i] + "'");
+            if (!numbers)
+                return usageError("--tracks takes numbers such as 1,3-5, not '" + arguments[i] +
+                                  "'");
         } else if (argument.size() > 1 && argument[0] == '-') {
             return usageError("unknown option '" + argument + "'");
         } else if (!source.empty()) {

@@ -76,8 +76,9 @@ TEST(CdDrive, ATruncatedBinFailsTheRead) {
 
 TEST(CdDrive, CdTextOfTheCue) {
     TempFolder folder;
-    CdImage image = writeCdImage(folder.path(), "disc", {{30, false, "First"}, {45, false, "Zweite"}},
-                                 {"The Band", "The Album"});
+    CdImage image =
+        writeCdImage(folder.path(), "disc", {{30, false, "First"}, {45, false, "Zweite"}},
+                     {"The Band", "The Album"});
     auto disc = openOrFail(image.cue);
     ASSERT_TRUE(disc);
     CdText text = disc->cdText();

@@ -108,8 +108,8 @@ TEST_F(ServerFixture, ListsTakeTheFirstMatchUnderItsOwnId) {
         SCOPED_TRACE(code);
         FakeCddbServer server([&](const std::string& request) {
             if (isQuery(request))
-                return httpOk({code, "Jazz 1802d0ff First / One", "rock 1802d003 Second / Two",
-                               "."});
+                return httpOk(
+                    {code, "Jazz 1802d0ff First / One", "rock 1802d003 Second / Two", "."});
             return httpOk(entryLines("1802d0ff", "First"));
         });
         const ServerEntry entry = fetch(server);
@@ -131,7 +131,10 @@ TEST_F(ServerFixture, NoMatchAndFailedReadsGiveNoEntry) {
         {"a category that is no word", {"200 ../etc 1802d003 Band / Album"}, {}, 1},
         {"a short disc id", {"200 rock 18 Band / Album"}, {}, 1},
         {"an empty list", {"211 Found inexact matches", "."}, {}, 1},
-        {"read not found", {"200 rock 1802d003 Band / Album"}, {"401 rock 1802d003 No such CD entry"}, 2},
+        {"read not found",
+         {"200 rock 1802d003 Band / Album"},
+         {"401 rock 1802d003 No such CD entry"},
+         2},
         {"read without its end",
          {"200 rock 1802d003 Band / Album"},
          {"210 rock 1802d003 CD database entry follows", "DTITLE=Band / Album"},
@@ -189,10 +192,10 @@ TEST_F(ServerFixture, HostileServersEndInTime) {
     const struct {
         const char* name;
         FakeReply reply;
-    } cases[] = {{"garbage", garbage},       {"an endless line", endlessLine},
+    } cases[] = {{"garbage", garbage},         {"an endless line", endlessLine},
                  {"100 MB", hundredMegabytes}, {"a never-ending list", neverEnding},
-                 {"a slow drip", slowDrip},  {"silence", silent},
-                 {"HTTP 404", notFound},     {"endless header", headerForever}};
+                 {"a slow drip", slowDrip},    {"silence", silent},
+                 {"HTTP 404", notFound},       {"endless header", headerForever}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeCddbServer server([&](const std::string&) { return c.reply; });

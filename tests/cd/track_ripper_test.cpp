@@ -26,9 +26,9 @@ std::string le32(uint32_t v) {
 
 // The 44 bytes worked out from the WAVE format for 44.1 kHz 16-bit stereo PCM.
 std::string expectedHeader(uint32_t dataSize) {
-    return "RIFF" + le32(dataSize + 36) + "WAVEfmt " + le32(16) + std::string("\x01\x00\x02\x00", 4) +
-           le32(44100) + le32(176400) + std::string("\x04\x00\x10\x00", 4) + "data" +
-           le32(dataSize);
+    return "RIFF" + le32(dataSize + 36) + "WAVEfmt " + le32(16) +
+           std::string("\x01\x00\x02\x00", 4) + le32(44100) + le32(176400) +
+           std::string("\x04\x00\x10\x00", 4) + "data" + le32(dataSize);
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {
@@ -71,8 +71,8 @@ TEST_F(RipFixture, WavFilesHoldTheTracksSampleForSample) {
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_EQ(outcome.failed, 1);
     ASSERT_EQ(outcome.ripped.size(), 3u);
-    EXPECT_EQ(filesIn(out), (std::vector<std::string>{"AudioTrack 02.wav", "AudioTrack 04.wav",
-                                                      "Opening.wav"}));
+    EXPECT_EQ(filesIn(out),
+              (std::vector<std::string>{"AudioTrack 02.wav", "AudioTrack 04.wav", "Opening.wav"}));
     const int tracks[] = {0, 1, 3};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -109,10 +109,20 @@ TEST_F(RipFixture, ProgressCountsTheChosenTracks) {
     EXPECT_NE(std::find(host.statuses.begin(), host.statuses.end(), "Ripping cd tracks...50%"),
               host.statuses.end());
     // After the reset to 0, every change is a step forward.
-    for (size_t i = 2; i < host.percents.size(); ++i) EXPECT_GT(host.percents[i], host.percents[i - 1]);
+    for (size_t i = 2; i < host.percents.size(); ++i)
+        EXPECT_GT(host.percents[i], host.percents[i - 1]);
     EXPECT_FALSE(host.progressShown);
     EXPECT_TRUE(host.mainWindowEnabled);
     EXPECT_FALSE(host.cancelEnabled);
+}
+
+TEST_F(RipFixture, NothingChosenRipsNothing) {
+    open({{150}});
+    RipOutcome outcome = rip({});
+    EXPECT_TRUE(outcome.ripped.empty());
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(RipFixture, CancelInTheSecondTrackLeavesNoFileAndNoSong) {
@@ -168,8 +178,7 @@ TEST_F(RipFixture, NamesNeverLeaveTheFolderNorReplaceAFile) {
     RipOutcome outcome = rip({0, 1, 2, 3});
     ASSERT_EQ(outcome.ripped.size(), 4u);
     EXPECT_EQ(filesIn(out), (std::vector<std::string>{".._.._escape.wav", "AudioTrack 02.wav",
-                                                      "Same (2).wav", "Same (3).wav",
-                                                      "Same.wav"}));
+                                                      "Same (2).wav", "Same (3).wav", "Same.wav"}));
     EXPECT_EQ(readFile(out + "Same.wav"), "mine");
     EXPECT_EQ(filesIn(folder.path()).size(), 3u);  // disc.cue, disc.bin, out
 }

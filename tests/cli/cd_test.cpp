@@ -42,18 +42,17 @@ TEST_F(CdCommands, CdPrintsTheTracksAndWhereTheNamesCameFrom) {
     auto result = cli({"cd", image.cue});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     // Starts 0, 300, 450, lead-out 462: s = 2, 6, 8, digit sum 16 = 0x10; t = 612/75 - 2 = 6.
-    EXPECT_EQ(result.output,
-              image.cue +
-                  ": disc id 10000603, 3 tracks, 0:06.12\n"
-                  "Names from the disc's CD-Text\n"
-                  "Artist: The Band\n"
-                  "Title:  Live\n"
-                  "Year:   " +
-                  result.output.substr(result.output.find("Year:   ") + 8, 4) +
-                  "\n"
-                  "  01    0:03.74  Intro\n"
-                  "  02    0:01.74  DataTrack 02  (data, not ripped)\n"
-                  "  03    0:00.11  Out/ro\n");
+    EXPECT_EQ(result.output, image.cue +
+                                 ": disc id 10000603, 3 tracks, 0:06.12\n"
+                                 "Names from the disc's CD-Text\n"
+                                 "Artist: The Band\n"
+                                 "Title:  Live\n"
+                                 "Year:   " +
+                                 result.output.substr(result.output.find("Year:   ") + 8, 4) +
+                                 "\n"
+                                 "  01    0:03.74  Intro\n"
+                                 "  02    0:01.74  DataTrack 02  (data, not ripped)\n"
+                                 "  03    0:00.11  Out/ro\n");
     EXPECT_NE(result.errors.find("E-mail="), std::string::npos) << result.errors;
 }
 
@@ -85,6 +84,11 @@ TEST_F(CdCommands, RipRefusesBadInput) {
         EXPECT_EQ(result.exitStatus, c.status);
         EXPECT_NE(result.errors.find(c.text), std::string::npos) << result.errors;
     }
+    const CdImage dataOnly = writeCdImage(dir.path(), "data", {{150, true}});
+    auto result = cli({"rip", dataOnly.cue, "--output", dir.file("o")});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.errors.find("The disc has no audio tracks to rip"), std::string::npos)
+        << result.errors;
     EXPECT_FALSE(std::filesystem::exists(dir.file("o")) &&
                  !std::filesystem::is_empty(dir.file("o")));
 }
@@ -93,14 +97,14 @@ TEST_F(CdCommands, NamesComeFromTheServerWhenAnEmailIsSet) {
     tavrel::testing::FakeCddbServer server([](const std::string& request) {
         if (request.find("cmd=cddb+query+10000603+3+150+450+600+8&") != std::string::npos)
             return tavrel::testing::httpOk({"200 folk 10000603 Server Band / Server Album"});
-        return tavrel::testing::httpOk(
-            {"210 folk 10000603 CD database entry follows", "DTITLE=Server Band / Server Album",
-             "TTITLE0=First", "TTITLE1=Data", "TTITLE2=Third", "."});
+        return tavrel::testing::httpOk({"210 folk 10000603 CD database entry follows",
+                                        "DTITLE=Server Band / Server Album", "TTITLE0=First",
+                                        "TTITLE1=Data", "TTITLE2=Third", "."});
     });
     std::filesystem::create_directories(dir.file("config"));
-    writeFile(dir.file("config/option.ini"), "[CDDB]\nServer=127.0.0.1\nPort=" +
-                                                 std::to_string(server.port()) +
-                                                 "\nE-mail=tester@example.org\n");
+    writeFile(dir.file("config/option.ini"),
+              "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
+                  "\nE-mail=tester@example.org\n");
     auto result = cli({"cd", image.cue});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     EXPECT_NE(result.output.find("Names from the CDDB server\nArtist: Server Band\n"),
@@ -111,8 +115,8 @@ TEST_F(CdCommands, NamesComeFromTheServerWhenAnEmailIsSet) {
 }
 
 TEST_F(CdCommands, BuildTakesTheCdsAudioTracksAsAnAlbum) {
-    auto result = cli({"build", "--cd", image.cue, "--output", dir.file("disc"), "--temp",
-                       dir.file("tmp")});
+    auto result =
+        cli({"build", "--cd", image.cue, "--output", dir.file("disc"), "--temp", dir.file("tmp")});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     // libdvdread's view of the result: the two audio tracks are the title's two chapters.
     auto info = cli({"info", dir.file("disc")});

@@ -33,7 +33,8 @@ std::string tone(int track, int sectors) {
 
 std::string msf(int sector) {
     char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", sector / 4500, sector / 75 % 60, sector % 75);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", sector / 4500, sector / 75 % 60,
+                  sector % 75);
     return text;
 }
 
@@ -58,9 +59,9 @@ CdImage writeCdImage(const std::string& folder, const std::string& name,
         cue += header;
         if (!track.cdTextTitle.empty()) cue += "    TITLE \"" + track.cdTextTitle + "\"\n";
         cue += "    INDEX 01 " + msf(start) + "\n";
-        std::string bytes = track.data ? std::string(static_cast<size_t>(track.sectors) *
-                                                         kSectorBytes, '\x5a')
-                                       : tone(static_cast<int>(t) + 1, track.sectors);
+        std::string bytes =
+            track.data ? std::string(static_cast<size_t>(track.sectors) * kSectorBytes, '\x5a')
+                       : tone(static_cast<int>(t) + 1, track.sectors);
         bin += bytes;
         image.trackBytes.push_back(std::move(bytes));
         start += track.sectors;
