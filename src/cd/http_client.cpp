@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "base/text.h"
 
@@ -37,6 +38,12 @@ private:
     int m_fd = -1;
 };
 
+struct Lookup {
+    std::string host, service;
+    addrinfo hints{};
+    gaicb request{};
+};
+
 // Why a wait ended.
 enum class Wait { Ready, TimedOut, Cancelled, Failed };
 
@@ -55,6 +62,8 @@ private:
         return m_limits.totalTimeoutMs - static_cast<int>(spent.count());
     }
     Wait waitFor(short events, int timeoutMs);
+    // The server's addresses (freeaddrinfo them), looked up in a way that can be given up on.
+    addrinfo* resolve(const std::string& host, const std::string& service);
     bool connectTo(const std::string& host, int port);
     bool sendAll(const std::string& text);
     // The next line of the answer into line; false at the end of the answer or on failure.
@@ -92,16 +101,48 @@ Wait Exchange::waitFor(short events, int timeoutMs) {
     }
 }
 
-bool Exchange::connectTo(const std::string& host, int port) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* addresses = nullptr;
-    const std::string service = std::to_string(port);
-    if (const int code = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses)) {
-        m_error = "cannot find the server " + host + ": " + ::gai_strerror(code);
-        return false;
+addrinfo* Exchange::resolve(const std::string& host, const std::string& service) {
+    auto lookup = std::make_unique<Lookup>();
+    lookup->host = host;
+    lookup->service = service;
+    lookup->hints.ai_family = AF_UNSPEC;
+    lookup->hints.ai_socktype = SOCK_STREAM;
+    lookup->request.ar_name = lookup->host.c_str();
+    lookup->request.ar_service = lookup->service.c_str();
+    lookup->request.ar_request = &lookup->hints;
+    gaicb* requests[] = {&lookup->request};
+    if (::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0) {
+        m_error = "cannot look up the server " + host;
+        return nullptr;
     }
+    const auto until = Clock::now() + std::chrono::milliseconds(m_limits.connectTimeoutMs);
+    for (;;) {
+        const int code = ::gai_error(&lookup->request);
+        if (code == 0) return lookup->request.ar_result;
+        if (code != EAI_INPROGRESS) {
+            m_error = "cannot find the server " + host + ": " + ::gai_strerror(code);
+            return nullptr;
+        }
+        const bool cancelled = m_cancelled && m_cancelled();
+        if (cancelled || Clock::now() >= until || msLeft() <= 0) {
+            const int outcome = ::gai_cancel(&lookup->request);
+            if (outcome == EAI_ALLDONE && ::gai_error(&lookup->request) == 0)
+                ::freeaddrinfo(lookup->request.ar_result);
+            // glibc's resolver thread still holds the request; it must outlive that thread.
+            if (outcome == EAI_NOTCANCELED) lookup.release();
+            m_error = cancelled ? "cancelled" : "cannot find the server " + host + " (time-out)";
+            return nullptr;
+        }
+        const timespec slice{0, kPollSliceMs * 1000000L};
+        const gaicb* waiting[] = {&lookup->request};
+        ::gai_suspend(waiting, 1, &slice);
+    }
+}
+
+bool Exchange::connectTo(const std::string& host, int port) {
+    const std::string service = std::to_string(port);
+    addrinfo* addresses = resolve(host, service);
+    if (!addresses) return false;
     m_error = "cannot connect to " + host + ":" + service;
     for (addrinfo* a = addresses; a; a = a->ai_next) {
         m_socket.reset(
@@ -207,7 +248,8 @@ bool Exchange::readLine(std::string& line) {
 HttpReply Exchange::run(const std::string& host, int port, const std::string& target,
                         const BodyComplete& complete) {
     if (!connectTo(host, port)) return fail(m_error);
-    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: " + host +
+    const std::string hostField = port == 80 ? host : host + ":" + std::to_string(port);
+    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: " + hostField +
                                 "\r\nUser-Agent: Tavrel/1.0\r\nAccept: text/plain\r\n\r\n";
     if (!sendAll(request)) return fail(m_error);
     std::string line;

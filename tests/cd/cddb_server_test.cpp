@@ -102,6 +102,14 @@ TEST_F(ServerFixture, ExactMatchIsQueriedAndRead) {
               "&hello=me+example.org+tavrel+1.0&proto=6 HTTP/1.0");
 }
 
+TEST_F(ServerFixture, AHostNameIsLookedUp) {
+    FakeCddbServer server([](const std::string&) { return httpOk({"202 No match found"}); });
+    settings = CddbServerSettings{"localhost", server.port(), "me@example.org"};
+    const ServerEntry entry = fetchServerEntry(disc, settings, quickLimits(), {});
+    EXPECT_EQ(entry.outcome, Outcome::NoEntry) << entry.note;
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST_F(ServerFixture, ListsTakeTheFirstMatchUnderItsOwnId) {
     for (const char* code : {"210 Found exact matches, list follows (until terminating `.')",
                              "211 Found inexact matches, list follows (until terminating `.')"}) {
