@@ -64,6 +64,14 @@ TEST_F(CdCommands, RipWritesTheChosenTracks) {
     EXPECT_TRUE(readFile(out + "Intro.wav").substr(44) == image.trackBytes[0]);
     EXPECT_TRUE(readFile(out + "Out_ro.wav").substr(44) == image.trackBytes[2]);
     EXPECT_NE(result.errors.find("Ripping cd tracks...100%"), std::string::npos);
+    // FFmpeg reads the file as 44.1 kHz 16-bit stereo PCM with the track's samples.
+    auto probe = runProcess({"ffprobe", "-v", "error", "-show_entries",
+                             "stream=codec_name,sample_rate,channels", "-of", "csv=p=0",
+                             out + "Intro.wav"});
+    EXPECT_EQ(probe.output, "pcm_s16le,44100,2\n") << probe.errors;
+    auto decoded = runProcess({"ffmpeg", "-v", "error", "-i", out + "Intro.wav", "-f", "s16le",
+                               "-c:a", "pcm_s16le", "-"});
+    EXPECT_TRUE(decoded.output == image.trackBytes[0]) << decoded.errors;
 }
 
 TEST_F(CdCommands, RipRefusesBadInput) {
