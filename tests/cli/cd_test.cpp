@@ -1,9 +1,13 @@
 // tavrel-cli cd and rip on generated CUE/BIN images, as a user would run them; names come from
 // CD-Text and from a loopback CDDB server.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "support/cd_image.h"
 #include "support/fake_cddb_server.h"
@@ -65,9 +69,9 @@ TEST_F(CdCommands, RipWritesTheChosenTracks) {
     EXPECT_TRUE(readFile(out + "Out_ro.wav").substr(44) == image.trackBytes[2]);
     EXPECT_NE(result.errors.find("Ripping cd tracks...100%"), std::string::npos);
     // FFmpeg reads the file as 44.1 kHz 16-bit stereo PCM with the track's samples.
-    auto probe = runProcess({"ffprobe", "-v", "error", "-show_entries",
-                             "stream=codec_name,sample_rate,channels", "-of", "csv=p=0",
-                             out + "Intro.wav"});
+    auto probe =
+        runProcess({"ffprobe", "-v", "error", "-show_entries",
+                    "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", out + "Intro.wav"});
     EXPECT_EQ(probe.output, "pcm_s16le,44100,2\n") << probe.errors;
     auto decoded = runProcess({"ffmpeg", "-v", "error", "-i", out + "Intro.wav", "-f", "s16le",
                                "-c:a", "pcm_s16le", "-"});
@@ -120,6 +124,30 @@ TEST_F(CdCommands, NamesComeFromTheServerWhenAnEmailIsSet) {
         << result.output;
     EXPECT_NE(result.output.find("  03    0:00.11  Third\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir.file("data/tavrel/LocalCDDB/folk/10TO10")));
+}
+
+TEST_F(CdCommands, CtrlCEndsTheWaitForASilentServer) {
+    std::atomic<int> pid{0};
+    tavrel::testing::FakeCddbServer server([&](const std::string&) {
+        // The program is inside its look-up now, with Ctrl-C caught.
+        for (int i = 0; i < 100 && pid == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (pid > 0) ::kill(pid, SIGINT);
+        tavrel::testing::FakeReply silent;
+        silent.silent = true;
+        return silent;
+    });
+    std::filesystem::create_directories(dir.file("config"));
+    writeFile(dir.file("config/option.ini"),
+              "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
+                  "\nE-mail=tester@example.org\n");
+    const auto start = std::chrono::steady_clock::now();
+    auto result = runProcess({TAVREL_CLI_PATH, "rip", image.cue, "--output", dir.file("out")},
+                             [&](int started) { pid = started; });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(result.exitStatus, 1) << result.errors;
+    EXPECT_NE(result.errors.find("Cancelled."), std::string::npos) << result.errors;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
 }
 
 TEST_F(CdCommands, BuildTakesTheCdsAudioTracksAsAnAlbum) {
