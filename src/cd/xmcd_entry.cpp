@@ -72,12 +72,42 @@ void splitDiscTitle(std::string_view text, DiscRecord& disc) {
 
 }  // namespace
 
+namespace {
+
+// The values of one per-track key (TTITLE or EXTT): consecutive lines with the same index are
+// one value split over lines, a new run of an index starts it afresh.
+class TrackValues {
+public:
+    explicit TrackValues(int tracks)
+        : m_values(static_cast<size_t>(tracks)), m_seen(m_values.size()) {}
+
+    void add(int index, std::string_view value) {
+        if (index < 0 || index >= static_cast<int>(m_values.size())) return;
+        std::string& text = m_values[static_cast<size_t>(index)];
+        if (index != m_previous) text.clear();
+        if (text.size() < kMaxEntryBytes) text += value;
+        m_seen[static_cast<size_t>(index)] = true;
+        m_previous = index;
+    }
+    // Gives every value that was seen to its track's field.
+    template <typename Field>
+    void applyTo(DiscRecord& disc, Field field, size_t maxBytes) const {
+        for (size_t k = 0; k < m_values.size(); ++k)
+            if (m_seen[k]) disc.entries[k].*field = cleanOutsideText(m_values[k], maxBytes);
+    }
+
+private:
+    std::vector<std::string> m_values;
+    std::vector<bool> m_seen;
+    int m_previous = -1;
+};
+
+}  // namespace
+
 void ParseEntry(std::string_view text, DiscRecord& disc) {
     text = text.substr(0, kMaxEntryBytes);
     std::string discTitle, extended;
-    std::vector<std::string> titles(static_cast<size_t>(disc.trackCount()));
-    std::vector<bool> titled(titles.size(), false);
-    int previousTitleIndex = -1;
+    TrackValues titles(disc.trackCount()), trackTexts(disc.trackCount());
     size_t lineStart = 0;
     // A last line without its line feed is cut off and ignored.
     for (size_t end; (end = text.find('\n', lineStart)) != std::string_view::npos;
@@ -95,25 +125,18 @@ void ParseEntry(std::string_view text, DiscRecord& disc) {
                 disc.year = cleanOutsideText(year, 4);
         } else if (startsWith(view, "TTITLE")) {
             const int index = keyIndex(view, 6, value);
-            if (index < 0 || index >= disc.trackCount()) continue;
-            auto& title = titles[static_cast<size_t>(index)];
-            if (index != previousTitleIndex) title.clear();
-            if (title.size() < kMaxEntryBytes) title += value;
-            titled[static_cast<size_t>(index)] = true;
-            previousTitleIndex = index;
+            titles.add(index, value);
         } else if (startsWith(view, "EXTT")) {
             const int index = keyIndex(view, 4, value);
-            if (index < 0 || index >= disc.trackCount()) continue;
-            disc.entries[static_cast<size_t>(index)].extendedData =
-                cleanOutsideText(value, kMaxExtendedBytes);
+            trackTexts.add(index, value);
         } else if (startsWith(view, "# Revision:")) {
             disc.revision = base::parseLeadingInt(view.substr(11));
         } else if (startsWith(view, "# Submitted via:")) {
             disc.submittedVia = cleanOutsideText(trimmed(view.substr(16)));
         }
     }
-    for (size_t k = 0; k < titles.size(); ++k)
-        if (titled[k]) disc.entries[k].title = cleanOutsideText(titles[k]);
+    titles.applyTo(disc, &TrackEntry::title, kMaxNameBytes);
+    trackTexts.applyTo(disc, &TrackEntry::extendedData, kMaxExtendedBytes);
     takeSuffix(extended, disc);
     disc.extendedData = cleanOutsideText(trimmed(extended), kMaxExtendedBytes);
     splitDiscTitle(discTitle, disc);

@@ -100,6 +100,17 @@ TEST(XmcdEntry, LongValuesAreSplitAndReadBackWhole) {
     ParseEntry(text, back);
     EXPECT_EQ(back.artist, disc.artist);
     EXPECT_EQ(back.title, disc.title);
+    // Per-track texts too; the "ä" straddles the 68-byte line end of "TTITLE1=" and moves whole
+    // to the next line.
+    disc.entries[1].title = std::string(67, 't') + "\xc3\xa4" + std::string(100, 'u');
+    disc.entries[2].extendedData = std::string(300, 'e');
+    back = threeTrackDisc();
+    const std::string split = WriteEntry(disc);
+    EXPECT_NE(split.find("TTITLE1=" + std::string(67, 't') + "\nTTITLE1=\xc3\xa4"),
+              std::string::npos);
+    ParseEntry(split, back);
+    EXPECT_EQ(back.entries[1].title, disc.entries[1].title);
+    EXPECT_EQ(back.entries[2].extendedData, disc.entries[2].extendedData);
 }
 
 TEST(XmcdEntry, WritesTheDatabaseLayout) {
