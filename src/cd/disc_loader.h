@@ -1,6 +1,7 @@
 #pragma once
 // Loading a disc as the tracks dialog does on opening and on "Reload CD": the table of contents,
 // then the names from the local database or Cdplayer.ini, the CDDB server and the disc's CD-Text.
+// libcdio keeps the table it read first, so "Reload CD" opens the drive anew (CdDisc::open).
 // Nothing here throws.
 #include <string>
 
