@@ -49,20 +49,18 @@ for round in $(seq 1 "$rounds"); do
     { cat "$work/rip.log" >&2; exit 1; }
   sync
   rip=$(elapsed "$start" "$(now)")
-  echo "$copy $rip" >>"$work/times"
+  echo "$copy $rip $(awk "BEGIN { print $rip / $copy }")" >>"$work/times"
   printf "round %d: cp %.3f s, rip %.3f s, ratio %.2f\n" "$round" "$copy" "$rip" \
     "$(awk "BEGIN { print $rip / $copy }")"
 done
 
-stats() {  # column of $work/times -> "min median max"
+stats() {  # column N of $work/times -> "min median max"
   awk "{ print \$$1 }" "$work/times" | sort -g | awk '{ v[NR] = $1 } END {
     printf "%.3f %.3f %.3f", v[1], (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR] }'
 }
-awk '{ print $2 / $1 }' "$work/times" >"$work/ratios"
 read -r cmin cmed cmax <<<"$(stats 1)"
 read -r rmin rmed rmax <<<"$(stats 2)"
-read -r qmin qmed qmax <<<"$(sort -g "$work/ratios" | awk '{ v[NR] = $1 } END {
-  printf "%.2f %.2f %.2f", v[1], (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2), v[NR] }')"
+read -r qmin qmed qmax <<<"$(stats 3)"
 printf "\n%-6s %8s %8s %8s\n" "" min median max
 printf "%-6s %8s %8s %8s\n" cp "$cmin" "$cmed" "$cmax" rip "$rmin" "$rmed" "$rmax" \
   ratio "$qmin" "$qmed" "$qmax"
