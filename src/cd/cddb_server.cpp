@@ -110,10 +110,18 @@ ServerEntry fetchServerEntry(const DiscRecord& disc, const CddbServerSettings& s
         return result;
     }
     const size_t at = settings.email.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 == settings.email.size() ||
-        settings.host.empty()) {
+    if (at == std::string::npos || at == 0 || at + 1 == settings.email.size()) {
         result.outcome = Outcome::NotAsked;
         result.note = kInvalidEmailText;
+        return result;
+    }
+    // The name goes into the request's Host line as it is.
+    if (settings.host.empty() ||
+        settings.host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                        "0123456789.-") != std::string::npos) {
+        result.outcome = Outcome::NotAsked;
+        result.note = "The CDDB server name \"" + cleanOutsideText(settings.host, 80) +
+                      "\" in option.ini is no host name";
         return result;
     }
     const std::string hello = formEncoded(settings.email.substr(0, at)) + "+" +

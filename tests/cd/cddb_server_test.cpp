@@ -238,6 +238,11 @@ TEST_F(ServerFixture, WithoutAnEmailAddressTheServerIsNotAsked) {
     entry = fetchServerEntry(disc, settings, quickLimits(), {});
     EXPECT_EQ(entry.outcome, Outcome::NotAsked);
     EXPECT_EQ(entry.note, "Invalid e-mail address");
+    settings.email = "me@example.org";
+    settings.host = "127.0.0.1\r\nX-Injected: yes";
+    entry = fetchServerEntry(disc, settings, quickLimits(), {});
+    EXPECT_EQ(entry.outcome, Outcome::NotAsked);
+    EXPECT_NE(entry.note.find("no host name"), std::string::npos) << entry.note;
     EXPECT_TRUE(server.requests().empty());
 }
 
