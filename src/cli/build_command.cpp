@@ -13,6 +13,7 @@
 #include "base/folders.h"
 #include "base/ini_file.h"
 #include "base/text.h"
+#include "cli/cd_source.h"
 #include "cli/commands.h"
 #include "cli/terminal_host.h"
 #include "media/probe.h"
@@ -37,6 +38,8 @@ constexpr const char* kBuildHelp =
     "  --project FILE.prj   an audio list saved by the program\n"
     "  FILES and FOLDERS    each folder becomes one album named after it (its audio files in\n"
     "                       name order); plain files together form one album\n"
+    "  --cd DEVICE|IMAGE.cue  the audio tracks of a CD, ripped into the temporary folder, as\n"
+    "                       one more album (alone or after the files)\n"
     "\n"
     "Options (defaults come from the program's option.ini):\n"
     "  --output DIR         where VIDEO_TS is written\n"
@@ -58,7 +61,7 @@ constexpr const char* kBuildHelp =
 struct BuildOptions {
     std::optional<std::string> project;
     std::vector<std::string> inputs;
-    std::optional<std::string> output, temp, background, font;
+    std::optional<std::string> output, temp, background, font, cd;
     std::optional<project::TvMode> tv;
     std::optional<project::AudioFormat> audio;
     std::optional<int> fontSize;
@@ -107,6 +110,8 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
             options.yes = true;
         } else if (arg == "--project") {
             if (!value(options.project)) return usageError("--project needs a file");
+        } else if (arg == "--cd") {
+            if (!value(options.cd)) return usageError("--cd needs a device or a .cue image");
         } else if (arg == "--output") {
             if (!value(options.output)) return usageError("--output needs a folder");
         } else if (arg == "--temp") {
@@ -159,9 +164,9 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
         std::fputs(kBuildHelp, stdout);
         return 0;
     }
-    if (options.project && !options.inputs.empty())
+    if (options.project && (!options.inputs.empty() || options.cd))
         return usageError("give either --project or audio files, not both");
-    if (!options.project && options.inputs.empty())
+    if (!options.project && options.inputs.empty() && !options.cd)
         return usageError("no input: give --project FILE.prj or audio files and folders");
     return std::nullopt;
 }
@@ -293,8 +298,12 @@ int runBuildCommand(const Arguments& arguments) {
                 base::formatText("Left out song %s \"%s\" (%s): %s", song.key.c_str(),
                                  song.title.c_str(), song.path.c_str(), song.reason.c_str()),
                 "Warning", base::MessageIcon::Warning);
-    } else if (!fillList(list, options.inputs, host)) {
+    } else if (!options.inputs.empty() && !fillList(list, options.inputs, host)) {
         return 1;
+    }
+    if (options.cd) {
+        host.catchInterrupts();
+        if (!addCdAlbum(list, *options.cd, settings.temporaryFolder, host)) return 1;
     }
     list.UpdateUsedSpace();
 

@@ -8,6 +8,8 @@ const std::vector<Command>& commands() {
         {"info", "print the structure of a finished DVD-Video folder", runInfoCommand},
         {"show", "print a project file's audio list and used space", runShowCommand},
         {"mux", "multiplex a still video, audio and sub-picture packs into a VOB", runMuxCommand},
+        {"cd", "print an audio CD's tracks and the names found for them", runCdCommand},
+        {"rip", "rip tracks of an audio CD to WAV files", runRipCommand},
     };
     return table;
 }

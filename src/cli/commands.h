@@ -22,5 +22,7 @@ int runBuildCommand(const Arguments& arguments);
 int runInfoCommand(const Arguments& arguments);
 int runShowCommand(const Arguments& arguments);
 int runMuxCommand(const Arguments& arguments);
+int runCdCommand(const Arguments& arguments);
+int runRipCommand(const Arguments& arguments);
 
 }  // namespace tavrel::cli

@@ -9,7 +9,8 @@
 
 namespace tavrel::testing {
 
-ProcessResult runProcess(const std::vector<std::string>& argv) {
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::function<void(int pid)>& started) {
     ProcessResult result;
     int out[2], err[2];
     if (argv.empty() || pipe(out) != 0) return result;
@@ -34,6 +35,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv) {
     }
     close(out[1]);
     close(err[1]);
+    if (pid > 0 && started) started(pid);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.output, &result.errors};
     int open = 2;

@@ -1,6 +1,7 @@
 #pragma once
 // Runs a program (no shell) and collects what it prints, for tests that drive tavrel-cli, ffmpeg
 // or ffprobe.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ struct ProcessResult {
     std::string errors;   // stderr
 };
 
-ProcessResult runProcess(const std::vector<std::string>& argv);
+// started, when given, is told the program's process id as soon as it runs (to signal it).
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::function<void(int pid)>& started = {});
 
 }  // namespace tavrel::testing

@@ -1,0 +1,59 @@
+#include "cd/disc_record.h"
+
+#include <ctime>
+
+#include "base/text.h"
+
+namespace tavrel::cd {
+
+std::string DiscRecord::cdPlayerKey() const { return base::formatText("%X", discId); }
+
+std::string DiscRecord::discIdText() const { return base::formatText("%08x", discId); }
+
+std::string playTimeText(int sectors) {
+    const unsigned length = sectors > 0 ? static_cast<unsigned>(sectors) : 0;
+    return base::formatText("%u:%02u.%02u", length / 4500, length % 4500 / 75, length % 75);
+}
+
+void ComputeDiscId(DiscRecord& disc) {
+    const int n = disc.trackCount();
+    if (n == 0) {
+        disc.discId = 0;
+        disc.discLength = 0;
+        return;
+    }
+    auto seconds = [](int start) { return (start + kPregapSectors) / kSectorsPerSecond; };
+    unsigned digitSum = 0;
+    for (int k = 0; k < n; ++k)
+        for (int s = seconds(disc.entries[static_cast<size_t>(k)].start); s > 0; s /= 10)
+            digitSum += static_cast<unsigned>(s % 10);
+    disc.discLength = seconds(disc.leadOut().start);
+    const unsigned length = static_cast<unsigned>(disc.discLength - seconds(disc.entries[0].start));
+    disc.discId = (digitSum % 255) << 24 | (length & 0xFFFF) << 8 | static_cast<unsigned>(n);
+}
+
+std::string defaultTrackTitle(const DiscRecord& disc, int k) {
+    const bool data = disc.entries[static_cast<size_t>(k)].isData();
+    return base::formatText(data ? "DataTrack %02d" : "AudioTrack %02d", k + 1);
+}
+
+void ResetDiscTexts(DiscRecord& disc) {
+    disc.artist = "no artist";
+    disc.title = "no title";
+    disc.extendedData.clear();
+    disc.genreCode = 17;
+    disc.categoryIndex = -1;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    disc.year = base::formatText("%d", local.tm_year + 1900);
+    disc.revision = 1;
+    disc.submittedVia = "Tavrel(CDDB) 1.0";
+    for (int k = 0; k < disc.trackCount(); ++k) {
+        TrackEntry& track = disc.entries[static_cast<size_t>(k)];
+        track.title = defaultTrackTitle(disc, k);
+        track.extendedData.clear();
+    }
+}
+
+}  // namespace tavrel::cd

@@ -1,0 +1,83 @@
+#include "cli/cd_source.h"
+
+#include "base/text.h"
+#include "cd/track_ripper.h"
+#include "cli/terminal_text.h"
+
+namespace tavrel::cli {
+
+std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host) {
+    std::string device = source;
+    if (device.empty()) {
+        const auto drives = cd::listDrives();
+        if (drives.empty()) {
+            host.showMessage("No CD drive found; name a device or a CUE/BIN image (.cue)", "Error",
+                             base::MessageIcon::Error);
+            return nullptr;
+        }
+        device = drives.front().device;
+    }
+    auto disc = std::make_unique<OpenedDisc>();
+    std::string error;
+    disc->cd = cd::CdDisc::open(device, &error);
+    if (!disc->cd) {
+        host.showMessage(error, "Error", base::MessageIcon::Error);
+        return nullptr;
+    }
+    // Ctrl-C ends the wait for the server.
+    host.enableProgressCancel(true);
+    disc->loaded = cd::LoadDisc(*disc->cd, disc->record, cd::TitleSources::defaults(), [&host] {
+        host.dispatchPendingEvents();
+        return host.progressCancelled();
+    });
+    host.enableProgressCancel(false);
+    if (!disc->loaded.ok) {
+        host.showMessage(disc->loaded.error, "Error", base::MessageIcon::Error);
+        return nullptr;
+    }
+    return disc;
+}
+
+std::string trackListText(const OpenedDisc& disc) {
+    const cd::DiscRecord& r = disc.record;
+    std::string text =
+        base::formatText("%s: disc id %s, %d track%s, %s\n", disc.cd->source().c_str(),
+                         r.discIdText().c_str(), r.trackCount(), r.trackCount() == 1 ? "" : "s",
+                         cd::playTimeText(r.leadOut().start - r.entries[0].start).c_str());
+    text += std::string("Names from ") + cd::titleSourceName(disc.loaded.source) + "\n";
+    text += "Artist: " + r.artist + "\nTitle:  " + r.title + "\n";
+    if (!r.year.empty()) text += "Year:   " + r.year + "\n";
+    for (int k = 0; k < r.trackCount(); ++k) {
+        const cd::TrackEntry& track = r.entries[static_cast<size_t>(k)];
+        text += base::formatText("  %02d  %9s  %s%s\n", track.number,
+                                 cd::playTimeText(r.trackLength(k)).c_str(), track.title.c_str(),
+                                 track.isData() ? "  (data, not ripped)" : "");
+    }
+    return terminalSafe(text);
+}
+
+std::vector<int> audioTracks(const cd::DiscRecord& disc) {
+    std::vector<int> tracks;
+    for (int k = 0; k < disc.trackCount(); ++k)
+        if (!disc.entries[static_cast<size_t>(k)].isData()) tracks.push_back(k);
+    return tracks;
+}
+
+bool addCdAlbum(project::AudioList& list, const std::string& source, const std::string& folder,
+                base::Host& host) {
+    std::unique_ptr<OpenedDisc> disc = openDisc(source, host);
+    if (!disc) return false;
+    const std::vector<int> tracks = audioTracks(disc->record);
+    if (tracks.empty()) {
+        host.showMessage("The disc has no audio tracks to rip", "Error", base::MessageIcon::Error);
+        return false;
+    }
+    const cd::RipOutcome outcome =
+        cd::RipSelectedTracks(*disc->cd, disc->record, tracks, folder, host);
+    if (outcome.cancelled || outcome.ripped.empty()) return false;
+    if (!list.empty()) list.AddAlbum();
+    cd::addRippedTracks(list, disc->record, outcome);
+    return true;
+}
+
+}  // namespace tavrel::cli

@@ -1,0 +1,52 @@
+#pragma once
+// A CDDB server on 127.0.0.1 (port 0) for the tests: a thread that answers one connection after
+// another with what a handler says for its request line, then closes it. It ends when the object
+// goes, or by itself after a minute, so a test that forgets it cannot hang.
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tavrel::testing {
+
+struct FakeReply {
+    std::string bytes;       // sent first
+    std::string repeat;      // then this, again and again,
+    size_t repeatBytes = 0;  // up to this many bytes (SIZE_MAX: until the client goes)
+    int dripMs = 0;          // a pause before every byte of bytes (a slow drip)
+    bool silent = false;     // sends nothing and keeps the connection open
+};
+
+// "HTTP/1.0 200 OK" with a header, then the body lines each ended by CRLF.
+FakeReply httpOk(const std::vector<std::string>& lines);
+
+class FakeCddbServer {
+public:
+    using Handler = std::function<FakeReply(const std::string& requestLine)>;
+
+    explicit FakeCddbServer(Handler handler);
+    ~FakeCddbServer();
+    FakeCddbServer(const FakeCddbServer&) = delete;
+    FakeCddbServer& operator=(const FakeCddbServer&) = delete;
+
+    int port() const { return m_port; }
+    // The request lines received so far ("GET /~cddb/... HTTP/1.0").
+    std::vector<std::string> requests() const;
+
+private:
+    void serve();
+    void answer(int client);
+
+    Handler m_handler;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+    std::thread m_thread;
+};
+
+}  // namespace tavrel::testing
