@@ -81,6 +81,9 @@ MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& pl
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, m_audioList->action(command), &QAction::trigger);
     }
+    // The desktop's usual Quit key closes the window as its close button does.
+    auto* quit = new QShortcut(QKeySequence::Quit, this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
     showPage(0);
 }
 
