@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QStyleOptionFrame>
 #include <QUrl>
 
 #include "ui/pictures.h"
@@ -425,7 +426,7 @@ void AudioListView::startRename(const QString& text) {
     m_editor->setText(text);
     m_editor->selectAll();
     m_editor->installEventFilter(this);
-    connect(m_editor, &QLineEdit::textEdited, this, [this] { moveEditor(); });
+    connect(m_editor, &QLineEdit::textChanged, this, [this] { moveEditor(); });
     moveEditor();
     m_editor->show();
     m_editor->setFocus(Qt::OtherFocusReason);
@@ -444,7 +445,12 @@ void AudioListView::moveEditor() {
         return;  // the scroll bar's signal places the box again
     }
     int width = r.left() + kColumnWidths[0] - x;
-    const int wanted = m_editor->fontMetrics().horizontalAdvance(m_editor->text()) + 5;
+    // Text width + 5, plus what the box's frame and margins take.
+    QStyleOptionFrame option;
+    option.initFrom(m_editor);
+    const QSize text(m_editor->fontMetrics().horizontalAdvance(m_editor->text()) + 5, r.height());
+    const int wanted =
+        m_editor->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, m_editor).width();
     width = std::min(std::max(width, wanted), viewport()->width() - x);
     m_editor->setGeometry(x, r.top(), std::max(width, 20), r.height());
 }
