@@ -154,13 +154,7 @@ void AudioListPage::addPaths(const QStringList& paths) {
                            [this](const std::string&) { m_dialogs.showWindowsMediaNotice(this); });
 }
 
-void AudioListPage::addAudioFiles() {
-    const QStringList files = m_dialogs.chooseAudioFiles(this);
-    std::vector<std::string> chosen;
-    for (const QString& file : files) chosen.push_back(file.toStdString());
-    project::AddAudioFiles(m_list, chosen, media::playLength, m_host,
-                           [this](const std::string&) { m_dialogs.showWindowsMediaNotice(this); });
-}
+void AudioListPage::addAudioFiles() { addPaths(m_dialogs.chooseAudioFiles(this)); }
 
 void AudioListPage::rename() {
     const project::Node* node = m_list.selectedNode();

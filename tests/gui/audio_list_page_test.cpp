@@ -55,6 +55,22 @@ class AudioListPageTest : public QObject {
         list.appendSong(b, EntryRecord::song("b1", "/m/b1.mp3", "00:00:01", 1));
     }
 
+    // Presses on row from, moves past the drag distance and on to row onto, button held.
+    static void dragOnto(tavrel::ui::AudioListView* view, int from, int onto) {
+        QWidget* viewport = view->viewport();
+        const QPoint start = view->rowRect(from).center();
+        sendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(viewport, QEvent::MouseMove, start + QPoint(0, 12), Qt::NoButton,
+                  Qt::LeftButton);
+        QVERIFY(view->dragging());
+        sendMouse(viewport, QEvent::MouseMove, view->rowRect(onto).center(), Qt::NoButton,
+                  Qt::LeftButton);
+    }
+    static void release(tavrel::ui::AudioListView* view, int row) {
+        sendMouse(view->viewport(), QEvent::MouseButtonRelease, view->rowRect(row).center(),
+                  Qt::LeftButton, Qt::NoButton);
+    }
+
 private slots:
     void initTestCase() {
         qputenv("TAVREL_CONFIG_DIR", m_config.path().toUtf8());
@@ -190,31 +206,19 @@ private slots:
         Fixture f;
         fill(f.list);
         auto* view = f.page.view();
-        QWidget* viewport = view->viewport();
-        const QPoint from = view->rowRect(2).center();  // a1
-        const QPoint onto = view->rowRect(4).center();  // Album 2
-        sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(viewport, QEvent::MouseMove, from + QPoint(0, 12), Qt::NoButton,
-                  Qt::LeftButton);
-        QVERIFY(view->dragging());
-        sendMouse(viewport, QEvent::MouseMove, onto, Qt::NoButton, Qt::LeftButton);
+        dragOnto(view, 2, 4);  // a1 onto Album 2
         QCOMPARE(view->dropTargetRow(), 4);
-        sendMouse(viewport, QEvent::MouseButtonRelease, onto, Qt::LeftButton, Qt::NoButton);
+        release(view, 4);
         QVERIFY(!view->dragging());
         QCOMPARE(f.album(0)->childCount(), 1);
         QCOMPARE(f.album(1)->childCount(), 2);
         QCOMPARE(f.album(1)->child(1)->record().title, std::string("a1"));
 
         // Dropping an album onto the disc entry (its parent) changes nothing.
-        const QPoint album = view->rowRect(1).center();
-        sendMouse(viewport, QEvent::MouseButtonPress, album, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(viewport, QEvent::MouseMove, album + QPoint(0, 10), Qt::NoButton,
-                  Qt::LeftButton);
-        sendMouse(viewport, QEvent::MouseMove, view->rowRect(0).center(), Qt::NoButton,
-                  Qt::LeftButton);
-        sendMouse(viewport, QEvent::MouseButtonRelease, view->rowRect(0).center(),
-                  Qt::LeftButton, Qt::NoButton);
+        dragOnto(view, 1, 0);
+        release(view, 0);
         QCOMPARE(f.album(0)->record().title, std::string("Album 1 - A"));
+        QCOMPARE(f.album(0)->childCount(), 1);
     }
 
     void holdingADragOverACollapsedAlbumOpensIt() {
@@ -222,13 +226,7 @@ private slots:
         fill(f.list);
         f.list.tree().Collapse(f.album(1));
         auto* view = f.page.view();
-        QWidget* viewport = view->viewport();
-        const QPoint from = view->rowRect(2).center();
-        sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(viewport, QEvent::MouseMove, from + QPoint(0, 12), Qt::NoButton,
-                  Qt::LeftButton);
-        sendMouse(viewport, QEvent::MouseMove, view->rowRect(4).center(), Qt::NoButton,
-                  Qt::LeftButton);
+        dragOnto(view, 2, 4);
         QVERIFY(f.album(1)->collapsed());
         QTRY_VERIFY_WITH_TIMEOUT(!f.album(1)->collapsed(), 2000);
         // Escape ends the drag without a drop.
