@@ -78,9 +78,10 @@ int main(int argc, char** argv) {
     const int songs = window.audioListPage()->list().disc()
                           ? window.audioListPage()->list().disc()->child(0)->childCount()
                           : 0;
-    std::printf("songs added %d, paints %zu, total %.1f ms, gap between paints: median %.1f ms, "
-                "largest %.1f ms\n",
-                songs, gaps.size() - 1, end / 1000.0, sorted[sorted.size() / 2] / 1000.0,
-                sorted.back() / 1000.0);
+    std::printf(
+        "songs added %d, paints %zu, total %.1f ms, gap between paints: median %.1f ms, "
+        "largest %.1f ms\n",
+        songs, gaps.size() - 1, end / 1000.0, sorted[sorted.size() / 2] / 1000.0,
+        sorted.back() / 1000.0);
     return 0;
 }

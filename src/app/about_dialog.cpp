@@ -25,8 +25,8 @@ AboutDialog::AboutDialog(base::Host& host, QWidget* parent) : QDialog(parent) {
 
     auto* text = new QVBoxLayout;
     text->setSpacing(8);
-    auto* version = new QLabel(
-        QString("Tavrel %1").arg(QString::fromStdString(project::ReadVersion())), this);
+    auto* version =
+        new QLabel(QString("Tavrel %1").arg(QString::fromStdString(project::ReadVersion())), this);
     version->setObjectName("TipHeading");
     text->addWidget(version);
     auto link = [&host](const char* key) {

@@ -79,7 +79,8 @@ void AudioListPage::makeActions() {
 
     m_menu = new QMenu(this);
     m_menu->setObjectName("ContextMenu");
-    for (Command c : {AddAudioFiles, AddAlbum, ImportCdTracks, Rename}) m_menu->addAction(m_actions[c]);
+    for (Command c : {AddAudioFiles, AddAlbum, ImportCdTracks, Rename})
+        m_menu->addAction(m_actions[c]);
     m_menu->addSeparator();
     for (Command c : {DeleteSelected, MoveUp, MoveDown}) m_menu->addAction(m_actions[c]);
     m_menu->addSeparator();
@@ -187,8 +188,7 @@ void AudioListPage::saveProject() {
     // again.
     if (name != chosen.toStdString() && QFileInfo::exists(QString::fromStdString(name)) &&
         m_host.ask(name + " already exists.\nDo you want to replace it?", "Save audio DVD project",
-                   base::QuestionButtons::YesNo,
-                   base::MessageIcon::Warning) != base::Answer::Yes)
+                   base::QuestionButtons::YesNo, base::MessageIcon::Warning) != base::Answer::Yes)
         return;
     project::SaveProject(m_list, name, m_host);
 }

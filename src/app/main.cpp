@@ -1,13 +1,13 @@
 // tavrel: the desktop program. "tavrel [FILE.prj]" opens that project at start.
 #include <QApplication>
 
+#include "app/audio_list_page.h"
 #include "app/main_window.h"
 #include "app/page_dialogs.h"
 #include "app/qt_host.h"
 #include "app/sdl_preview_player.h"
 #include "app/skin.h"
 #include "app/tips_dialog.h"
-#include "app/audio_list_page.h"
 #include "project/tips.h"
 
 int main(int argc, char** argv) {

@@ -12,7 +12,8 @@ void applySkin(QApplication& application) {
     font.setPixelSize(13);
     application.setFont(font);
     QFile sheet(":/skin/tavrel.qss");
-    if (sheet.open(QIODevice::ReadOnly)) application.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    if (sheet.open(QIODevice::ReadOnly))
+        application.setStyleSheet(QString::fromUtf8(sheet.readAll()));
 }
 
 }  // namespace tavrel::app

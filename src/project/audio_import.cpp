@@ -71,8 +71,8 @@ int AddAudioFiles(AudioList& list, const std::vector<std::string>& paths,
         } else if (notice) {
             notice(path);
         } else {
-            host.showMessage(path + "\n" + kWindowsMediaNeeds + "\n" + kWindowsMediaNeedOne +
-                                 "\n" + kWindowsMediaNeedTwo,
+            host.showMessage(path + "\n" + kWindowsMediaNeeds + "\n" + kWindowsMediaNeedOne + "\n" +
+                                 kWindowsMediaNeedTwo,
                              kWindowsMediaCaption, base::MessageIcon::Warning);
         }
         return std::nullopt;

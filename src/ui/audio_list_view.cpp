@@ -160,8 +160,7 @@ void AudioListView::paintEvent(QPaintEvent*) {
                            m_icons[std::clamp(m_dragged->record().iconIndex, 0, 2)]);
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(image.adjusted(W + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         cutText(fontMetrics(), cellText(m_dragged, 0),
-                                 image.width() - W - 6, 4));
+                         cutText(fontMetrics(), cellText(m_dragged, 0), image.width() - W - 6, 4));
         painter.setOpacity(1.0);
     }
 }
@@ -341,9 +340,9 @@ void AudioListView::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_Right:
             m_focusedColumn = std::min(2, m_focusedColumn + 1);
-            horizontalScrollBar()->setValue(std::max(
-                horizontalScrollBar()->value(), columnLeft(m_focusedColumn + 1) -
-                                                    viewport()->width()));
+            horizontalScrollBar()->setValue(
+                std::max(horizontalScrollBar()->value(),
+                         columnLeft(m_focusedColumn + 1) - viewport()->width()));
             viewport()->update();
             return;
         case Qt::Key_Up:
@@ -460,8 +459,7 @@ bool AudioListView::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                if (event->type() == QEvent::KeyPress)
-                    finishRename(m_editor->text().toStdString());
+                if (event->type() == QEvent::KeyPress) finishRename(m_editor->text().toStdString());
                 event->accept();
                 return true;
             }

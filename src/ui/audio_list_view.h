@@ -41,14 +41,13 @@ public:
     int topRow() const;
     // Row under a point of the viewport, or -1.
     int rowAt(const QPoint& point) const;
-    QRect rowRect(int row) const;            // in viewport coordinates
-    QRect expandBoxRect(int row) const;      // empty when the row's node has no children
+    QRect rowRect(int row) const;        // in viewport coordinates
+    QRect expandBoxRect(int row) const;  // empty when the row's node has no children
     bool dragging() const { return m_dragged != nullptr; }
     int dropTargetRow() const { return m_dropTarget; }
 
     // The "..." rule: text cut from its end until text + "..." + margin fits width.
-    static QString cutText(const QFontMetrics& metrics, const QString& text, int width,
-                           int margin);
+    static QString cutText(const QFontMetrics& metrics, const QString& text, int width, int margin);
 
     // AudioListListener
     void rowsInserted(int first, int last) override;

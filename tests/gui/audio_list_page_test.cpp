@@ -1,5 +1,7 @@
 // The audio list page driven as a user drives it: buttons, context menu, keys, the rename
 // editor, preview playback with a fake player, drag and drop, and closing the main window.
+#include "app/audio_list_page.h"
+
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -8,7 +10,6 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "app/audio_list_page.h"
 #include "app/main_window.h"
 #include "app/page_selector.h"
 #include "base/ini_file.h"
@@ -60,8 +61,7 @@ class AudioListPageTest : public QObject {
         QWidget* viewport = view->viewport();
         const QPoint start = view->rowRect(from).center();
         sendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(viewport, QEvent::MouseMove, start + QPoint(0, 12), Qt::NoButton,
-                  Qt::LeftButton);
+        sendMouse(viewport, QEvent::MouseMove, start + QPoint(0, 12), Qt::NoButton, Qt::LeftButton);
         QVERIFY(view->dragging());
         sendMouse(viewport, QEvent::MouseMove, view->rowRect(onto).center(), Qt::NoButton,
                   Qt::LeftButton);
@@ -109,8 +109,8 @@ private slots:
         QStringList items;
         for (QAction* item : f.page.contextMenu()->actions())
             items << (item->isSeparator() ? "-" : item->text());
-        QCOMPARE(items, QStringList({"Add audio\tA", "Add album", "Add CD tracks", "Rename\tR",
-                                     "-", "Delete\tD", "Up\tW", "Down\tS", "-", "Open project",
+        QCOMPARE(items, QStringList({"Add audio\tA", "Add album", "Add CD tracks", "Rename\tR", "-",
+                                     "Delete\tD", "Up\tW", "Down\tS", "-", "Open project",
                                      "Save project"}));
     }
 
@@ -125,7 +125,7 @@ private slots:
         QTest::keyClicks(editor, "ADSWR");
         QCOMPARE(editor->text(), QString("ADSWR"));
         QCOMPARE(f.dialogs.audioChoices, 0);  // A opened no dialog
-        QCOMPARE(f.list.albumCount(), 2);      // D deleted nothing
+        QCOMPARE(f.list.albumCount(), 2);     // D deleted nothing
         QTest::keyClick(editor, Qt::Key_Return);
         QVERIFY(!f.page.view()->editing());
         QCOMPARE(f.album(1)->record().title, std::string("Album 2 - ADSWR"));
@@ -198,8 +198,7 @@ private slots:
         QCOMPARE(f.host.messages.size(), size_t(1));
         QCOMPARE(QString::fromStdString(f.host.messages[0].text),
                  "Fail to open file " + garbage + ",\ncould not add it to audio list.");
-        QCOMPARE(f.page.usedSpaceLabel()->text(),
-                 QString::fromStdString(f.list.usedSpace().label));
+        QCOMPARE(f.page.usedSpaceLabel()->text(), QString::fromStdString(f.list.usedSpace().label));
     }
 
     void dragASongOntoAnotherAlbum() {

@@ -60,16 +60,15 @@ public:
 // A sine tone made by ffmpeg; false when ffmpeg fails.
 inline bool makeTone(const QString& path, double seconds, int rate = 44100, int channels = 2) {
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            QString("sine=frequency=440:sample_rate=%1:duration=%2")
-                                .arg(rate)
-                                .arg(seconds),
-                            "-ac", QString::number(channels), path});
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-y", "-f", "lavfi", "-i",
+                  QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds),
+                  "-ac", QString::number(channels), path});
     return ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0;
 }
 
-inline void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& at,
-                      Qt::MouseButton button, Qt::MouseButtons buttons) {
+inline void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+                      Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons,
                       Qt::NoModifier);
     QApplication::sendEvent(widget, &event);

@@ -19,8 +19,8 @@
 #include "app/skin.h"
 #include "app/tips_dialog.h"
 #include "app/windows_media_notice.h"
-#include "project/audio_import.h"
 #include "gui_fixtures.h"
+#include "project/audio_import.h"
 #include "support/scripted_host.h"
 
 using namespace tavrel;
@@ -56,7 +56,8 @@ void fill(project::AudioList& list) {
           {"All Blues", 693},
           {"Flamenco Sketches (alternate take, recorded at the 30th Street Studio)", 566}}},
         {"Blue Train", {{"Blue Train", 643}, {"Moment's Notice", 551}, {"Locomotion", 434}}},
-        {"Live at the Village Vanguard", {{"Spiritual", 811}, {"Softly, as in a Morning Sunrise", 397}}},
+        {"Live at the Village Vanguard",
+         {{"Spiritual", 811}, {"Softly, as in a Morning Sunrise", 397}}},
     };
     int number = 0;
     for (const auto& [name, songs] : albums) {
@@ -65,10 +66,11 @@ void fill(project::AudioList& list) {
         int track = 0;
         for (const Song& song : songs) {
             const QString path =
-                music + name + QString("/%1 %2.mp3").arg(++track, 2, 10, QChar('0')).arg(song.title);
-            list.appendSong(album, project::EntryRecord::song(
-                                       song.title, path.toStdString(),
-                                       project::formatPlayTime(song.seconds), song.seconds));
+                music + name +
+                QString("/%1 %2.mp3").arg(++track, 2, 10, QChar('0')).arg(song.title);
+            list.appendSong(album, project::EntryRecord::song(song.title, path.toStdString(),
+                                                              project::formatPlayTime(song.seconds),
+                                                              song.seconds));
         }
     }
     list.tree().Collapse(list.disc()->child(1));

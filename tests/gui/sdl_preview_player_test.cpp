@@ -1,11 +1,12 @@
 // The real preview player on SDL's disk driver, which writes what it would play into a file:
 // those bytes must be the song as ffmpeg decodes it, then silence.
+#include "app/sdl_preview_player.h"
+
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/sdl_preview_player.h"
 #include "gui_fixtures.h"
 
 using tavrel::app::SdlPreviewPlayer;
@@ -17,8 +18,8 @@ class SdlPreviewPlayerTest : public QObject {
 
     QByteArray decodedByFfmpeg(const QString& path) {
         QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-v", "error", "-i", path, "-f", "s16le", "-ar", "48000", "-ac",
-                                "2", "-"});
+        ffmpeg.start("ffmpeg",
+                     {"-v", "error", "-i", path, "-f", "s16le", "-ar", "48000", "-ac", "2", "-"});
         ffmpeg.waitForFinished(30000);
         return ffmpeg.readAllStandardOutput();
     }

@@ -1,12 +1,13 @@
 // The tips dialog over files the test writes: a changed file, a file without tip lines, a
 // missing file, and what Close and the dialog's end store.
+#include "app/tips_dialog.h"
+
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
 
-#include "app/tips_dialog.h"
 #include "base/ini_file.h"
 #include "support/scripted_host.h"
 

@@ -31,10 +31,10 @@ TEST(AudioImport, WindowsMediaIsTheExactLastThreeCharacters) {
         const char* path;
         bool windowsMedia;
     };
-    for (const Case& c : {Case{"/a/b.wma", true}, Case{"/a/b.WMA", true}, Case{"b.wmv", true},
-                          Case{"b.WMV", true}, Case{"b.asf", true}, Case{"b.ASF", true},
-                          Case{"b.WmA", false}, Case{"b.mp3", false}, Case{"wma", true},
-                          Case{"xasf", true}, Case{"ma", false}, Case{"", false}}) {
+    for (const Case& c :
+         {Case{"/a/b.wma", true}, Case{"/a/b.WMA", true}, Case{"b.wmv", true}, Case{"b.WMV", true},
+          Case{"b.asf", true}, Case{"b.ASF", true}, Case{"b.WmA", false}, Case{"b.mp3", false},
+          Case{"wma", true}, Case{"xasf", true}, Case{"ma", false}, Case{"", false}}) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(isWindowsMediaPath(c.path), c.windowsMedia);
     }
@@ -44,18 +44,20 @@ TEST(AudioImport, UnreadableFilesAreReportedOneByOneAndSkipped) {
     ScriptedHost host;
     AudioList list(host);
     std::vector<std::string> notices;
-    const int reported = AddAudioFiles(
-        list, {"/m/a.mp3", "/m/bad.mp3", "/m/bad.wma", "/m/bad.WmA", "/m/c.ogg"},
-        lengths({"/m/a.mp3", "/m/c.ogg"}), host,
-        [&](const std::string& path) { notices.push_back(path); });
+    const int reported =
+        AddAudioFiles(list, {"/m/a.mp3", "/m/bad.mp3", "/m/bad.wma", "/m/bad.WmA", "/m/c.ogg"},
+                      lengths({"/m/a.mp3", "/m/c.ogg"}), host,
+                      [&](const std::string& path) { notices.push_back(path); });
     EXPECT_EQ(reported, 3);
     // A .wma gets the notice, not the error; a .WmA is no Windows-media name.
     EXPECT_EQ(notices, std::vector<std::string>{"/m/bad.wma"});
     ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[0].text, "Fail to open file /m/bad.mp3,\ncould not add it to audio list.");
+    EXPECT_EQ(host.messages[0].text,
+              "Fail to open file /m/bad.mp3,\ncould not add it to audio list.");
     EXPECT_EQ(host.messages[0].caption, "Error");
     EXPECT_EQ(host.messages[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(host.messages[1].text, "Fail to open file /m/bad.WmA,\ncould not add it to audio list.");
+    EXPECT_EQ(host.messages[1].text,
+              "Fail to open file /m/bad.WmA,\ncould not add it to audio list.");
     ASSERT_EQ(list.albumCount(), 1);
     const Node* album = list.disc()->child(0);
     ASSERT_EQ(album->childCount(), 2);
@@ -79,7 +81,8 @@ TEST(AudioImport, ADroppedFolderGivesItsAudioFilesInNameOrder) {
     TempFolder temp;
     const std::string folder = temp.file("Live");
     std::filesystem::create_directory(folder);
-    for (const char* name : {"b.mp3", "a.WAV", "c.txt", "d.ogg"}) writeFile(folder + "/" + name, "x");
+    for (const char* name : {"b.mp3", "a.WAV", "c.txt", "d.ogg"})
+        writeFile(folder + "/" + name, "x");
     std::filesystem::create_directory(folder + "/inner.mp3");
     const std::vector<std::string> files =
         expandDroppedPaths({temp.file("single.wma"), folder, temp.file("last.mp3")});
