@@ -18,9 +18,7 @@ LinkLabel::LinkLabel(const QString& text, Target target, QWidget* parent)
 void LinkLabel::follow() {
     std::optional<std::string> address = m_target ? m_target() : std::nullopt;
     if (!address || address->empty()) return;
-    const QString text = QString::fromStdString(*address);
-    emit followed(text);
-    QDesktopServices::openUrl(QUrl::fromUserInput(text));
+    QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(*address)));
 }
 
 }  // namespace tavrel::ui

@@ -15,10 +15,6 @@ public:
     using Target = std::function<std::optional<std::string>()>;
     LinkLabel(const QString& text, Target target, QWidget* parent = nullptr);
 
-signals:
-    // The address clicked, just before it is opened.
-    void followed(const QString& address);
-
 private:
     void follow();
     Target m_target;

@@ -11,7 +11,9 @@ trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 pid=0
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-mkdir -p "$work/config" "$work/music"
+mkdir -p "$work/config" "$work/music" "$work/home"
+# Qt's file dialog keeps its history under $HOME; the user's stays untouched.
+export HOME="$work/home"
 printf '[Tip]\nStartUp=1\n' > "$work/config/tavrel.ini"
 ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 "$work/music/first.wav"
 ffmpeg -v error -f lavfi -i sine=frequency=660:duration=2 "$work/music/added.wav"
