@@ -41,6 +41,15 @@ window() {
     fail "no window '$1'"
 }
 
+# gone NAME: waits until no visible window has that title (the program handled the dialog).
+gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window '$1' stayed"
+}
+
 TAVREL_CONFIG_DIR="$work/config" "$tavrel" "$work/opened.prj" &
 pid=$!
 main=$(window Tavrel)
@@ -52,7 +61,7 @@ xdotool windowfocus --sync "$dialog"
 sleep 0.3
 xdotool type --delay 10 "$work/music/added.wav"
 xdotool key Return
-sleep 1
+gone "Add audio files to audio list"
 
 # The Save button sits at (727, 60) on the page, which starts 72 pixels down.
 eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -63,7 +72,8 @@ xdotool windowfocus --sync "$dialog"
 sleep 0.3
 xdotool type --delay 10 "$work/saved"
 xdotool key Return
-sleep 0.5
+gone "Save audio DVD project"
+for _ in $(seq 50); do [ -f "$work/saved.prj" ] && break; sleep 0.1; done
 
 import -window root "$work/screen.png"
 [ "$(identify -format '%w' "$work/screen.png")" -gt 0 ] || fail "no screenshot"
