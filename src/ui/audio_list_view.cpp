@@ -552,11 +552,7 @@ void AudioListView::endDrag(bool drop) {
     m_dragged = nullptr;
     m_dropTarget = -1;
     viewport()->update();
-    if (!dragged || !target || target == dragged || !dragged->parent()) return;
-    if (target == dragged->parent()) return;
-    for (const Node* up = target->parent(); up; up = up->parent())
-        if (up == dragged) return;
-    emit nodeDropped(dragged, target);
+    if (dragged && target && target != dragged) emit nodeDropped(dragged, target);
 }
 
 // Files from outside

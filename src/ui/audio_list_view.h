@@ -63,7 +63,7 @@ signals:
     void contextMenuRequested(const QPoint& globalPosition);
     // End of title editing: the text, or nothing for Escape.
     void renameFinished(const std::optional<std::string>& text);
-    // A drag ended on another entry that is neither the dragged entry's parent nor inside it.
+    // A drag ended on another entry; the list's rules decide whether anything moves.
     void nodeDropped(project::Node* dragged, project::Node* target);
     // Files and folders dropped from outside, as local paths.
     void filesDropped(const QStringList& paths);
