@@ -104,6 +104,35 @@ private slots:
         QCOMPARE(f.host.messages.size(), size_t(0));
     }
 
+    void everyCommandWithAKeyTakesAllThreeSources() {
+        struct Case {
+            AudioListPage::Command command;
+            Qt::Key key;
+            const char* item;
+        };
+        for (const Case& c : {Case{AudioListPage::MoveUp, Qt::Key_W, "Up\tW"},
+                              Case{AudioListPage::MoveDown, Qt::Key_S, "Down\tS"},
+                              Case{AudioListPage::Rename, Qt::Key_R, "Rename\tR"}}) {
+            Fixture f;
+            fill(f.list);
+            f.list.tree().SelectNode(f.album(0)->child(0));
+            QSignalSpy triggered(f.page.action(c.command), &QAction::triggered);
+            // An open rename editor would take the next key, so each source closes it again.
+            auto closeEditor = [&] {
+                if (f.page.view()->editing())
+                    QTest::keyClick(f.page.view()->editor(), Qt::Key_Escape);
+            };
+            QTest::mouseClick(f.page.button(c.command), Qt::LeftButton);
+            closeEditor();
+            for (QAction* item : f.page.contextMenu()->actions())
+                if (item->text() == c.item) item->trigger();
+            closeEditor();
+            QTest::keyClick(&f.window, c.key);
+            closeEditor();
+            QCOMPARE(triggered.count(), 3);
+        }
+    }
+
     void theContextMenuHasTheItemsInOrder() {
         Fixture f;
         QStringList items;
