@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo clean
+.PHONY: all deps configure build test demo run clean
 
 all: build
 
@@ -22,6 +22,11 @@ test: deps
 
 demo:
 	BUILD_DIR=$(BUILD_DIR) scripts/make-demo
+
+# PROJECT=FILE.prj opens that project at start.
+run: deps
+	$(MAKE) build
+	$(BUILD_DIR)/src/app/tavrel $(PROJECT)
 
 clean:
 	rm -rf $(BUILD_DIR)

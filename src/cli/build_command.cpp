@@ -21,6 +21,7 @@
 #include "menu/menu_settings.h"
 #include "pipeline/build_driver.h"
 #include "pipeline/real_engines.h"
+#include "project/audio_import.h"
 #include "project/audio_list.h"
 #include "project/build_settings.h"
 #include "project/project_file.h"
@@ -171,29 +172,6 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
     return std::nullopt;
 }
 
-bool isAudioFileName(const std::string& name) {
-    static const char* const kExtensions[] = {".mp3", ".wav", ".wma",  ".ogg",  ".mpg", ".mpeg",
-                                              ".avi", ".wmv", ".asf",  ".flac", ".m4a", ".aac",
-                                              ".ac3", ".mp2", ".opus", ".aiff", ".aif"};
-    const std::string lower = lowerCase(name);
-    for (const char* extension : kExtensions)
-        if (base::endsWith(lower, extension)) return true;
-    return false;
-}
-
-// The audio files of a folder in name order; nothing below it.
-std::vector<std::string> audioFilesIn(const std::string& folder) {
-    std::vector<std::string> files;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        if (!entry.is_regular_file(ec)) continue;
-        if (isAudioFileName(entry.path().filename().string()))
-            files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // Fills the list from files and folders: one album per folder, one for all plain files (at the
 // place of the first). False when an input is missing or a file holds no audio.
 bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, base::Host& host) {
@@ -203,7 +181,7 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, 
     for (const std::string& input : inputs) {
         std::error_code ec;
         if (std::filesystem::is_directory(input, ec)) {
-            std::vector<std::string> files = audioFilesIn(input);
+            std::vector<std::string> files = project::audioFilesIn(input);
             if (files.empty()) {
                 host.showMessage("No audio files in folder " + input, "Error",
                                  base::MessageIcon::Error);
@@ -238,18 +216,9 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, 
             return false;
         }
     }
-    project::ProbeFunction probe = [&](const std::string& path) -> std::optional<double> {
-        media::ProbeResult result = media::probe(path);
-        if (result.playable()) return result.seconds();
-        host.showMessage(base::formatText("Fail to open file %s,\ncould not add it to audio list.",
-                                          path.c_str()),
-                         "Error", base::MessageIcon::Warning);
-        ok = false;
-        return std::nullopt;
-    };
     for (const std::vector<std::string>& files : albums) {
         if (!list.empty()) list.AddAlbum();
-        list.AddSongs(files, probe);
+        if (project::AddAudioFiles(list, files, media::playLength, host) > 0) ok = false;
     }
     return ok;
 }

@@ -173,6 +173,12 @@ ProbeResult probe(const std::string& path) {
     return probeWith(source);
 }
 
+std::optional<double> playLength(const std::string& path) {
+    const ProbeResult result = probe(path);
+    if (!result.playable()) return std::nullopt;
+    return result.seconds();
+}
+
 ProbeResult probeMemory(std::span<const uint8_t> bytes) {
     Source source;
     source.size = int64_t(bytes.size());

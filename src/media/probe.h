@@ -3,6 +3,7 @@
 // sample count at the stream's own sample rate. Both are 0 when the file has no playable audio
 // (unreadable, damaged beyond its header, or silent containers). Nothing here throws.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,6 +18,10 @@ struct ProbeResult {
 };
 
 ProbeResult probe(const std::string& path);
+
+// The play length in seconds, or nothing when the file has no playable audio: the measure the
+// audio list's import takes.
+std::optional<double> playLength(const std::string& path);
 
 // The same over a file's bytes held in memory (the fuzz target uses it).
 ProbeResult probeMemory(std::span<const uint8_t> bytes);

@@ -1,0 +1,225 @@
+#include "app/audio_list_page.h"
+
+#include <QFileInfo>
+#include <QMenu>
+
+#include "app/page_dialogs.h"
+#include "app/preview_player.h"
+#include "media/probe.h"
+#include "project/audio_import.h"
+#include "project/build_settings.h"
+#include "project/preview_selection.h"
+#include "project/project_file.h"
+
+namespace tavrel::app {
+namespace {
+
+struct CommandText {
+    const char* menu;     // context-menu text, empty when the command has no item
+    const char* caption;  // button tooltip and text
+};
+
+constexpr CommandText kTexts[] = {
+    {"Add audio\tA", "Add audio files"},
+    {"Add album", "Add album"},
+    {"Add CD tracks", "Import CD tracks"},
+    {"Rename\tR", "Rename"},
+    {"Delete\tD", "Delete selected item"},
+    {"Up\tW", "Move up"},
+    {"Down\tS", "Move down"},
+    {"Open project", "Open project"},
+    {"Save project", "Save project"},
+    {"", "Clean the audio list"},
+    {"", "Play"},
+    {"", "Next"},
+    {"", "Previous"},
+};
+
+}  // namespace
+
+AudioListPage::AudioListPage(base::Host& host, PageDialogs& dialogs, PreviewPlayer& player,
+                             QWidget* parent)
+    : QWidget(parent), m_host(host), m_dialogs(dialogs), m_player(player), m_list(host) {
+    setObjectName("ChildDialog");
+    m_list.setAudioFormat(project::LoadBuildSettings().audioFormat);
+    makeActions();
+    makeControls();
+    m_list.addListener(this);
+    connect(&m_player, &PreviewPlayer::finished, this, [this] { setPlaying(false); });
+}
+
+AudioListPage::~AudioListPage() {
+    m_view->setTree(nullptr);
+    m_list.removeListener(this);
+}
+
+void AudioListPage::makeActions() {
+    for (int c = 0; c < CommandCount; ++c) {
+        auto* action = new QAction(kTexts[c].menu[0] ? kTexts[c].menu : kTexts[c].caption, this);
+        action->setObjectName(kTexts[c].caption);
+        m_actions[c] = action;
+    }
+    auto on = [this](Command command, auto handler) {
+        connect(m_actions[command], &QAction::triggered, this, handler);
+    };
+    on(AddAudioFiles, [this] { addAudioFiles(); });
+    on(AddAlbum, [this] { m_list.AddAlbum(); });
+    on(Rename, [this] { rename(); });
+    on(DeleteSelected, [this] { m_list.DeleteSelected(); });
+    on(MoveUp, [this] { m_list.MoveUp(); });
+    on(MoveDown, [this] { m_list.MoveDown(); });
+    on(OpenProject, [this] { openProject(); });
+    on(SaveProject, [this] { saveProject(); });
+    on(ClearList, [this] { clearList(); });
+    on(PlayOrStop, [this] { playOrStop(); });
+    on(PlayNext, [this] { playNode(project::SelectNextForPlay(m_list)); });
+    on(PlayPrevious, [this] { playNode(project::SelectPreviousForPlay(m_list)); });
+    // CD import arrives with the CD tracks dialog.
+    m_actions[ImportCdTracks]->setEnabled(false);
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName("ContextMenu");
+    for (Command c : {AddAudioFiles, AddAlbum, ImportCdTracks, Rename})
+        m_menu->addAction(m_actions[c]);
+    m_menu->addSeparator();
+    for (Command c : {DeleteSelected, MoveUp, MoveDown}) m_menu->addAction(m_actions[c]);
+    m_menu->addSeparator();
+    for (Command c : {OpenProject, SaveProject}) m_menu->addAction(m_actions[c]);
+}
+
+void AudioListPage::makeControls() {
+    m_view = new ui::AudioListView(this);
+    QFont listFont("Arial");
+    listFont.setPixelSize(13);  // the cell height of 16
+    listFont.setWeight(QFont::Normal);
+    m_view->setFont(listFont);
+    m_view->setGeometry(18, 18, 518, 370);
+    m_view->setTree(&m_list.tree());
+    connect(m_view, &ui::AudioListView::contextMenuRequested, this,
+            [this](const QPoint& at) { m_menu->popup(at); });
+    connect(m_view, &ui::AudioListView::renameFinished, this,
+            [this](const std::optional<std::string>& text) { m_list.RenameSelected(text); });
+    connect(m_view, &ui::AudioListView::nodeDropped, this,
+            [this](project::Node* dragged, project::Node* target) {
+                m_list.dropNode(dragged, target);
+            });
+    connect(m_view, &ui::AudioListView::filesDropped, this, &AudioListPage::addPaths);
+
+    struct Place {
+        Command command;
+        const char* picture;
+        QRect geometry;
+        bool withText;
+    };
+    const Place places[] = {
+        {ClearList, "clean", {555, 60, 55, 36}, false},
+        {OpenProject, "open", {641, 60, 55, 36}, false},
+        {SaveProject, "save", {727, 60, 55, 36}, false},
+        {AddAudioFiles, "add-files", {555, 140, 229, 36}, true},
+        {AddAlbum, "add-album", {555, 200, 229, 36}, true},
+        {ImportCdTracks, "import-cd", {555, 260, 229, 36}, true},
+        {Rename, "rename", {555, 320, 229, 36}, true},
+        {DeleteSelected, "delete", {448, 395, 21, 21}, false},
+        {MoveUp, "up", {477, 395, 21, 21}, false},
+        {MoveDown, "down", {505, 395, 21, 21}, false},
+        {PlayPrevious, "previous", {24, 399, 17, 17}, false},
+        {PlayOrStop, "play", {44, 397, 21, 21}, false},
+        {PlayNext, "next", {67, 399, 17, 17}, false},
+    };
+    for (const Place& place : places) {
+        auto* button = new ui::PictureButton(place.picture, kTexts[place.command].caption, this);
+        if (place.withText) button->setText(kTexts[place.command].caption);
+        button->setGeometry(place.geometry);
+        button->setEnabled(m_actions[place.command]->isEnabled());
+        connect(button, &QAbstractButton::clicked, m_actions[place.command], &QAction::trigger);
+        m_buttons[place.command] = button;
+    }
+    m_usedSpace = new QLabel(QString::fromStdString(m_list.usedSpace().label), this);
+    m_usedSpace->setObjectName("UsedSpace");
+    m_usedSpace->setGeometry(90, 398, 116, 16);
+    m_usedBar = new QProgressBar(this);
+    m_usedBar->setRange(0, 100);
+    m_usedBar->setTextVisible(false);
+    m_usedBar->setGeometry(210, 401, 220, 12);
+}
+
+void AudioListPage::usedSpaceChanged() {
+    m_usedSpace->setText(QString::fromStdString(m_list.usedSpace().label));
+    m_usedBar->setValue(m_list.usedSpace().barValue);
+}
+
+void AudioListPage::addPaths(const QStringList& paths) {
+    std::vector<std::string> chosen;
+    for (const QString& path : paths) chosen.push_back(path.toStdString());
+    project::AddAudioFiles(m_list, project::expandDroppedPaths(chosen), media::playLength, m_host,
+                           [this](const std::string&) { m_dialogs.showWindowsMediaNotice(this); });
+}
+
+void AudioListPage::addAudioFiles() { addPaths(m_dialogs.chooseAudioFiles(this)); }
+
+void AudioListPage::rename() {
+    const project::Node* node = m_list.selectedNode();
+    if (!node) return;
+    m_view->startRename(QString::fromStdString(m_list.editableText(node)));
+}
+
+void AudioListPage::openProjectFile(const QString& path) {
+    const std::string name = project::withProjectExtension(path.toStdString());
+    const project::OpenReport report = project::OpenProject(m_list, name, m_host);
+    if (!report.readable)
+        m_host.showMessage("Could not read the project file " + name +
+                               ": it is missing, not a file, or too large.",
+                           "Error", base::MessageIcon::Warning);
+    else if (!report.hasDiscTitle)
+        m_host.showMessage("The project file " + name + " holds no audio list.", "Error",
+                           base::MessageIcon::Warning);
+}
+
+void AudioListPage::openProject() {
+    const QString path = m_dialogs.chooseProjectToOpen(this);
+    if (!path.isEmpty()) openProjectFile(path);
+}
+
+void AudioListPage::saveProject() {
+    const QString chosen = m_dialogs.chooseProjectToSave(this);
+    if (chosen.isEmpty()) return;
+    const std::string name = project::withProjectExtension(chosen.toStdString());
+    // The dialog asked about the name it returned; a name that got ".prj" here is asked about
+    // again.
+    if (name != chosen.toStdString() && QFileInfo::exists(QString::fromStdString(name)) &&
+        m_host.ask(name + " already exists.\nDo you want to replace it?", "Save audio DVD project",
+                   base::QuestionButtons::YesNo, base::MessageIcon::Warning) != base::Answer::Yes)
+        return;
+    project::SaveProject(m_list, name, m_host);
+}
+
+void AudioListPage::clearList() {
+    if (m_list.ClearList()) stopPlayback();
+}
+
+void AudioListPage::stopPlayback() {
+    m_player.stop();
+    setPlaying(false);
+}
+
+void AudioListPage::playOrStop() {
+    if (m_playing) {
+        stopPlayback();
+        return;
+    }
+    playNode(project::playableSelection(m_list));
+}
+
+void AudioListPage::playNode(const project::Node* song) {
+    if (!song) return;
+    setPlaying(true);
+    m_player.play(song->record().path());
+}
+
+void AudioListPage::setPlaying(bool playing) {
+    m_playing = playing;
+    m_buttons[PlayOrStop]->setPictureName(playing ? "stop" : "play");
+    m_buttons[PlayOrStop]->setToolTip(playing ? "Stop" : "Play");
+}
+
+}  // namespace tavrel::app

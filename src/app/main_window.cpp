@@ -1,0 +1,115 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/about_dialog.h"
+#include "app/audio_list_page.h"
+#include "app/help_window.h"
+#include "app/page_selector.h"
+#include "app/tips_dialog.h"
+#include "ui/picture_button.h"
+#include "ui/pictures.h"
+
+namespace tavrel::app {
+namespace {
+
+// A page that comes with a later step: its name in the middle of the page area.
+QWidget* namedPage(const QString& name, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName("ChildDialog");
+    auto* layout = new QVBoxLayout(page);
+    auto* label = new QLabel(name, page);
+    label->setObjectName("PageName");
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return page;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& player,
+                       QWidget* parent)
+    : QWidget(parent), m_host(host), m_settings(project::LoadBuildSettings()) {
+    setObjectName("MainDialog");
+    setWindowTitle("Tavrel");
+    setWindowIcon(QIcon(ui::loadPicture("icon-256")));
+    setFixedSize(kClientSize);
+
+    m_selector = new PageSelector(this);
+    m_selector->setGeometry(30, 7, 520, 65);
+    m_pages = new QStackedWidget(this);
+    m_pages->setGeometry(0, 72, 800, 427);
+    m_audioList = new AudioListPage(host, dialogs, player, m_pages);
+    m_pages->addWidget(m_audioList);
+    m_pages->addWidget(namedPage("Menu design", m_pages));
+    m_pages->addWidget(namedPage("Build", m_pages));
+    connect(m_selector, &PageSelector::pageChosen, this, &MainWindow::showPage);
+
+    auto* about = new ui::PictureButton("about", "About", this);
+    about->setGeometry(15, 505, 44, 44);
+    connect(about, &QAbstractButton::clicked, this, &MainWindow::showAbout);
+    m_helpMenu = new QMenu(this);
+    m_helpMenu->addAction("Tip of the Day...", this, &MainWindow::showTips);
+    m_helpMenu->addSeparator();
+    m_helpMenu->addAction("Content", this, &MainWindow::showHelp);
+    auto* help = new ui::PictureButton("help", "Help", this);
+    help->setGeometry(75, 505, 44, 44);
+    connect(help, &QAbstractButton::clicked, this, [this] { m_helpMenu->popup(QCursor::pos()); });
+    auto* home = new ui::PictureButton("home", "Home page", this);
+    home->setGeometry(135, 505, 44, 44);
+    connect(home, &QAbstractButton::clicked, this, [this] {
+        if (auto link = project::ReadLink("Home page", m_host))
+            QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(*link)));
+    });
+
+    // Plain keys: a text field that has the focus (the rename editor, the other pages' fields)
+    // takes its letters before a shortcut sees them.
+    const std::pair<Qt::Key, AudioListPage::Command> keys[] = {
+        {Qt::Key_A, AudioListPage::AddAudioFiles}, {Qt::Key_D, AudioListPage::DeleteSelected},
+        {Qt::Key_R, AudioListPage::Rename},        {Qt::Key_S, AudioListPage::MoveDown},
+        {Qt::Key_W, AudioListPage::MoveUp},
+    };
+    for (const auto& [key, command] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, m_audioList->action(command), &QAction::trigger);
+    }
+    // The desktop's usual Quit key closes the window as its close button does.
+    auto* quit = new QShortcut(QKeySequence::Quit, this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+    showPage(0);
+}
+
+void MainWindow::showPage(int page) {
+    m_selector->setCurrent(page);
+    m_pages->setCurrentIndex(page);
+}
+
+void MainWindow::showAbout() {
+    AboutDialog about(m_host, this);
+    about.exec();
+}
+
+void MainWindow::showTips() {
+    TipsDialog tips(m_host, this);
+    tips.exec();
+}
+
+void MainWindow::showHelp() { HelpWindow::showPage("overview", this); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    m_audioList->stopPlayback();
+    std::string error;
+    if (!project::SaveBuildSettings(m_settings, project::optionIniPath(), &error))
+        m_host.showMessage(error, "Error", base::MessageIcon::Warning);
+    event->accept();
+}
+
+}  // namespace tavrel::app

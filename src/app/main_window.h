@@ -1,0 +1,50 @@
+#pragma once
+// The main window: the page selector, the three pages (audio list, menu design, build) of
+// which one shows, the About, Help and Home page buttons, and the audio list's shortcuts,
+// which work whichever page shows. Closing it stops a preview and writes option.ini.
+#include <QStackedWidget>
+#include <QWidget>
+
+#include "base/host.h"
+#include "project/build_settings.h"
+
+class QMenu;
+
+namespace tavrel::app {
+
+class AudioListPage;
+class PageDialogs;
+class PageSelector;
+class PreviewPlayer;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr QSize kClientSize{800, 560};
+
+    MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& player,
+               QWidget* parent = nullptr);
+
+    AudioListPage* audioListPage() const { return m_audioList; }
+    PageSelector* pageSelector() const { return m_selector; }
+    QStackedWidget* pages() const { return m_pages; }
+    QMenu* helpMenu() const { return m_helpMenu; }
+    void showPage(int page);
+
+    void showAbout();
+    void showTips();
+    void showHelp();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    base::Host& m_host;
+    project::BuildSettings m_settings;
+    PageSelector* m_selector = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    AudioListPage* m_audioList = nullptr;
+    QMenu* m_helpMenu = nullptr;
+};
+
+}  // namespace tavrel::app

@@ -1,0 +1,73 @@
+#include "app/page_dialogs.h"
+
+#include <QFileDialog>
+#include <QRegularExpression>
+
+#include "app/windows_media_notice.h"
+#include "project/audio_import.h"
+#include "project/project_file.h"
+
+namespace tavrel::app {
+
+QStringList nameFilters(const char* resourceFilter) {
+    const QStringList parts = QString::fromUtf8(resourceFilter).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) break;
+        // The description may carry its own "(*.a; *.b)"; Qt reads patterns from the last
+        // parentheses, so they are rebuilt from the pattern part.
+        QString description = parts[i];
+        description.remove(QRegularExpression(R"(\s*\([^)]*\)\s*$)"));
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(';', Qt::SkipEmptyParts))
+            if (!pattern.trimmed().isEmpty()) patterns << pattern.trimmed();
+        filters << QStringLiteral("%1 (%2)").arg(description.trimmed(), patterns.join(' '));
+    }
+    return filters;
+}
+
+namespace {
+
+QFileDialog* makeDialog(QWidget* parent, const QString& title, const char* filter) {
+    auto* dialog = new QFileDialog(parent, title);
+    dialog->setObjectName("Dialog");
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setNameFilters(nameFilters(filter));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    return dialog;
+}
+
+}  // namespace
+
+QStringList QtPageDialogs::chooseAudioFiles(QWidget* parent) {
+    std::unique_ptr<QFileDialog> dialog(
+        makeDialog(parent, project::kAddAudioFilesTitle, project::kAudioFileFilter));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+}
+
+QString QtPageDialogs::chooseProjectToOpen(QWidget* parent) {
+    std::unique_ptr<QFileDialog> dialog(
+        makeDialog(parent, project::kOpenProjectTitle, project::kProjectFilter));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return dialog->selectedFiles().front();
+}
+
+QString QtPageDialogs::chooseProjectToSave(QWidget* parent) {
+    std::unique_ptr<QFileDialog> dialog(
+        makeDialog(parent, project::kSaveProjectTitle, project::kProjectFilter));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // With the suffix added by the dialog, its overwrite question names the real file.
+    dialog->setDefaultSuffix("prj");
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return dialog->selectedFiles().front();
+}
+
+void QtPageDialogs::showWindowsMediaNotice(QWidget* parent) {
+    WindowsMediaNotice notice(parent);
+    notice.exec();
+}
+
+}  // namespace tavrel::app

@@ -1,0 +1,34 @@
+#pragma once
+// The dialogs the audio list page opens to ask for files and to show the Windows-media notice,
+// behind one interface so the page's tests can answer them without windows. File names come
+// back as chosen; empty means Cancel.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+namespace tavrel::app {
+
+class PageDialogs {
+public:
+    virtual ~PageDialogs() = default;
+    virtual QStringList chooseAudioFiles(QWidget* parent) = 0;
+    virtual QString chooseProjectToOpen(QWidget* parent) = 0;
+    virtual QString chooseProjectToSave(QWidget* parent) = 0;
+    virtual void showWindowsMediaNotice(QWidget* parent) = 0;
+};
+
+// Qt's own file dialogs (not the desktop's, so every desktop shows the same ones) and the
+// notice dialog.
+class QtPageDialogs : public PageDialogs {
+public:
+    QStringList chooseAudioFiles(QWidget* parent) override;
+    QString chooseProjectToOpen(QWidget* parent) override;
+    QString chooseProjectToSave(QWidget* parent) override;
+    void showWindowsMediaNotice(QWidget* parent) override;
+};
+
+// A filter in the dialog-resource form ("description|patterns|...||") as Qt's name filters
+// ("description (pattern pattern)").
+QStringList nameFilters(const char* resourceFilter);
+
+}  // namespace tavrel::app

@@ -1,0 +1,61 @@
+#pragma once
+// Adding audio files as the audio list page's "Add audio files" does, shared by the program and
+// the command line: which file names count as audio, the audio files of a dropped folder, and
+// the loop that measures each file and reports, one by one, those that cannot be added.
+// Messages go through the host; nothing here throws.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/host.h"
+#include "project/audio_list.h"
+
+namespace tavrel::project {
+
+inline constexpr const char* kAddAudioFilesTitle = "Add audio files to audio list";
+// The file dialog's filter in the dialog-resource form: description|patterns|...||.
+inline constexpr const char* kAudioFileFilter =
+    "all support files |"
+    "*.mp3; *.MP3; *.wav; *.WAV; *.wma; *.WMA; "
+    "*.ogg; *.OGG; *.mpg; *.mpeg; *.MPG; *.MPEG; "
+    "*.avi; *.AVI; *.asf; *.wmv; *.WMV ;*.ASF|"
+    "mp3 files (*.mp3; *.MP3)|*.mp3; *.MP3|"
+    "wav files (*.wav; *.WAV)|*.wav; *.WAV|"
+    "wma files (*.wma; *.WMA)|*.wma; *.WMA|"
+    "ogg files (*.ogg; *.OGG)|*.ogg; *.OGG|"
+    "mpg files (*.mpg; *.mpeg; *.MPG; *.MPEG)|*.mpg; *.mpeg; *.MPG; *.MPEG|"
+    "avi files (*.avi; *.AVI)|*.avi; *.AVI|"
+    "wmv files (*.wmv; *.WMV)|*.wmv; *.WMV|"
+    "asf files (*.asf; *.ASF)|*.asf; *.ASF||";
+
+// The notice shown instead of the error message for a Windows-media file that cannot be read.
+inline constexpr const char* kWindowsMediaCaption = "Windows media format";
+inline constexpr const char* kWindowsMediaNeeds = "Wma,wmv,asf need the following support:";
+inline constexpr const char* kWindowsMediaNeedOne =
+    "1.FFmpeg's WMA and ASF decoders (Debian's libavcodec has them).";
+inline constexpr const char* kWindowsMediaNeedTwo = "2.A file without copy protection (DRM).";
+inline constexpr const char* kWindowsMediaLinkKey = "Windows media format";  // link.ini
+
+// The one rule for which files a folder contributes (case-insensitive extension).
+bool isAudioFileName(const std::string& name);
+// The last three characters are exactly "wma", "WMA", "wmv", "WMV", "asf" or "ASF".
+bool isWindowsMediaPath(const std::string& path);
+// The audio files directly inside folder, in name order.
+std::vector<std::string> audioFilesIn(const std::string& folder);
+// What a drop of files and folders adds: files as they are, a folder as its audio files.
+std::vector<std::string> expandDroppedPaths(const std::vector<std::string>& paths);
+
+std::string failToOpenMessage(const std::string& path);
+
+// Shows the Windows-media notice for path; the program's is a dialog.
+using WindowsMediaNotice = std::function<void(const std::string& path)>;
+
+// Adds paths to the target album as AddSongs does, with the wait cursor shown. playLength
+// measures a file without reporting; a file it gives nothing for is reported (the notice for a
+// Windows-media name, else the error message; an empty notice shows its text as a message) and
+// skipped. Returns how many files were reported.
+int AddAudioFiles(AudioList& list, const std::vector<std::string>& paths,
+                  const ProbeFunction& playLength, base::Host& host,
+                  const WindowsMediaNotice& notice = {});
+
+}  // namespace tavrel::project

@@ -1,0 +1,123 @@
+// The audio list view over a tree the test builds: cutting texts with "...", expand boxes,
+// the keypad keys, the focused column and the bottom edge of a drag.
+#include "ui/audio_list_view.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "gui_fixtures.h"
+#include "project/audio_tree.h"
+
+using tavrel::project::AudioTree;
+using tavrel::project::EntryRecord;
+using tavrel::project::Node;
+using tavrel::ui::AudioListView;
+using namespace tavrel::testing;
+
+class AudioListViewTest : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        AudioTree tree;
+        AudioListView view;
+        Node* disc;
+        std::vector<Node*> albums;
+        explicit Fixture(int songsPerAlbum = 2) {
+            disc = tree.InsertTopNode(EntryRecord::disc("Audio DVD"));
+            for (int a = 0; a < 3; ++a) {
+                Node* album = tree.InsertNode(disc, EntryRecord::album("Album"), true);
+                for (int s = 0; s < songsPerAlbum; ++s)
+                    tree.InsertNode(album, EntryRecord::song("song", "/m/s.mp3", "00:00:01", 1),
+                                    true);
+                albums.push_back(album);
+            }
+            view.setTree(&tree);
+            view.resize(518, 370);
+            view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
+        }
+    };
+
+private slots:
+    void textsTooWideAreCutWithDots() {
+        const QFontMetrics metrics(QApplication::font());
+        const QString text = "Flamenco Sketches (alternate take)";
+        const int full = metrics.horizontalAdvance(text);
+        QCOMPARE(AudioListView::cutText(metrics, text, full, 4), text);
+        QCOMPARE(AudioListView::cutText(metrics, "", 10, 4), QString());
+        const QString cut = AudioListView::cutText(metrics, text, full / 2, 4);
+        QVERIFY(cut.endsWith("..."));
+        QVERIFY(metrics.horizontalAdvance(cut) + 4 <= full / 2);
+        // One character more would not fit.
+        const QString longer = text.left(cut.size() - 3 + 1) + "...";
+        QVERIFY(metrics.horizontalAdvance(longer) + 4 > full / 2);
+    }
+
+    void theExpandBoxTogglesWithoutSelecting() {
+        Fixture f;
+        f.tree.setSelectedRow(2);
+        const QRect box = f.view.expandBoxRect(1);
+        QCOMPARE(box.size(), QSize(11, 11));
+        QVERIFY(f.view.expandBoxRect(2).isEmpty());  // a song has no box
+        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, box.center());
+        QVERIFY(f.albums[0]->collapsed());
+        QCOMPARE(f.tree.rowCount(), 1 + 3 + 4);
+        QCOMPARE(f.tree.selectedRow(), 1);  // the selection moved out of the collapsed album
+        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, box.center());
+        QVERIFY(!f.albums[0]->collapsed());
+        QCOMPARE(f.tree.selectedRow(), 1);
+        // A double click on a row with children toggles it too.
+        QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, f.view.rowRect(1).center());
+        QVERIFY(f.albums[0]->collapsed());
+    }
+
+    void collapsingTheDiscLeavesOneRowAndReopensAlbumsCollapsed() {
+        Fixture f;
+        f.tree.setSelectedRow(0);
+        QTest::keyClick(&f.view, Qt::Key_Minus, Qt::KeypadModifier);
+        QCOMPARE(f.tree.rowCount(), 1);
+        QTest::keyClick(&f.view, Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(f.tree.rowCount(), 4);
+        for (Node* album : f.albums) QVERIFY(album->collapsed());
+        QTest::keyClick(&f.view, Qt::Key_Asterisk, Qt::KeypadModifier);
+        QCOMPARE(f.tree.rowCount(), 10);
+        // The main keyboard's minus is no keypad key.
+        QTest::keyClick(&f.view, Qt::Key_Minus);
+        QCOMPARE(f.tree.rowCount(), 10);
+    }
+
+    void arrowsMoveTheFocusedColumnWithinTheRow() {
+        Fixture f;
+        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {},
+                          QPoint(300, f.view.rowRect(2).center().y()));
+        QCOMPARE(f.tree.selectedRow(), 2);
+        QCOMPARE(f.view.focusedColumn(), 1);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(&f.view, Qt::Key_Right);
+        QCOMPARE(f.view.focusedColumn(), 2);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(&f.view, Qt::Key_Left);
+        QCOMPARE(f.view.focusedColumn(), 0);
+    }
+
+    void holdingADragAtTheBottomScrollsOneLineAtATime() {
+        Fixture f(20);
+        QWidget* viewport = f.view.viewport();
+        const QPoint start = f.view.rowRect(2).center();
+        sendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(viewport, QEvent::MouseMove, start + QPoint(0, 12), Qt::NoButton, Qt::LeftButton);
+        const QPoint bottom(100, viewport->height() - 4);
+        sendMouse(viewport, QEvent::MouseMove, bottom, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(f.view.topRow(), 0);
+        QSignalSpy scrolled(f.view.verticalScrollBar(), &QScrollBar::valueChanged);
+        QTest::qWait(AudioListView::kDragTimerMs * 3 + 150);
+        // At most one line per 300 ms tick, one line each time.
+        QVERIFY(scrolled.count() >= 1 && scrolled.count() <= 3);
+        for (int i = 0; i < scrolled.count(); ++i) QCOMPARE(scrolled.at(i).at(0).toInt(), i + 1);
+        // The right button alone ends the drag without a drop.
+        sendMouse(viewport, QEvent::MouseMove, bottom, Qt::NoButton, Qt::RightButton);
+        QVERIFY(!f.view.dragging());
+    }
+};
+
+QTEST_MAIN(AudioListViewTest)
+#include "audio_list_view_test.moc"

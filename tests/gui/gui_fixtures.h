@@ -1,0 +1,77 @@
+#pragma once
+// What the GUI tests share: a fake preview player, file dialogs answered from a script, test
+// songs made with the ffmpeg command line, and mouse events sent straight to a widget.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QStringList>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/page_dialogs.h"
+#include "app/preview_player.h"
+
+namespace tavrel::testing {
+
+class FakePlayer : public app::PreviewPlayer {
+public:
+    void play(const std::string& path) override {
+        played.push_back(path);
+        m_playing = true;
+    }
+    void stop() override {
+        ++stops;
+        m_playing = false;
+    }
+    bool playing() const override { return m_playing; }
+    // The song ends by itself.
+    void end() {
+        m_playing = false;
+        emit finished();
+    }
+
+    std::vector<std::string> played;
+    int stops = 0;
+
+private:
+    bool m_playing = false;
+};
+
+class FakeDialogs : public app::PageDialogs {
+public:
+    QStringList chooseAudioFiles(QWidget*) override {
+        ++audioChoices;
+        if (files.empty()) return {};
+        QStringList next = files.front();
+        files.pop_front();
+        return next;
+    }
+    QString chooseProjectToOpen(QWidget*) override { return openName; }
+    QString chooseProjectToSave(QWidget*) override { return saveName; }
+    void showWindowsMediaNotice(QWidget*) override { ++notices; }
+
+    std::deque<QStringList> files;  // one answer per "Add audio files" dialog
+    QString openName, saveName;
+    int audioChoices = 0;
+    int notices = 0;
+};
+
+// A sine tone made by ffmpeg; false when ffmpeg fails.
+inline bool makeTone(const QString& path, double seconds, int rate = 44100, int channels = 2) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-y", "-f", "lavfi", "-i",
+                  QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds),
+                  "-ac", QString::number(channels), path});
+    return ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0;
+}
+
+inline void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+                      Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+}  // namespace tavrel::testing

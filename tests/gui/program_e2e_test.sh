@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The real tavrel under Xvfb, driven with xdotool: open a project given on the command line,
+# add a song with key A through the file dialog, save with the Save button, take a screenshot,
+# quit, then read the saved project and option.ini. Run inside xvfb-run; TAVREL_E2E_SCREENSHOT
+# names a file to keep the screenshot in.
+# usage: program_e2e_test.sh PATH_TO_TAVREL
+set -euo pipefail
+tavrel=$1
+work=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=0
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+mkdir -p "$work/config" "$work/music" "$work/home"
+# Qt's file dialog keeps its history under $HOME; the user's stays untouched.
+export HOME="$work/home"
+printf '[Tip]\nStartUp=1\n' > "$work/config/tavrel.ini"
+ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 "$work/music/first.wav"
+ffmpeg -v error -f lavfi -i sine=frequency=660:duration=2 "$work/music/added.wav"
+cat > "$work/opened.prj" <<PRJ
+[Title]
+0=Party disc
+1=Album 1 - Evening
+1-1=first
+[Path]
+1-1=$work/music/first.wav
+[Time]
+1-1=00:00:01
+[Duration]
+1-1=1.000000
+PRJ
+
+# window NAME: the id of the visible window with exactly that title, waiting for it.
+window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+        [ -n "$id" ] && { echo "$id"; return; }
+        sleep 0.1
+    done
+    fail "no window '$1'"
+}
+
+# gone NAME: waits until no visible window has that title (the program handled the dialog).
+gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window '$1' stayed"
+}
+
+TAVREL_CONFIG_DIR="$work/config" "$tavrel" "$work/opened.prj" &
+pid=$!
+main=$(window Tavrel)
+sleep 0.5
+xdotool windowfocus --sync "$main"
+xdotool key a
+dialog=$(window "Add audio files to audio list")
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 10 "$work/music/added.wav"
+xdotool key Return
+gone "Add audio files to audio list"
+
+# The Save button sits at (727, 60) on the page, which starts 72 pixels down.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool windowfocus --sync "$main"
+xdotool mousemove $((X + 727 + 27)) $((Y + 72 + 60 + 18)) click 1
+dialog=$(window "Save audio DVD project")
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 10 "$work/saved"
+xdotool key Return
+gone "Save audio DVD project"
+for _ in $(seq 50); do [ -f "$work/saved.prj" ] && break; sleep 0.1; done
+
+import -window root "$work/screen.png"
+[ "$(identify -format '%w' "$work/screen.png")" -gt 0 ] || fail "no screenshot"
+if [ -n "${TAVREL_E2E_SCREENSHOT:-}" ]; then cp "$work/screen.png" "$TAVREL_E2E_SCREENSHOT"; fi
+
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+q
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "tavrel did not end"
+wait "$pid" || fail "tavrel ended with status $?"
+
+saved="$work/saved.prj"
+[ -f "$saved" ] || fail "no $saved"
+expect() { grep -qxF -- "$1" "$saved" || { cat "$saved" >&2; fail "saved project lacks '$1'"; }; }
+expect "0=Party disc"
+expect "1=Album 1 - Evening"
+expect "1-1=first"
+expect "1-2=added"
+expect "1-1=$work/music/first.wav"
+expect "1-2=$work/music/added.wav"
+expect "1-2=00:00:02"
+expect "1-2=2.000000"
+grep -q '^TV mode=' "$work/config/option.ini" || fail "option.ini was not written"
+echo "program end-to-end: passed"

@@ -1,0 +1,93 @@
+// The program's Host: message boxes with their captions, icons and buttons, answered here by
+// pressing a button of the box as soon as it is up; the wait cursor.
+#include "app/qt_host.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+using tavrel::app::QtHost;
+using tavrel::base::Answer;
+using tavrel::base::MessageIcon;
+using tavrel::base::QuestionButtons;
+
+class QtHostTest : public QObject {
+    Q_OBJECT
+
+    struct Seen {
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QStringList buttons;
+    };
+
+    // Once the box is up: notes what it shows and presses the button with text press.
+    static void answerNextBox(Seen& seen, const QString& press) {
+        QTimer::singleShot(0, [&seen, press] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seen.title = box->windowTitle();
+            seen.text = box->text();
+            seen.icon = box->icon();
+            for (QAbstractButton* button : box->buttons()) {
+                seen.buttons << button->text().remove('&');
+                if (button->text().remove('&') == press) button->click();
+            }
+        });
+    }
+
+private slots:
+    void messagesCarryTheirCaptionAndIcon() {
+        QtHost host;
+        Seen seen;
+        answerNextBox(seen, "OK");
+        host.showMessage("Could not add more than 99 files to an album.", "", MessageIcon::None);
+        QCOMPARE(seen.title, QString("Tavrel"));
+        QCOMPARE(seen.text, QString("Could not add more than 99 files to an album."));
+        QCOMPARE(seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(seen.buttons, QStringList{"OK"});
+        answerNextBox(seen, "OK");
+        host.showMessage("Fail to open file a.mp3", "Error", MessageIcon::Warning);
+        QCOMPARE(seen.title, QString("Error"));
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+    }
+
+    void questionsReturnTheButtonPressed() {
+        QtHost host;
+        Seen seen;
+        answerNextBox(seen, "Cancel");
+        QCOMPARE(host.ask("Create a new project?", "Warning", QuestionButtons::OkCancel,
+                          MessageIcon::Warning),
+                 Answer::Cancel);
+        QCOMPARE(seen.buttons.size(), 2);
+        answerNextBox(seen, "No");
+        QCOMPARE(host.ask("Replace it?", "", QuestionButtons::YesNo, MessageIcon::Question),
+                 Answer::No);
+        QCOMPARE(seen.icon, QMessageBox::Question);
+        answerNextBox(seen, "OK");
+        QCOMPARE(host.ask("Go on?", "", QuestionButtons::OkCancel, MessageIcon::Question),
+                 Answer::Ok);
+    }
+
+    void theWaitCursorComesAndGoesAndBoxesShowTheArrow() {
+        QtHost host;
+        host.setWaitCursor(true);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        Qt::CursorShape duringBox = Qt::BlankCursor;
+        QTimer::singleShot(0, [&duringBox] {
+            duringBox = QApplication::overrideCursor()->shape();
+            QApplication::activeModalWidget()->close();
+        });
+        host.showMessage("text", "", MessageIcon::None);
+        QCOMPARE(duringBox, Qt::ArrowCursor);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        host.setWaitCursor(false);
+        QVERIFY(!QApplication::overrideCursor());
+        host.setWaitCursor(false);  // one too many does no harm
+        QVERIFY(!QApplication::overrideCursor());
+    }
+};
+
+QTEST_MAIN(QtHostTest)
+#include "qt_host_test.moc"

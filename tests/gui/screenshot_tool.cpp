@@ -1,0 +1,165 @@
+// tavrel-screenshots FOLDER: draws every window and dialog of the program with a filled audio
+// list and writes one PNG each into FOLDER, for people to look at (scripts/screenshots runs it
+// under Xvfb at scale 1 and 2).
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QThread>
+#include <cstdio>
+
+#include "app/about_dialog.h"
+#include "app/audio_list_page.h"
+#include "app/help_window.h"
+#include "app/main_window.h"
+#include "app/page_dialogs.h"
+#include "app/skin.h"
+#include "app/tips_dialog.h"
+#include "app/windows_media_notice.h"
+#include "gui_fixtures.h"
+#include "project/audio_import.h"
+#include "support/scripted_host.h"
+
+using namespace tavrel;
+
+namespace {
+
+QString g_folder;
+
+void settle() {
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+void save(QWidget* widget, const QString& name) {
+    settle();
+    const QString path = g_folder + "/" + name + ".png";
+    if (!widget->grab().save(path)) std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+}
+
+void fill(project::AudioList& list) {
+    const QString music = "/home/anna/Music/";
+    struct Song {
+        const char* title;
+        double seconds;
+    };
+    const std::pair<const char*, std::vector<Song>> albums[] = {
+        {"Kind of Blue",
+         {{"So What", 562},
+          {"Freddie Freeloader", 586},
+          {"Blue in Green", 337},
+          {"All Blues", 693},
+          {"Flamenco Sketches (alternate take, recorded at the 30th Street Studio)", 566}}},
+        {"Blue Train", {{"Blue Train", 643}, {"Moment's Notice", 551}, {"Locomotion", 434}}},
+        {"Live at the Village Vanguard",
+         {{"Spiritual", 811}, {"Softly, as in a Morning Sunrise", 397}}},
+    };
+    int number = 0;
+    for (const auto& [name, songs] : albums) {
+        project::Node* album =
+            list.appendAlbum(QString("Album %1 - %2").arg(++number).arg(name).toStdString());
+        int track = 0;
+        for (const Song& song : songs) {
+            const QString path =
+                music + name +
+                QString("/%1 %2.mp3").arg(++track, 2, 10, QChar('0')).arg(song.title);
+            list.appendSong(album, project::EntryRecord::song(song.title, path.toStdString(),
+                                                              project::formatPlayTime(song.seconds),
+                                                              song.seconds));
+        }
+    }
+    list.tree().Collapse(list.disc()->child(1));
+    list.tree().SelectNode(list.disc()->child(0)->child(2));
+    list.UpdateUsedSpace();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tavrel-screenshots FOLDER\n");
+        return 2;
+    }
+    g_folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_folder);
+    app::applySkin(application);
+
+    testing::ScriptedHost host;
+    testing::FakeDialogs dialogs;
+    testing::FakePlayer player;
+    app::MainWindow window(host, dialogs, player);
+    fill(window.audioListPage()->list());
+    window.show();
+    for (int page = 0; page < 3; ++page) {
+        window.showPage(page);
+        save(&window, QString("main-page-%1").arg(page));
+    }
+    window.showPage(0);
+    window.audioListPage()->list().tree().SelectNode(
+        window.audioListPage()->list().disc()->child(2));
+    window.audioListPage()->action(app::AudioListPage::Rename)->trigger();
+    window.audioListPage()->view()->editor()->setText("Live at the Village Vanguard, 1961");
+    save(&window, "main-rename");
+    window.audioListPage()->view()->editor()->clearFocus();
+
+    QMenu* menu = window.audioListPage()->contextMenu();
+    menu->popup(window.mapToGlobal(QPoint(200, 200)));
+    save(menu, "context-menu");
+    menu->hide();
+    window.helpMenu()->popup(window.mapToGlobal(QPoint(75, 470)));
+    save(window.helpMenu(), "help-menu");
+    window.helpMenu()->hide();
+
+    {
+        app::TipsDialog tips(host, &window);
+        tips.show();
+        save(&tips, "tips");
+    }
+    {
+        app::AboutDialog about(host, &window);
+        about.show();
+        save(&about, "about");
+    }
+    {
+        app::HelpWindow help(&window);
+        help.open("audio-list");
+        help.show();
+        save(&help, "help");
+    }
+    {
+        app::WindowsMediaNotice notice(&window);
+        notice.show();
+        save(&notice, "windows-media-notice");
+    }
+    {
+        QMessageBox box(QMessageBox::Warning, "Error",
+                        "Fail to open file /home/anna/Music/Kind of Blue/06 Broken.mp3,\n"
+                        "could not add it to audio list.",
+                        QMessageBox::Ok, &window);
+        box.setObjectName("Dialog");
+        box.show();
+        save(&box, "message");
+    }
+    {
+        QMessageBox box(QMessageBox::Warning, "Warning", "Create a new project?",
+                        QMessageBox::Ok | QMessageBox::Cancel, &window);
+        box.setObjectName("Dialog");
+        box.show();
+        save(&box, "question");
+    }
+    {
+        QFileDialog files(&window, project::kAddAudioFilesTitle);
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setNameFilters(app::nameFilters(project::kAudioFileFilter));
+        files.setDirectory(QDir::homePath());
+        files.show();
+        save(&files, "add-audio-files");
+    }
+    return 0;
+}
