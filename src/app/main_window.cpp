@@ -14,6 +14,10 @@
 #include "app/help_window.h"
 #include "app/page_selector.h"
 #include "app/tips_dialog.h"
+#include "base/folders.h"
+#include "base/ini_file.h"
+#include "menu/menu_settings.h"
+#include "ui/menu_design_page.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
 
@@ -48,7 +52,11 @@ MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& pl
     m_pages->setGeometry(0, 72, 800, 427);
     m_audioList = new AudioListPage(host, dialogs, player, m_pages);
     m_pages->addWidget(m_audioList);
-    m_pages->addWidget(namedPage("Menu design", m_pages));
+    m_menuDesign = new ui::MenuDesignPage(
+        host, menu::loadMenuSettings(base::IniFile(project::optionIniPath())),
+        QString::fromStdString(base::dataFolder() + "background"), m_pages);
+    m_menuDesign->setAudioList(&m_audioList->list());
+    m_pages->addWidget(m_menuDesign);
     m_pages->addWidget(namedPage("Build", m_pages));
     connect(m_selector, &PageSelector::pageChosen, this, &MainWindow::showPage);
 
@@ -106,6 +114,12 @@ void MainWindow::showHelp() { HelpWindow::showPage("overview", this); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     m_audioList->stopPlayback();
+    // The menu look first: saving the build settings keeps the other sections of option.ini.
+    base::IniFile options(project::optionIniPath());
+    menu::saveMenuSettings(m_menuDesign->settings(), options);
+    if (!options.save())
+        m_host.showMessage("Could not save the menu settings: " + project::optionIniPath(), "Error",
+                           base::MessageIcon::Warning);
     std::string error;
     if (!project::SaveBuildSettings(m_settings, project::optionIniPath(), &error))
         m_host.showMessage(error, "Error", base::MessageIcon::Warning);

@@ -10,6 +10,10 @@
 
 class QMenu;
 
+namespace tavrel::ui {
+class MenuDesignPage;
+}
+
 namespace tavrel::app {
 
 class AudioListPage;
@@ -26,6 +30,7 @@ public:
                QWidget* parent = nullptr);
 
     AudioListPage* audioListPage() const { return m_audioList; }
+    ui::MenuDesignPage* menuDesignPage() const { return m_menuDesign; }
     PageSelector* pageSelector() const { return m_selector; }
     QStackedWidget* pages() const { return m_pages; }
     QMenu* helpMenu() const { return m_helpMenu; }
@@ -44,6 +49,7 @@ private:
     PageSelector* m_selector = nullptr;
     QStackedWidget* m_pages = nullptr;
     AudioListPage* m_audioList = nullptr;
+    ui::MenuDesignPage* m_menuDesign = nullptr;
     QMenu* m_helpMenu = nullptr;
 };
 

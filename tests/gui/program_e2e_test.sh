@@ -65,8 +65,16 @@ gone "Add audio files to audio list"
 
 # The Save button sits at (727, 60) on the page, which starts 72 pixels down.
 eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool windowfocus --sync "$main"
-xdotool mousemove $((X + 727 + 27)) $((Y + 72 + 60 + 18)) click 1
+# A loaded machine may still be adding the song when the click arrives: click again until the
+# dialog shows.
+for _ in $(seq 5); do
+    xdotool windowfocus --sync "$main"
+    xdotool mousemove $((X + 727 + 27)) $((Y + 72 + 60 + 18)) click 1
+    for _ in $(seq 20); do
+        xdotool search --onlyvisible --name "^Save audio DVD project\$" >/dev/null 2>&1 && break 2
+        sleep 0.1
+    done
+done
 dialog=$(window "Save audio DVD project")
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
