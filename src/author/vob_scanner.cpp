@@ -149,7 +149,8 @@ int mpegFrameLength(std::uint32_t header) {
 // Follows MPEG audio frames of one stream across its packets.
 struct MpegAudioFollower {
     int skip = 0;  // bytes of the current frame still to come
-    std::uint8_t carry[3] = {};
+    // The last bytes of the previous payload (at most 3) that may begin a header, big-endian.
+    std::uint32_t carry = 0;
     int carryLength = 0;
 
     // Frames whose header starts in this payload, and whether one began in the last one.
@@ -165,12 +166,14 @@ struct MpegAudioFollower {
                 if (skip > 0) return;
             }
             if (carryLength + (size - pos) < 4) {
-                while (pos < size) carry[carryLength++] = data[pos++];
+                while (pos < size) {
+                    carry = carry << 8 | data[pos++];
+                    ++carryLength;
+                }
                 return;
             }
-            std::uint32_t header = 0;
-            for (int i = 0; i < 4; ++i)
-                header = header << 8 | (i < carryLength ? carry[i] : data[pos + i - carryLength]);
+            std::uint32_t header = carry;
+            for (int i = carryLength; i < 4; ++i) header = header << 8 | data[pos + i - carryLength];
             const int length = mpegFrameLength(header);
             if (length) {
                 if (carryLength)
@@ -178,10 +181,13 @@ struct MpegAudioFollower {
                 else
                     ++framesHere;
                 pos += 4 - carryLength;
+                carry = 0;
                 carryLength = 0;
                 skip = length - 4;
             } else if (carryLength) {
-                std::memmove(carry, carry + 1, --carryLength);
+                // Drop the oldest carried byte.
+                --carryLength;
+                carry &= (std::uint32_t(1) << (8 * carryLength)) - 1;
             } else {
                 ++pos;
             }
