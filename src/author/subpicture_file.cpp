@@ -1,12 +1,9 @@
 #include "author/subpicture_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include "author/byte_writer.h"
+#include "base/file.h"
 #include "base/log.h"
 
 namespace tavrel::author {
@@ -230,20 +227,13 @@ int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rec
         encodeSubPictureUnit(drawButtonBars(rects, pageHeight), pageHeight);
     const std::vector<std::uint8_t> packs = packSubPictureUnit(unit);
 
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb+"), &std::fclose);
+    base::File file = base::File::create(path);
     if (!file) {
-        base::logMessage(base::LogLevel::Warning, "WARN: cannot create %s: %s\n", path.c_str(),
-                         std::strerror(errno));
+        base::logMessage(base::LogLevel::Warning, "WARN: cannot create %s\n", file.error().c_str());
         return -1;
     }
-    if (!packs.empty() && std::fwrite(packs.data(), 1, packs.size(), file.get()) != packs.size()) {
-        base::logMessage(base::LogLevel::Warning, "WARN: cannot write %s: %s\n", path.c_str(),
-                         std::strerror(errno));
-        return -1;
-    }
-    if (std::fclose(file.release()) != 0) {
-        base::logMessage(base::LogLevel::Warning, "WARN: cannot write %s: %s\n", path.c_str(),
-                         std::strerror(errno));
+    if (!file.write(packs) || !file.close()) {
+        base::logMessage(base::LogLevel::Warning, "WARN: cannot write %s\n", file.error().c_str());
         return -1;
     }
     return 0;

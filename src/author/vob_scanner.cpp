@@ -1,16 +1,13 @@
 #include "author/vob_scanner.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <optional>
 
 #include "author/byte_writer.h"
+#include "base/file.h"
 #include "base/log.h"
 
 namespace tavrel::author {
@@ -23,60 +20,6 @@ using base::logMessage;
 constexpr int kSlots = 128;
 constexpr int kCarry = 7;  // longest start-code header read minus one
 constexpr std::int64_t kPtsWrap = std::int64_t(1) << 33;
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    // Closes now; false when the system reports an error (a write that did not reach the file).
-    bool close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-    void reset(int fd) {
-        close();
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-// Reads until count bytes or the end of the file; -1 on an error.
-long readFully(int fd, std::uint8_t* data, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::read(fd, data + done, count - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<long>(done);
-}
-
-bool writeFully(int fd, const std::uint8_t* data, std::size_t count) {
-    while (count > 0) {
-        const ssize_t put = ::write(fd, data, count);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return false;
-        if (put == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += put;
-        count -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 bool isStartCode(const std::uint8_t* p, std::uint8_t code) {
     return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code;
@@ -173,7 +116,8 @@ struct MpegAudioFollower {
                 return;
             }
             std::uint32_t header = carry;
-            for (int i = carryLength; i < 4; ++i) header = header << 8 | data[pos + i - carryLength];
+            for (int i = carryLength; i < 4; ++i)
+                header = header << 8 | data[pos + i - carryLength];
             const int length = mpegFrameLength(header);
             if (length) {
                 if (carryLength)
@@ -239,9 +183,8 @@ private:
 
     void scanVob(VobDescription& vob) {
         logMessage(LogLevel::Warning, "\nSTAT: Processing %s...\n", vob.fileName.c_str());
-        Descriptor input(::open(vob.fileName.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!input)
-            base::fatal("ERR:  Error opening %s: %s\n", vob.fileName.c_str(), std::strerror(errno));
+        base::File input = base::File::openForReading(vob.fileName);
+        if (!input) base::fatal("ERR:  Error opening %s\n", input.error().c_str());
         m_vob = &vob;
         m_baseTime = 0;
         m_lastScr = -1;
@@ -255,12 +198,12 @@ private:
         for (;;) {
             if (m_buffered == kSlots) flush();
             const std::size_t room = static_cast<std::size_t>(kSlots - m_buffered) * kSectorSize;
-            const long got = readFully(input.get(), slot(m_buffered), room);
-            if (got < 0) {
-                logMessage(LogLevel::Warning, "WARN: Error reading %s: %s\n", vob.fileName.c_str(),
-                           std::strerror(errno));
+            const std::optional<std::size_t> read = input.read(slot(m_buffered), room);
+            if (!read) {
+                logMessage(LogLevel::Warning, "WARN: Error reading %s\n", input.error().c_str());
                 break;
             }
+            const std::size_t got = *read;
             m_next = m_buffered;
             m_pending = m_buffered + static_cast<int>(got / kSectorSize);
             while (m_next < m_pending) {
@@ -271,7 +214,7 @@ private:
                 processSector();
                 ++m_next;
             }
-            if (static_cast<std::size_t>(got) < room) {
+            if (got < room) {
                 if (got % kSectorSize)
                     logMessage(LogLevel::Warning,
                                "WARN: Ignoring %d bytes at the end of %s (not a whole sector)\n",
@@ -394,23 +337,19 @@ private:
     }
 
     void openOutput() {
-        const std::string name = outputVobName(m_settings.outputBase, m_fileNumber);
-        m_out.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!m_out) base::fatal("ERR:  Error opening %s: %s\n", name.c_str(), std::strerror(errno));
+        m_out = base::File::create(outputVobName(m_settings.outputBase, m_fileNumber));
+        if (!m_out) base::fatal("ERR:  Error opening %s\n", m_out.error().c_str());
     }
 
     void flush() {
         if (m_buffered == 0) return;
-        if (!m_out || !writeFully(m_out.get(), m_buffer.data(),
-                                  static_cast<std::size_t>(m_buffered) * kSectorSize))
+        if (!m_out.write(m_buffer.data(), static_cast<std::size_t>(m_buffered) * kSectorSize))
             writeFailed();
         m_buffered = 0;
     }
 
     [[noreturn]] void writeFailed() const {
-        base::fatal("ERR:  Error writing data to %s: %s\n",
-                    outputVobName(m_settings.outputBase, m_fileNumber).c_str(),
-                    std::strerror(errno));
+        base::fatal("ERR:  Error writing data to %s\n", m_out.error().c_str());
     }
 
     // ---- video ----
@@ -705,7 +644,7 @@ private:
     int m_buffered = 0;  // accepted sectors at the front of m_buffer
     int m_next = 0;      // the sector being processed
     int m_pending = 0;   // end of the sectors read
-    Descriptor m_out;
+    base::File m_out;
     int m_fileNumber;
     int m_fileLimit;
     int m_fileSectors = 0;

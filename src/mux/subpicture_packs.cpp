@@ -1,8 +1,6 @@
 #include "mux/subpicture_packs.h"
 
-#include <cstdio>
-#include <memory>
-
+#include "base/file.h"
 #include "base/log.h"
 
 namespace tavrel::mux {
@@ -25,14 +23,14 @@ bool isSubpicturePack(const Pack& b) {
 
 std::vector<Pack> loadSubpicturePacks(const std::string& path) {
     std::vector<Pack> packs;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    base::File file = base::File::openForReading(path);
     if (!file) {
         base::logMessage(base::LogLevel::Warning, "WARN: fail to open file %s\n", path.c_str());
         return packs;
     }
     Pack block;
     size_t index = 0;
-    while (std::fread(block.data(), 1, block.size(), file.get()) == block.size()) {
+    while (file.read(block.data(), block.size()) == block.size()) {
         // Counting blocks read, not packs kept, bounds the reading (and the warnings) of a large
         // file that is no sub-picture file at all.
         if (index == kMaxSubpicturePacks) {
