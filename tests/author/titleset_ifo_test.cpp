@@ -14,7 +14,7 @@
 #include "author/vob_scanner.h"
 #include "base/fatal_error.h"
 #include "disc_media.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
