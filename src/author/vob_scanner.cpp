@@ -9,6 +9,8 @@
 #include "author/byte_writer.h"
 #include "base/file.h"
 #include "base/log.h"
+#include "mpeg/audio_header.h"
+#include "mpeg/time_stamps.h"
 
 namespace tavrel::author {
 namespace {
@@ -19,39 +21,9 @@ using base::logMessage;
 // Sectors read and written per system call: large enough that copying runs at disk speed.
 constexpr int kSlots = 128;
 constexpr int kCarry = 7;  // longest start-code header read minus one
-constexpr std::int64_t kPtsWrap = std::int64_t(1) << 33;
 
 bool isStartCode(const std::uint8_t* p, std::uint8_t code) {
     return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code;
-}
-
-std::int64_t readScr(const std::uint8_t* p) {
-    return (std::int64_t(p[4] & 0x38) << 27) | (std::int64_t(p[4] & 0x03) << 28) |
-           (std::int64_t(p[5]) << 20) | (std::int64_t(p[6] & 0xF8) << 12) |
-           (std::int64_t(p[6] & 0x03) << 13) | (std::int64_t(p[7]) << 5) | (p[8] >> 3);
-}
-
-void writeScr(std::uint8_t* p, std::int64_t scr) {
-    scr &= kPtsWrap - 1;
-    p[4] = static_cast<std::uint8_t>(0x40 | ((scr >> 27) & 0x38) | 0x04 | ((scr >> 28) & 0x03));
-    p[5] = static_cast<std::uint8_t>(scr >> 20);
-    p[6] = static_cast<std::uint8_t>(((scr >> 12) & 0xF8) | 0x04 | ((scr >> 13) & 0x03));
-    p[7] = static_cast<std::uint8_t>(scr >> 5);
-    p[8] = static_cast<std::uint8_t>(((scr & 0x1F) << 3) | 0x04 | (p[8] & 0x03));
-}
-
-std::int64_t readPts(const std::uint8_t* p) {
-    return (std::int64_t(p[0] & 0x0E) << 29) | (std::int64_t(p[1]) << 22) |
-           (std::int64_t(p[2] & 0xFE) << 14) | (std::int64_t(p[3]) << 7) | (p[4] >> 1);
-}
-
-void writePts(std::uint8_t* p, std::int64_t pts) {
-    pts &= kPtsWrap - 1;
-    p[0] = static_cast<std::uint8_t>((p[0] & 0xF0) | ((pts >> 29) & 0x0E) | 1);
-    p[1] = static_cast<std::uint8_t>(pts >> 22);
-    p[2] = static_cast<std::uint8_t>(((pts >> 14) & 0xFE) | 1);
-    p[3] = static_cast<std::uint8_t>(pts >> 7);
-    p[4] = static_cast<std::uint8_t>(((pts << 1) & 0xFE) | 1);
 }
 
 // The parts of a PES packet header inside one sector, all offsets checked against it.
@@ -79,14 +51,11 @@ bool parsePes(const std::uint8_t* sector, int pos, Pes& pes) {
     return true;
 }
 
-constexpr int kLayer2Rates[] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
-
 // Length of the MPEG-1 Layer II 48 kHz frame this header starts, 0 when it is not one.
 int mpegFrameLength(std::uint32_t header) {
-    if ((header & 0xFFFE0C00) != 0xFFFC0400) return 0;
-    const int rate = (header >> 12) & 15;
-    if (rate == 0 || rate == 15 || (header & 3) == 2) return 0;
-    return 3 * kLayer2Rates[rate] + static_cast<int>((header >> 9) & 1);
+    const std::optional<mpeg::MpegAudioHeader> frame = mpeg::parseMpegAudioHeader(header);
+    if (!frame || frame->version != 1 || frame->layer != 2 || frame->sampleRate != 48000) return 0;
+    return frame->frameBytes;
 }
 
 // Follows MPEG audio frames of one stream across its packets.
@@ -236,18 +205,21 @@ private:
         int first = 14;
         if (packHeader) {
             first += sector[13] & 7;
-            const std::int64_t scr = readScr(sector);
+            const std::int64_t scr = mpeg::readScrBase(sector);
             if (scr < m_lastScr) base::fatal("ERR:  SCR moves backwards, remultiplex input.\n");
             m_lastScr = scr;
             if (!m_vobu) m_baseTime = scr;
-            writeScr(sector, scr - m_baseTime);
+            mpeg::writeScrBase(sector, scr - m_baseTime);
             Pes pes;
             if (parsePes(sector, first, pes) &&
                 (pes.streamId == 0xBD || (pes.streamId >= 0xC0 && pes.streamId <= 0xEF))) {
-                if (pes.ptsOffset)
-                    writePts(sector + pes.ptsOffset, readPts(sector + pes.ptsOffset) - m_baseTime);
-                if (pes.dtsOffset)
-                    writePts(sector + pes.dtsOffset, readPts(sector + pes.dtsOffset) - m_baseTime);
+                for (const int offset : {pes.ptsOffset, pes.dtsOffset}) {
+                    if (!offset) continue;
+                    // The prefix stays: it tells a PTS from a DTS.
+                    std::uint8_t* field = sector + offset;
+                    mpeg::writeTimeStamp(field, field[0] >> 4,
+                                         mpeg::readTimeStamp(field) - m_baseTime);
+                }
             }
         }
 
@@ -275,7 +247,7 @@ private:
             record.lastSector = m_domainSector;
             record.fileSector = m_fileSectors;
             record.fileNumber = m_fileNumber;
-            record.scr = packHeader ? readScr(sector) : 0;
+            record.scr = packHeader ? mpeg::readScrBase(sector) : 0;
             std::memcpy(record.headerCopy.data(), sector, record.headerCopy.size());
             m_vobu = &record;
             m_gopCount = 0;
@@ -357,7 +329,7 @@ private:
     void videoPacket(std::uint8_t* sector, const Pes& pes) {
         m_vobu->hasVideo = true;
         if (pes.ptsOffset && m_vobu->firstVideoTime == kUnsetTime)
-            m_vobu->firstVideoTime = readPts(sector + pes.ptsOffset);
+            m_vobu->firstVideoTime = mpeg::readTimeStamp(sector + pes.ptsOffset);
         const int payloadSize = pes.end - pes.payload;
         const int carryLength = static_cast<int>(m_carry.size());
         std::uint8_t joined[kCarry + kSectorSize];
@@ -496,12 +468,12 @@ private:
                 if (!list.empty()) list.back().end += frames * 2160;
                 return;
             }
-            const std::int64_t start = readPts(sector + pes.ptsOffset);
+            const std::int64_t start = mpeg::readTimeStamp(sector + pes.ptsOffset);
             addEntry(channel, start, start + frames * 2160, false);
             return;
         }
         if (!pes.ptsOffset || size < 1) return;
-        const std::int64_t start = readPts(sector + pes.ptsOffset);
+        const std::int64_t start = mpeg::readTimeStamp(sector + pes.ptsOffset);
         const int substream = payload[0];
         std::int64_t end = start;
         if (substream >= 0x80 && substream <= 0x87) {

@@ -13,6 +13,7 @@ extern "C" {
 
 #include "base/file.h"
 #include "media/media_input.h"
+#include "mpeg/byte_order.h"
 
 namespace tavrel::media {
 namespace {
@@ -28,10 +29,8 @@ constexpr size_t kPictureBudget = 224 * 1024 - 2048;
 constexpr int kFirstQuantiser = 2;
 constexpr int kLastQuantiser = 31;
 
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+using mpeg::readLe16;
+using mpeg::readLe32;
 
 struct ScalerFreer {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
@@ -156,13 +155,13 @@ bool readBmp(const std::string& path, BgrPicture& picture, std::string* error) {
     uint8_t header[54];
     if (file.read(header, sizeof header) != sizeof header) return fail("too short for a BMP file");
     if (header[0] != 'B' || header[1] != 'M') return fail("not a BMP file");
-    const uint32_t dataOffset = le32(header + 10);
-    const uint32_t infoSize = le32(header + 14);
-    const int32_t width = int32_t(le32(header + 18));
-    const int32_t rawHeight = int32_t(le32(header + 22));
-    const uint16_t planes = le16(header + 26);
-    const uint16_t bits = le16(header + 28);
-    const uint32_t compression = le32(header + 30);
+    const uint32_t dataOffset = readLe32(header + 10);
+    const uint32_t infoSize = readLe32(header + 14);
+    const int32_t width = int32_t(readLe32(header + 18));
+    const int32_t rawHeight = int32_t(readLe32(header + 22));
+    const uint16_t planes = readLe16(header + 26);
+    const uint16_t bits = readLe16(header + 28);
+    const uint32_t compression = readLe32(header + 30);
     if (infoSize < 40 || planes != 1) return fail("unsupported BMP header");
     if (bits != 24 && bits != 32) return fail("only 24- and 32-bit BMP pictures are supported");
     if (compression != 0) return fail("compressed BMP pictures are not supported");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "mpeg/byte_order.h"
 #include "mux/program_stream.h"
 
 namespace tavrel::mux {
@@ -19,7 +20,7 @@ size_t lastPacket(const uint8_t* pack) {
     size_t at = kPackHeaderSize, last = 0;
     while (at + 6 <= kPackSize && pack[at] == 0 && pack[at + 1] == 0 && pack[at + 2] == 1) {
         last = at;
-        at += 6 + ((pack[at + 4] << 8) | pack[at + 5]);
+        at += 6 + mpeg::readBe16(pack + at + 4);
     }
     return at == kPackSize ? last : 0;
 }

@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/log.h"
+#include "mpeg/byte_order.h"
 
 namespace tavrel::mux {
 
@@ -15,7 +16,7 @@ bool isSubpicturePack(const Pack& b) {
         if (at + 6 > kPackSize || b[at] != 0 || b[at + 1] != 0 || b[at + 2] != 1) return false;
         const uint8_t id = b[at + 3];
         if (first ? id != kPrivateStream1 : id != kPaddingStream) return false;
-        at += 6 + ((b[at + 4] << 8) | b[at + 5]);
+        at += 6 + mpeg::readBe16(b.data() + at + 4);
         first = false;
     }
     return at == kPackSize;
