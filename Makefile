@@ -16,8 +16,11 @@ configure:
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# What CI runs (.ci/run): the Release build packagers make, with warnings as errors.
+TEST_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DTAVREL_WERROR=ON
+
 test: deps
-	$(MAKE) build
+	$(MAKE) build CMAKE_FLAGS="$(TEST_CMAKE_FLAGS) $(CMAKE_FLAGS)"
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 demo:

@@ -23,17 +23,23 @@ function(tavrel_module name)
   endforeach()
 endfunction()
 
-# tavrel_tests(MODULE [DEPS target...])
-# One GoogleTest executable per folder of tests/, from every *_test.cpp in it.
+# tavrel_tests(MODULE [GUI] [DEPS target...])
+# One GoogleTest executable per folder of tests/, from every *_test.cpp in it. GUI: its main
+# creates the QGuiApplication that drawing text needs, as the front ends do.
 function(tavrel_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
   endif()
   set(target ${name}_tests)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrel_test_support GTest::gtest GTest::gtest_main)
+  if(ARG_GUI)
+    set(test_main tavrel_gui_test_main)
+  else()
+    set(test_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrel_test_support GTest::gtest ${test_main})
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "TAVREL_DATA_DIR=${PROJECT_SOURCE_DIR}/res;QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "author/ifo_tables.h"
 #include "author/manager_ifo.h"
 #include "author/titleset_ifo.h"
 #include "author/vob_scanner.h"

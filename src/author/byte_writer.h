@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "mpeg/byte_order.h"
+
 namespace tavrel::author {
 
 inline constexpr int kSectorSize = 2048;
@@ -49,20 +51,9 @@ inline constexpr int sectorsFor(std::size_t byteCount) {
 }
 
 // Big-endian writes and reads at a place in a buffer the caller has bounds-checked.
-inline void writeBe16(std::uint8_t* p, std::uint32_t value) {
-    p[0] = static_cast<std::uint8_t>(value >> 8);
-    p[1] = static_cast<std::uint8_t>(value);
-}
-inline void writeBe32(std::uint8_t* p, std::uint32_t value) {
-    writeBe16(p, value >> 16);
-    writeBe16(p + 2, value);
-}
-inline std::uint32_t readBe16(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
-}
-inline std::uint32_t readBe32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
+using mpeg::readBe16;
+using mpeg::readBe32;
+using mpeg::writeBe16;
+using mpeg::writeBe32;
 
 }  // namespace tavrel::author

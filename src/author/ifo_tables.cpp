@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/file.h"
 #include "base/log.h"
 
 namespace tavrel::author {
@@ -303,6 +304,17 @@ ByteWriter buildVobuAddressMap(const StreamDescription& streams) {
         for (const VobuRecord& vobu : vob->vobus) w.append32(vobu.sector);
     w.put32(0, w.size() - 1);
     return w;
+}
+
+void writeFileAndBackup(const std::string& path, const std::string& backupPath,
+                        const std::vector<std::uint8_t>& bytes) {
+    for (const std::string* name : {&path, &backupPath}) {
+        base::File file = base::File::create(*name);
+        if (!file) base::fatal("ERR:  Error opening %s\n", file.error().c_str());
+        // A full disc may only show at closing, so that is checked too.
+        if (!file.write(bytes) || !file.close())
+            base::fatal("ERR:  Error writing data to %s\n", file.error().c_str());
+    }
 }
 
 }  // namespace tavrel::author

@@ -3,8 +3,10 @@
 // attribute block, the PGC with its command table, program map and cell tables, the PGC
 // information table, the menu language unit table (PGCI_UT), the cell address table (C_ADT) and
 // the VOBU address map (VOBU_ADMAP). Each builder returns the table's bytes, unpadded; sectors are
-// relative to the domain's first VOB sector, times 90 kHz ticks. Nothing here throws.
+// relative to the domain's first VOB sector, times 90 kHz ticks. Nothing here throws except
+// writeFileAndBackup, which writes both files of a finished table.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "author/byte_writer.h"
@@ -48,5 +50,9 @@ ByteWriter buildPgciUt(const MenuGroup& menus);
 
 ByteWriter buildCellAddressTable(const StreamDescription& streams);
 ByteWriter buildVobuAddressMap(const StreamDescription& streams);
+
+// Writes path and then the same bytes to the backup path; fatal when either cannot be written.
+void writeFileAndBackup(const std::string& path, const std::string& backupPath,
+                        const std::vector<std::uint8_t>& bytes);
 
 }  // namespace tavrel::author

@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <optional>
 
 #include "author/byte_writer.h"
 #include "author/ifo_tables.h"
+#include "base/file.h"
 #include "base/log.h"
 
 namespace tavrel::author {
@@ -24,10 +25,6 @@ constexpr std::size_t kMaxIfoBytes = 16 * 1024 * 1024;
 constexpr int kMaxTitles = 99;
 constexpr int kMaxFirstPlayCommands = 128;
 constexpr char kProvider[] = "Tavrel DVD Author";
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 void padToSector(std::vector<std::uint8_t>& bytes) {
     bytes.resize(static_cast<std::size_t>(sectorsFor(bytes.size())) * kSectorSize, 0);
@@ -109,18 +106,16 @@ TitlesetSummary parseTitlesetSummary(const std::vector<std::uint8_t>& ifo,
 }
 
 TitlesetSummary readTitlesetSummary(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) fatal("ERR:  cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-    struct stat info;
-    if (::fstat(::fileno(file.get()), &info) != 0)
-        fatal("ERR:  cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > kMaxIfoBytes)
+    base::File file = base::File::openForReading(path);
+    if (!file) fatal("ERR:  cannot open %s\n", file.error().c_str());
+    const std::optional<std::uint64_t> size = file.regularFileSize();
+    if (!size) fatal("ERR:  cannot read %s\n", file.error().c_str());
+    if (*size > kMaxIfoBytes)
         fatal("ERR:  %s is too large for a titleset information file\n", path.c_str());
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get()))
-        fatal("ERR:  cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-    bytes.resize(got);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
+    const std::optional<std::size_t> got = file.read(bytes.data(), bytes.size());
+    if (!got) fatal("ERR:  cannot read %s\n", file.error().c_str());
+    bytes.resize(*got);
     return parseTitlesetSummary(bytes, path);
 }
 
@@ -256,19 +251,6 @@ std::vector<TitlesetSummary> readTitlesets(const std::string& outputFolder, int 
     }
     if (summaries.empty()) fatal("ERR:  No .IFO files to process\n");
     return summaries;
-}
-
-void writeFileAndBackup(const std::string& path, const std::string& backupPath,
-                        const std::vector<std::uint8_t>& bytes) {
-    for (const std::string* name : {&path, &backupPath}) {
-        std::FILE* file = std::fopen(name->c_str(), "wb");
-        if (!file) fatal("ERR:  Error opening %s: %s\n", name->c_str(), std::strerror(errno));
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        // A full disc may only show when the buffered bytes reach it, so closing is checked too.
-        const bool closed = std::fclose(file) == 0;
-        if (!written || !closed)
-            fatal("ERR:  Error writing data to %s: %s\n", name->c_str(), std::strerror(errno));
-    }
 }
 
 }  // namespace tavrel::author

@@ -58,8 +58,4 @@ std::vector<CommandBytes> firstPlayCommandsOf(const Pgc& firstPlay);
 // titleset follows a missing one or none exists.
 std::vector<TitlesetSummary> readTitlesets(const std::string& outputFolder, int titlesetCount);
 
-// Writes path and then the same bytes to the backup path; fatal when either cannot be written.
-void writeFileAndBackup(const std::string& path, const std::string& backupPath,
-                        const std::vector<std::uint8_t>& bytes);
-
 }  // namespace tavrel::author

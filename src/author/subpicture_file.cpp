@@ -1,13 +1,11 @@
 #include "author/subpicture_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include "author/byte_writer.h"
+#include "base/file.h"
 #include "base/log.h"
+#include "mpeg/time_stamps.h"
 
 namespace tavrel::author {
 
@@ -82,33 +80,20 @@ void appendBe16(std::vector<std::uint8_t>& out, std::size_t value) {
 // ISO/IEC 13818-1 pack header without system header: SCR base and extension, mux rate, no
 // stuffing.
 void appendPackHeader(std::vector<std::uint8_t>& out) {
-    const std::uint64_t base = kPackScr / 300;
-    const std::uint64_t extension = kPackScr % 300;
-    const std::uint8_t header[14] = {
-        0x00,
-        0x00,
-        0x01,
-        0xBA,
-        static_cast<std::uint8_t>(0x44 | ((base >> 27) & 0x38) | ((base >> 28) & 0x03)),
-        static_cast<std::uint8_t>(base >> 20),
-        static_cast<std::uint8_t>(((base >> 12) & 0xF8) | 0x04 | ((base >> 13) & 0x03)),
-        static_cast<std::uint8_t>(base >> 5),
-        static_cast<std::uint8_t>(((base << 3) & 0xF8) | 0x04 | ((extension >> 7) & 0x03)),
-        static_cast<std::uint8_t>(((extension << 1) & 0xFE) | 0x01),
-        static_cast<std::uint8_t>(kProgramMuxRate >> 14),
-        static_cast<std::uint8_t>(kProgramMuxRate >> 6),
-        static_cast<std::uint8_t>(((kProgramMuxRate << 2) & 0xFC) | 0x03),
-        0xF8,
-    };
+    std::uint8_t header[14] = {0x00, 0x00, 0x01, 0xBA};
+    mpeg::writeScr(header, kPackScr);
+    header[10] = static_cast<std::uint8_t>(kProgramMuxRate >> 14);
+    header[11] = static_cast<std::uint8_t>(kProgramMuxRate >> 6);
+    header[12] = static_cast<std::uint8_t>(((kProgramMuxRate << 2) & 0xFC) | 0x03);
+    header[13] = 0xF8;
     out.insert(out.end(), header, header + sizeof header);
 }
 
+// A PTS alone (prefix 2).
 void appendPts(std::vector<std::uint8_t>& out, std::uint64_t pts90k) {
-    out.push_back(static_cast<std::uint8_t>(0x21 | ((pts90k >> 29) & 0x0E)));
-    out.push_back(static_cast<std::uint8_t>(pts90k >> 22));
-    out.push_back(static_cast<std::uint8_t>(((pts90k >> 14) & 0xFE) | 0x01));
-    out.push_back(static_cast<std::uint8_t>(pts90k >> 7));
-    out.push_back(static_cast<std::uint8_t>(((pts90k << 1) & 0xFE) | 0x01));
+    std::uint8_t field[5];
+    mpeg::writeTimeStamp(field, 2, static_cast<std::int64_t>(pts90k));
+    out.insert(out.end(), field, field + sizeof field);
 }
 
 constexpr int kPackHeaderSize = 14;
@@ -230,20 +215,13 @@ int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rec
         encodeSubPictureUnit(drawButtonBars(rects, pageHeight), pageHeight);
     const std::vector<std::uint8_t> packs = packSubPictureUnit(unit);
 
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb+"), &std::fclose);
+    base::File file = base::File::create(path);
     if (!file) {
-        base::logMessage(base::LogLevel::Warning, "WARN: cannot create %s: %s\n", path.c_str(),
-                         std::strerror(errno));
+        base::logMessage(base::LogLevel::Warning, "WARN: cannot create %s\n", file.error().c_str());
         return -1;
     }
-    if (!packs.empty() && std::fwrite(packs.data(), 1, packs.size(), file.get()) != packs.size()) {
-        base::logMessage(base::LogLevel::Warning, "WARN: cannot write %s: %s\n", path.c_str(),
-                         std::strerror(errno));
-        return -1;
-    }
-    if (std::fclose(file.release()) != 0) {
-        base::logMessage(base::LogLevel::Warning, "WARN: cannot write %s: %s\n", path.c_str(),
-                         std::strerror(errno));
+    if (!file.write(packs) || !file.close()) {
+        base::logMessage(base::LogLevel::Warning, "WARN: cannot write %s\n", file.error().c_str());
         return -1;
     }
     return 0;

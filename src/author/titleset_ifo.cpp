@@ -1,9 +1,6 @@
 #include "author/titleset_ifo.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "author/byte_writer.h"
 #include "author/ifo_tables.h"
@@ -141,19 +138,10 @@ std::vector<std::uint8_t> buildTitlesetInformation(const MenuGroup& menus, const
     return file.take();
 }
 
-void writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) base::fatal("ERR:  Error opening %s: %s\n", path.c_str(), std::strerror(errno));
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written)
-        base::fatal("ERR:  Error writing data to %s: %s\n", path.c_str(), std::strerror(errno));
-}
-
 void writeTitlesetInformation(const std::string& base, const MenuGroup& menus,
                               const PgcGroup& titles) {
     const std::vector<std::uint8_t> bytes = buildTitlesetInformation(menus, titles);
-    writeWholeFile(base + "_0.IFO", bytes);
-    writeWholeFile(base + "_0.BUP", bytes);
+    writeFileAndBackup(base + "_0.IFO", base + "_0.BUP", bytes);
 }
 
 }  // namespace tavrel::author

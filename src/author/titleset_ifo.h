@@ -17,7 +17,4 @@ std::vector<std::uint8_t> buildTitlesetInformation(const MenuGroup& menus, const
 void writeTitlesetInformation(const std::string& base, const MenuGroup& menus,
                               const PgcGroup& titles);
 
-// Writes bytes to path ("wb"); a file that cannot be opened or written is fatal.
-void writeWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-
 }  // namespace tavrel::author

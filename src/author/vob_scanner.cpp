@@ -1,17 +1,16 @@
 #include "author/vob_scanner.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <optional>
 
 #include "author/byte_writer.h"
+#include "base/file.h"
 #include "base/log.h"
+#include "mpeg/audio_header.h"
+#include "mpeg/time_stamps.h"
 
 namespace tavrel::author {
 namespace {
@@ -22,93 +21,9 @@ using base::logMessage;
 // Sectors read and written per system call: large enough that copying runs at disk speed.
 constexpr int kSlots = 128;
 constexpr int kCarry = 7;  // longest start-code header read minus one
-constexpr std::int64_t kPtsWrap = std::int64_t(1) << 33;
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    // Closes now; false when the system reports an error (a write that did not reach the file).
-    bool close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-    void reset(int fd) {
-        close();
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-// Reads until count bytes or the end of the file; -1 on an error.
-long readFully(int fd, std::uint8_t* data, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::read(fd, data + done, count - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<long>(done);
-}
-
-bool writeFully(int fd, const std::uint8_t* data, std::size_t count) {
-    while (count > 0) {
-        const ssize_t put = ::write(fd, data, count);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return false;
-        if (put == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        data += put;
-        count -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 bool isStartCode(const std::uint8_t* p, std::uint8_t code) {
     return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code;
-}
-
-std::int64_t readScr(const std::uint8_t* p) {
-    return (std::int64_t(p[4] & 0x38) << 27) | (std::int64_t(p[4] & 0x03) << 28) |
-           (std::int64_t(p[5]) << 20) | (std::int64_t(p[6] & 0xF8) << 12) |
-           (std::int64_t(p[6] & 0x03) << 13) | (std::int64_t(p[7]) << 5) | (p[8] >> 3);
-}
-
-void writeScr(std::uint8_t* p, std::int64_t scr) {
-    scr &= kPtsWrap - 1;
-    p[4] = static_cast<std::uint8_t>(0x40 | ((scr >> 27) & 0x38) | 0x04 | ((scr >> 28) & 0x03));
-    p[5] = static_cast<std::uint8_t>(scr >> 20);
-    p[6] = static_cast<std::uint8_t>(((scr >> 12) & 0xF8) | 0x04 | ((scr >> 13) & 0x03));
-    p[7] = static_cast<std::uint8_t>(scr >> 5);
-    p[8] = static_cast<std::uint8_t>(((scr & 0x1F) << 3) | 0x04 | (p[8] & 0x03));
-}
-
-std::int64_t readPts(const std::uint8_t* p) {
-    return (std::int64_t(p[0] & 0x0E) << 29) | (std::int64_t(p[1]) << 22) |
-           (std::int64_t(p[2] & 0xFE) << 14) | (std::int64_t(p[3]) << 7) | (p[4] >> 1);
-}
-
-void writePts(std::uint8_t* p, std::int64_t pts) {
-    pts &= kPtsWrap - 1;
-    p[0] = static_cast<std::uint8_t>((p[0] & 0xF0) | ((pts >> 29) & 0x0E) | 1);
-    p[1] = static_cast<std::uint8_t>(pts >> 22);
-    p[2] = static_cast<std::uint8_t>(((pts >> 14) & 0xFE) | 1);
-    p[3] = static_cast<std::uint8_t>(pts >> 7);
-    p[4] = static_cast<std::uint8_t>(((pts << 1) & 0xFE) | 1);
 }
 
 // The parts of a PES packet header inside one sector, all offsets checked against it.
@@ -136,20 +51,18 @@ bool parsePes(const std::uint8_t* sector, int pos, Pes& pes) {
     return true;
 }
 
-constexpr int kLayer2Rates[] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
-
 // Length of the MPEG-1 Layer II 48 kHz frame this header starts, 0 when it is not one.
 int mpegFrameLength(std::uint32_t header) {
-    if ((header & 0xFFFE0C00) != 0xFFFC0400) return 0;
-    const int rate = (header >> 12) & 15;
-    if (rate == 0 || rate == 15 || (header & 3) == 2) return 0;
-    return 3 * kLayer2Rates[rate] + static_cast<int>((header >> 9) & 1);
+    const std::optional<mpeg::MpegAudioHeader> frame = mpeg::parseMpegAudioHeader(header);
+    if (!frame || frame->version != 1 || frame->layer != 2 || frame->sampleRate != 48000) return 0;
+    return frame->frameBytes;
 }
 
 // Follows MPEG audio frames of one stream across its packets.
 struct MpegAudioFollower {
     int skip = 0;  // bytes of the current frame still to come
-    std::uint8_t carry[3] = {};
+    // The last bytes of the previous payload (at most 3) that may begin a header, big-endian.
+    std::uint32_t carry = 0;
     int carryLength = 0;
 
     // Frames whose header starts in this payload, and whether one began in the last one.
@@ -165,12 +78,15 @@ struct MpegAudioFollower {
                 if (skip > 0) return;
             }
             if (carryLength + (size - pos) < 4) {
-                while (pos < size) carry[carryLength++] = data[pos++];
+                while (pos < size) {
+                    carry = carry << 8 | data[pos++];
+                    ++carryLength;
+                }
                 return;
             }
-            std::uint32_t header = 0;
-            for (int i = 0; i < 4; ++i)
-                header = header << 8 | (i < carryLength ? carry[i] : data[pos + i - carryLength]);
+            std::uint32_t header = carry;
+            for (int i = carryLength; i < 4; ++i)
+                header = header << 8 | data[pos + i - carryLength];
             const int length = mpegFrameLength(header);
             if (length) {
                 if (carryLength)
@@ -178,10 +94,13 @@ struct MpegAudioFollower {
                 else
                     ++framesHere;
                 pos += 4 - carryLength;
+                carry = 0;
                 carryLength = 0;
                 skip = length - 4;
             } else if (carryLength) {
-                std::memmove(carry, carry + 1, --carryLength);
+                // Drop the oldest carried byte.
+                --carryLength;
+                carry &= (std::uint32_t(1) << (8 * carryLength)) - 1;
             } else {
                 ++pos;
             }
@@ -233,9 +152,8 @@ private:
 
     void scanVob(VobDescription& vob) {
         logMessage(LogLevel::Warning, "\nSTAT: Processing %s...\n", vob.fileName.c_str());
-        Descriptor input(::open(vob.fileName.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!input)
-            base::fatal("ERR:  Error opening %s: %s\n", vob.fileName.c_str(), std::strerror(errno));
+        base::File input = base::File::openForReading(vob.fileName);
+        if (!input) base::fatal("ERR:  Error opening %s\n", input.error().c_str());
         m_vob = &vob;
         m_baseTime = 0;
         m_lastScr = -1;
@@ -249,12 +167,12 @@ private:
         for (;;) {
             if (m_buffered == kSlots) flush();
             const std::size_t room = static_cast<std::size_t>(kSlots - m_buffered) * kSectorSize;
-            const long got = readFully(input.get(), slot(m_buffered), room);
-            if (got < 0) {
-                logMessage(LogLevel::Warning, "WARN: Error reading %s: %s\n", vob.fileName.c_str(),
-                           std::strerror(errno));
+            const std::optional<std::size_t> read = input.read(slot(m_buffered), room);
+            if (!read) {
+                logMessage(LogLevel::Warning, "WARN: Error reading %s\n", input.error().c_str());
                 break;
             }
+            const std::size_t got = *read;
             m_next = m_buffered;
             m_pending = m_buffered + static_cast<int>(got / kSectorSize);
             while (m_next < m_pending) {
@@ -265,7 +183,7 @@ private:
                 processSector();
                 ++m_next;
             }
-            if (static_cast<std::size_t>(got) < room) {
+            if (got < room) {
                 if (got % kSectorSize)
                     logMessage(LogLevel::Warning,
                                "WARN: Ignoring %d bytes at the end of %s (not a whole sector)\n",
@@ -287,18 +205,21 @@ private:
         int first = 14;
         if (packHeader) {
             first += sector[13] & 7;
-            const std::int64_t scr = readScr(sector);
+            const std::int64_t scr = mpeg::readScrBase(sector);
             if (scr < m_lastScr) base::fatal("ERR:  SCR moves backwards, remultiplex input.\n");
             m_lastScr = scr;
             if (!m_vobu) m_baseTime = scr;
-            writeScr(sector, scr - m_baseTime);
+            mpeg::writeScrBase(sector, scr - m_baseTime);
             Pes pes;
             if (parsePes(sector, first, pes) &&
                 (pes.streamId == 0xBD || (pes.streamId >= 0xC0 && pes.streamId <= 0xEF))) {
-                if (pes.ptsOffset)
-                    writePts(sector + pes.ptsOffset, readPts(sector + pes.ptsOffset) - m_baseTime);
-                if (pes.dtsOffset)
-                    writePts(sector + pes.dtsOffset, readPts(sector + pes.dtsOffset) - m_baseTime);
+                for (const int offset : {pes.ptsOffset, pes.dtsOffset}) {
+                    if (!offset) continue;
+                    // The prefix stays: it tells a PTS from a DTS.
+                    std::uint8_t* field = sector + offset;
+                    mpeg::writeTimeStamp(field, field[0] >> 4,
+                                         mpeg::readTimeStamp(field) - m_baseTime);
+                }
             }
         }
 
@@ -326,7 +247,7 @@ private:
             record.lastSector = m_domainSector;
             record.fileSector = m_fileSectors;
             record.fileNumber = m_fileNumber;
-            record.scr = packHeader ? readScr(sector) : 0;
+            record.scr = packHeader ? mpeg::readScrBase(sector) : 0;
             std::memcpy(record.headerCopy.data(), sector, record.headerCopy.size());
             m_vobu = &record;
             m_gopCount = 0;
@@ -388,23 +309,19 @@ private:
     }
 
     void openOutput() {
-        const std::string name = outputVobName(m_settings.outputBase, m_fileNumber);
-        m_out.reset(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!m_out) base::fatal("ERR:  Error opening %s: %s\n", name.c_str(), std::strerror(errno));
+        m_out = base::File::create(outputVobName(m_settings.outputBase, m_fileNumber));
+        if (!m_out) base::fatal("ERR:  Error opening %s\n", m_out.error().c_str());
     }
 
     void flush() {
         if (m_buffered == 0) return;
-        if (!m_out || !writeFully(m_out.get(), m_buffer.data(),
-                                  static_cast<std::size_t>(m_buffered) * kSectorSize))
+        if (!m_out.write(m_buffer.data(), static_cast<std::size_t>(m_buffered) * kSectorSize))
             writeFailed();
         m_buffered = 0;
     }
 
     [[noreturn]] void writeFailed() const {
-        base::fatal("ERR:  Error writing data to %s: %s\n",
-                    outputVobName(m_settings.outputBase, m_fileNumber).c_str(),
-                    std::strerror(errno));
+        base::fatal("ERR:  Error writing data to %s\n", m_out.error().c_str());
     }
 
     // ---- video ----
@@ -412,7 +329,7 @@ private:
     void videoPacket(std::uint8_t* sector, const Pes& pes) {
         m_vobu->hasVideo = true;
         if (pes.ptsOffset && m_vobu->firstVideoTime == kUnsetTime)
-            m_vobu->firstVideoTime = readPts(sector + pes.ptsOffset);
+            m_vobu->firstVideoTime = mpeg::readTimeStamp(sector + pes.ptsOffset);
         const int payloadSize = pes.end - pes.payload;
         const int carryLength = static_cast<int>(m_carry.size());
         std::uint8_t joined[kCarry + kSectorSize];
@@ -551,12 +468,12 @@ private:
                 if (!list.empty()) list.back().end += frames * 2160;
                 return;
             }
-            const std::int64_t start = readPts(sector + pes.ptsOffset);
+            const std::int64_t start = mpeg::readTimeStamp(sector + pes.ptsOffset);
             addEntry(channel, start, start + frames * 2160, false);
             return;
         }
         if (!pes.ptsOffset || size < 1) return;
-        const std::int64_t start = readPts(sector + pes.ptsOffset);
+        const std::int64_t start = mpeg::readTimeStamp(sector + pes.ptsOffset);
         const int substream = payload[0];
         std::int64_t end = start;
         if (substream >= 0x80 && substream <= 0x87) {
@@ -699,7 +616,7 @@ private:
     int m_buffered = 0;  // accepted sectors at the front of m_buffer
     int m_next = 0;      // the sector being processed
     int m_pending = 0;   // end of the sectors read
-    Descriptor m_out;
+    base::File m_out;
     int m_fileNumber;
     int m_fileLimit;
     int m_fileSectors = 0;

@@ -1,15 +1,12 @@
 #include "author/vobu_fixer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "author/ifo_tables.h"
 #include "author/vob_scanner.h"
+#include "base/file.h"
 #include "base/log.h"
 
 namespace tavrel::author {
@@ -149,33 +146,19 @@ uint32_t subpictureSync(const VobDescription& vob, const VobSearch& search, int 
 
 class OutputFile {
 public:
-    ~OutputFile() { close(); }
-
     void use(const std::string& name) {
-        if (m_fd >= 0 && name == m_name) return;
-        close();
-        m_fd = ::open(name.c_str(), O_WRONLY);
-        if (m_fd < 0)
-            base::fatal("\nERR:  Error opening %s: %s\n", name.c_str(), std::strerror(errno));
-        m_name = name;
+        if (m_file && name == m_file.path()) return;
+        m_file = base::File::openForWriting(name);
+        if (!m_file) base::fatal("\nERR:  Error opening %s\n", m_file.error().c_str());
     }
 
     void write(const uint8_t* data, int sector) {
-        const off_t at = static_cast<off_t>(sector) * kNavPackSize;
-        const ssize_t written = ::pwrite(m_fd, data, kNavPackSize, at);
-        if (written != kNavPackSize)
-            base::fatal("ERR:  Error writing data to %s: %s\n", m_name.c_str(),
-                        written < 0 ? std::strerror(errno) : "short write");
+        if (!m_file.writeAt(static_cast<std::uint64_t>(sector) * kNavPackSize, data, kNavPackSize))
+            base::fatal("ERR:  Error writing data to %s\n", m_file.error().c_str());
     }
 
 private:
-    void close() {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-
-    int m_fd = -1;
-    std::string m_name;
+    base::File m_file;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "base/fatal_error.h"
 
@@ -11,7 +13,9 @@ namespace {
 
 constexpr size_t kMaxMessage = 1023;
 
-LogSink g_sink = nullptr;
+// Guards the sink and serialises output, so messages from several threads never mix.
+std::mutex g_mutex;
+LogSink g_sink;
 
 std::string format(const char* fmt, va_list args) {
     char buffer[kMaxMessage + 1];
@@ -21,6 +25,7 @@ std::string format(const char* fmt, va_list args) {
 }
 
 void write(const std::string& text) {
+    const std::lock_guard<std::mutex> lock(g_mutex);
     if (g_sink) {
         g_sink(text);
         return;
@@ -43,7 +48,15 @@ LogLevel logThreshold() {
     return threshold;
 }
 
-void setLogSink(LogSink sink) { g_sink = sink; }
+ScopedLogSink::ScopedLogSink(LogSink sink) {
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    m_previous = std::exchange(g_sink, std::move(sink));
+}
+
+ScopedLogSink::~ScopedLogSink() {
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    g_sink = std::move(m_previous);
+}
 
 void logMessageV(LogLevel level, const char* fmt, va_list args) {
     if (level > logThreshold()) return;

@@ -1,8 +1,11 @@
 #pragma once
 // The log shared by the multiplexer and the authoring engine. Messages carry their own prefixes
 // ("ERR:  ", "WARN: ", "INFO: ", "STAT: "); the level only decides whether a message is written.
-// Output goes to stderr; the level comes from TAVREL_VERBOSITY (default: warnings and errors).
+// Output goes to stderr, or to the sink a ScopedLogSink installs; the level comes from
+// TAVREL_VERBOSITY (default: warnings and errors). Safe to call from several threads: one
+// message at a time reaches the output, whole.
 #include <cstdarg>
+#include <functional>
 #include <string>
 
 namespace tavrel::base {
@@ -19,8 +22,20 @@ void logMessageV(LogLevel level, const char* format, va_list args);
 // The current threshold; messages above it are dropped.
 LogLevel logThreshold();
 
-// Where messages go; tests replace it to capture lines. Empty restores stderr.
-using LogSink = void (*)(const std::string& text);
-void setLogSink(LogSink sink);
+// Receives each message's text, one call at a time; it must not log itself.
+using LogSink = std::function<void(const std::string& text)>;
+
+// Sends the log to sink while it lives; then the sink before it (or stderr) is back. Scopes nest
+// on one thread, innermost last to go.
+class ScopedLogSink {
+public:
+    explicit ScopedLogSink(LogSink sink);
+    ~ScopedLogSink();
+    ScopedLogSink(const ScopedLogSink&) = delete;
+    ScopedLogSink& operator=(const ScopedLogSink&) = delete;
+
+private:
+    LogSink m_previous;
+};
 
 }  // namespace tavrel::base

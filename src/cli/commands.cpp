@@ -4,7 +4,7 @@ namespace tavrel::cli {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
-        {"build", "turn audio files into a DVD-Video folder", runBuildCommand},
+        {"build", "turn audio files into a DVD-Video folder", runBuildCommand, true},
         {"info", "print the structure of a finished DVD-Video folder", runInfoCommand},
         {"show", "print a project file's audio list and used space", runShowCommand},
         {"mux", "multiplex a still video, audio and sub-picture packs into a VOB", runMuxCommand},

@@ -13,6 +13,7 @@ struct Command {
     const char* name;
     const char* summary;
     int (*run)(const Arguments& arguments);
+    bool drawsText = false;  // needs the Qt application object that fonts need
 };
 
 // Every subcommand, in the order `tavrel-cli --help` lists them.

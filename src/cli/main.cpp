@@ -1,6 +1,9 @@
 // tavrel-cli: the command-line front end of Tavrel.
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/fatal_error.h"
@@ -13,6 +16,13 @@ void printUsage(FILE* out) {
     for (const auto& command : tavrel::cli::commands())
         std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
     std::fprintf(out, "\n'tavrel-cli COMMAND --help' explains a command's options.\n");
+}
+
+// Menu pages are drawn with Qt's fonts, which need the application object. Without a display
+// it runs on the offscreen platform; no window is ever shown.
+bool hasDisplay() {
+    return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") ||
+           std::getenv("WAYLAND_DISPLAY");
 }
 
 }  // namespace
@@ -30,6 +40,13 @@ int main(int argc, char** argv) {
     for (const auto& command : tavrel::cli::commands()) {
         if (name != command.name) continue;
         tavrel::cli::Arguments arguments(argv + 2, argv + argc);
+        char qtName[] = "tavrel";
+        char platformFlag[] = "-platform";
+        char platform[] = "offscreen";
+        char* qtArguments[] = {qtName, platformFlag, platform, nullptr};
+        int qtArgumentCount = hasDisplay() ? 1 : 3;
+        std::optional<QGuiApplication> application;
+        if (command.drawsText) application.emplace(qtArgumentCount, qtArguments);
         try {
             return command.run(arguments);
         } catch (const tavrel::base::FatalError& error) {

@@ -17,11 +17,6 @@ namespace {
 std::atomic<int> g_interrupts{0};
 std::atomic<bool> g_cancellable{false};
 struct sigaction g_previous {};
-TerminalHost* g_logHost = nullptr;
-
-void logThroughHost(const std::string& text) {
-    if (g_logHost) g_logHost->writeLogLine(text);
-}
 
 void writeText(const char* text) {
     ssize_t ignored = ::write(STDERR_FILENO, text, std::strlen(text));
@@ -48,10 +43,7 @@ TerminalHost::TerminalHost(bool answerYes, bool interactive, FILE* out)
 
 TerminalHost::~TerminalHost() {
     clearLine();
-    if (m_ownsLog) {
-        base::setLogSink(nullptr);
-        g_logHost = nullptr;
-    }
+    m_logSink.reset();
     if (m_catching) ::sigaction(SIGINT, &g_previous, nullptr);
 }
 
@@ -65,9 +57,7 @@ void TerminalHost::catchInterrupts() {
 }
 
 void TerminalHost::takeOverLog() {
-    g_logHost = this;
-    base::setLogSink(logThroughHost);
-    m_ownsLog = true;
+    if (!m_logSink) m_logSink.emplace([this](const std::string& text) { writeLogLine(text); });
 }
 
 void TerminalHost::writeLogLine(const std::string& text) {

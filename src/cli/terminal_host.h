@@ -4,9 +4,11 @@
 // status line redrawn in place on a terminal or one line per change elsewhere, and Ctrl-C as
 // the Cancel button (a second Ctrl-C ends the program at once).
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/host.h"
+#include "base/log.h"
 
 namespace tavrel::cli {
 
@@ -49,7 +51,7 @@ private:
     bool m_shown = false;
     bool m_lineDrawn = false;
     bool m_catching = false;
-    bool m_ownsLog = false;
+    std::optional<base::ScopedLogSink> m_logSink;
     std::string m_caption;
     std::string m_status;
     std::string m_lastPrinted;

@@ -5,14 +5,13 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "base/file.h"
 #include "base/log.h"
-#include "base/text.h"
 #include "media/audio_decoder.h"
 #include "media/media_input.h"
 #include "media/wav_writer.h"
@@ -50,16 +49,11 @@ private:
     WavWriter m_writer;
 };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // An elementary stream is the encoder's packets back to back.
 class EncoderSink : public Sink {
 public:
     bool open(const std::string& path, AVCodecID codecId, const char* encoderName,
               int64_t bitRate) {
-        m_path = path;
         const AVCodec* codec = avcodec_find_encoder_by_name(encoderName);
         if (!codec) codec = avcodec_find_encoder(codecId);
         m_encoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
@@ -88,9 +82,9 @@ public:
             m_error = "out of memory";
             return false;
         }
-        m_file.reset(std::fopen(path.c_str(), "wb"));
+        m_file = base::File::create(path);
         if (!m_file) {
-            m_error = base::systemErrorText(path, errno);
+            m_error = m_file.error();
             return false;
         }
         return true;
@@ -115,8 +109,8 @@ public:
             ok = encodeHeld();
         }
         if (ok) ok = send(nullptr);
-        if (m_file && std::fclose(m_file.release()) != 0 && ok) {
-            m_error = base::systemErrorText(m_path, errno);
+        if (!m_file.close() && ok) {
+            m_error = m_file.error();
             ok = false;
         }
         return ok;
@@ -197,21 +191,19 @@ private:
                 m_error = "the encoder failed: " + detail::ffmpegError(rc);
                 return false;
             }
-            const size_t size = size_t(m_packet->size);
-            const bool written = std::fwrite(m_packet->data, 1, size, m_file.get()) == size;
+            const bool written = m_file.write(m_packet->data, size_t(m_packet->size));
             av_packet_unref(m_packet.get());
             if (!written) {
-                m_error = base::systemErrorText(m_path, errno);
+                m_error = m_file.error();
                 return false;
             }
         }
     }
 
-    std::string m_path;
     detail::CodecPtr m_encoder;
     detail::PacketPtr m_packet;
     detail::FramePtr m_frame;
-    std::unique_ptr<std::FILE, FileCloser> m_file;
+    base::File m_file;
     size_t m_frameSize = 0;
     std::vector<int16_t> m_held;  // interleaved, less than one encoder frame
     int64_t m_pts = 0;

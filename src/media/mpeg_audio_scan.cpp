@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "mpeg/audio_header.h"
+#include "mpeg/byte_order.h"
+
 namespace tavrel::media::detail {
 namespace {
 
@@ -11,58 +14,11 @@ namespace {
 constexpr int kDecoderDelay = 528 + 1;
 constexpr size_t kWindow = 1 << 20;
 
-struct Header {
-    int version = 0;  // 1 MPEG-1, 2 MPEG-2, 25 MPEG-2.5
-    int layer = 0;
-    int sampleRate = 0;
-    int channels = 0;
-    int length = 0;  // bytes of the whole frame
-    int samplesPerFrame = 0;
-};
+using Header = mpeg::MpegAudioHeader;
 
 // A frame header, or nothing when the four bytes are not one (free format counts as not one).
 std::optional<Header> parseHeader(const uint8_t* p) {
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return std::nullopt;
-    const int versionBits = (p[1] >> 3) & 3;
-    const int layerBits = (p[1] >> 1) & 3;
-    const int bitrateIndex = p[2] >> 4;
-    const int rateIndex = (p[2] >> 2) & 3;
-    const int padding = (p[2] >> 1) & 1;
-    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 ||
-        rateIndex == 3)
-        return std::nullopt;
-    static const int kRates[3] = {44100, 48000, 32000};
-    static const int kBitrates[2][3][15] = {
-        // MPEG-1: layer I, II, III (kbit/s)
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-        // MPEG-2 and 2.5: layer I, II, III
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-    Header h;
-    h.version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 25;
-    h.layer = 4 - layerBits;
-    h.sampleRate = kRates[rateIndex] / (h.version == 1 ? 1 : h.version == 2 ? 2 : 4);
-    h.channels = (p[3] >> 6) == 3 ? 1 : 2;
-    const int bitrate = kBitrates[h.version == 1 ? 0 : 1][h.layer - 1][bitrateIndex] * 1000;
-    if (h.layer == 1) {
-        h.samplesPerFrame = 384;
-        h.length = (12 * bitrate / h.sampleRate + padding) * 4;
-    } else if (h.layer == 2 || h.version == 1) {
-        h.samplesPerFrame = 1152;
-        h.length = 144 * bitrate / h.sampleRate + padding;
-    } else {
-        h.samplesPerFrame = 576;
-        h.length = 72 * bitrate / h.sampleRate + padding;
-    }
-    if (h.length < 4) return std::nullopt;
-    return h;
-}
-
-uint32_t be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    return mpeg::parseMpegAudioHeader(mpeg::readBe32(p));
 }
 
 // Reads the file through a sliding window so headers can be looked at by offset.
@@ -102,26 +58,27 @@ InfoTag readInfoTag(const uint8_t* frame, const Header& h) {
     InfoTag tag;
     const int sideInfo = h.version == 1 ? (h.channels == 1 ? 17 : 32) : (h.channels == 1 ? 9 : 17);
     const int at = 4 + sideInfo;
-    if (h.layer != 3 || at + 8 > h.length) return tag;
+    if (h.layer != 3 || at + 8 > h.frameBytes) return tag;
     const uint8_t* x = frame + at;
     if (std::memcmp(x, "Xing", 4) != 0 && std::memcmp(x, "Info", 4) != 0) {
         // A VBRI tag sits at a fixed place; its frame is skipped too, but its delays are not
         // used, so leave such files to the slow path.
-        if (4 + 32 + 4 <= h.length && std::memcmp(frame + 36, "VBRI", 4) == 0) tag.present = true;
+        if (4 + 32 + 4 <= h.frameBytes && std::memcmp(frame + 36, "VBRI", 4) == 0)
+            tag.present = true;
         return tag;
     }
     tag.present = true;
-    const uint32_t flags = be32(x + 4);
+    const uint32_t flags = mpeg::readBe32(x + 4);
     int offset = at + 8;
     if (flags & 1) {
-        if (offset + 4 > h.length) return tag;
-        tag.frames = be32(frame + offset);
+        if (offset + 4 > h.frameBytes) return tag;
+        tag.frames = mpeg::readBe32(frame + offset);
         offset += 4;
     }
     if (flags & 2) offset += 4;
     if (flags & 4) offset += 100;
     if (flags & 8) offset += 4;
-    if (offset + 24 > h.length) return tag;
+    if (offset + 24 > h.frameBytes) return tag;
     const uint8_t* version = frame + offset;
     if (std::memcmp(version, "LAME", 4) == 0 || std::memcmp(version, "Lavf", 4) == 0 ||
         std::memcmp(version, "Lavc", 4) == 0) {
@@ -153,10 +110,10 @@ std::optional<MpegAudioLength> scanMpegAudio(const ReadAt& read, int64_t fileSiz
     if (!first) return std::nullopt;
 
     InfoTag tag;
-    if (const uint8_t* frame = window.at(offset, size_t(first->length)))
+    if (const uint8_t* frame = window.at(offset, size_t(first->frameBytes)))
         tag = readInfoTag(frame, *first);
     if (tag.present && !tag.frames && !tag.hasDelays) return std::nullopt;
-    if (tag.present) offset += first->length;
+    if (tag.present) offset += first->frameBytes;
 
     int64_t frames = 0;
     for (;;) {
@@ -175,8 +132,8 @@ std::optional<MpegAudioLength> scanMpegAudio(const ReadAt& read, int64_t fileSiz
         if (header->version != first->version || header->layer != first->layer ||
             header->sampleRate != first->sampleRate)
             return std::nullopt;
-        if (offset + header->length > fileSize) return std::nullopt;  // a cut last frame
-        offset += header->length;
+        if (offset + header->frameBytes > fileSize) return std::nullopt;  // a cut last frame
+        offset += header->frameBytes;
         ++frames;
     }
     if (frames == 0) return std::nullopt;

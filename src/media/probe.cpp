@@ -14,15 +14,12 @@ extern "C" {
 #include <memory>
 #include <optional>
 
+#include "base/file.h"
 #include "media/media_input.h"
 #include "media/mpeg_audio_scan.h"
 
 namespace tavrel::media {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 using InputOpener = std::function<std::unique_ptr<detail::MediaInput>()>;
 
@@ -158,17 +155,18 @@ ProbeResult probeWith(const Source& source) {
 }  // namespace
 
 ProbeResult probe(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) return {};
+    base::File file = base::File::openForReading(path);
+    const std::optional<uint64_t> size = file ? file.regularFileSize() : std::nullopt;
+    if (!size) return {};
     Source source;
-    source.size = std::ftell(file.get());
+    source.size = int64_t(*size);
     source.open = [&path] {
         std::string error;
         return detail::MediaInput::openFile(path, &error);
     };
     source.read = [&file](int64_t offset, uint8_t* buffer, size_t size) -> size_t {
-        if (std::fseek(file.get(), long(offset), SEEK_SET) != 0) return 0;
-        return std::fread(buffer, 1, size, file.get());
+        if (offset < 0) return 0;
+        return file.readAt(uint64_t(offset), buffer, size).value_or(0);
     };
     return probeWith(source);
 }

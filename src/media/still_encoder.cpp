@@ -7,13 +7,13 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "base/text.h"
+#include "base/file.h"
 #include "media/media_input.h"
+#include "mpeg/byte_order.h"
 
 namespace tavrel::media {
 namespace {
@@ -29,15 +29,8 @@ constexpr size_t kPictureBudget = 224 * 1024 - 2048;
 constexpr int kFirstQuantiser = 2;
 constexpr int kLastQuantiser = 31;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-uint32_t le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+using mpeg::readLe16;
+using mpeg::readLe32;
 
 struct ScalerFreer {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
@@ -154,22 +147,21 @@ bool readBmp(const std::string& path, BgrPicture& picture, std::string* error) {
         if (error) *error = path + ": " + why;
         return false;
     };
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    base::File file = base::File::openForReading(path);
     if (!file) {
-        if (error) *error = base::systemErrorText(path, errno);
+        if (error) *error = file.error();
         return false;
     }
     uint8_t header[54];
-    if (std::fread(header, 1, sizeof header, file.get()) != sizeof header)
-        return fail("too short for a BMP file");
+    if (file.read(header, sizeof header) != sizeof header) return fail("too short for a BMP file");
     if (header[0] != 'B' || header[1] != 'M') return fail("not a BMP file");
-    const uint32_t dataOffset = le32(header + 10);
-    const uint32_t infoSize = le32(header + 14);
-    const int32_t width = int32_t(le32(header + 18));
-    const int32_t rawHeight = int32_t(le32(header + 22));
-    const uint16_t planes = le16(header + 26);
-    const uint16_t bits = le16(header + 28);
-    const uint32_t compression = le32(header + 30);
+    const uint32_t dataOffset = readLe32(header + 10);
+    const uint32_t infoSize = readLe32(header + 14);
+    const int32_t width = int32_t(readLe32(header + 18));
+    const int32_t rawHeight = int32_t(readLe32(header + 22));
+    const uint16_t planes = readLe16(header + 26);
+    const uint16_t bits = readLe16(header + 28);
+    const uint32_t compression = readLe32(header + 30);
     if (infoSize < 40 || planes != 1) return fail("unsupported BMP header");
     if (bits != 24 && bits != 32) return fail("only 24- and 32-bit BMP pictures are supported");
     if (compression != 0) return fail("compressed BMP pictures are not supported");
@@ -179,11 +171,9 @@ bool readBmp(const std::string& path, BgrPicture& picture, std::string* error) {
     if (int64_t(width) * height > kMaxPixels) return fail("picture larger than 64 megapixels");
     const int64_t stride = (int64_t(width) * bits + 31) / 32 * 4;
     if (dataOffset < 14 + uint64_t(infoSize)) return fail("pixel data overlaps the header");
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return fail("cannot seek");
-    const long fileSize = std::ftell(file.get());
-    if (fileSize < 0 || int64_t(dataOffset) + stride * height > fileSize)
+    const std::optional<uint64_t> fileSize = file.regularFileSize();
+    if (!fileSize || dataOffset + uint64_t(stride * height) > *fileSize)
         return fail("pixel data is cut short");
-    if (std::fseek(file.get(), long(dataOffset), SEEK_SET) != 0) return fail("cannot seek");
 
     picture.width = width;
     picture.height = int(height);
@@ -191,7 +181,7 @@ bool readBmp(const std::string& path, BgrPicture& picture, std::string* error) {
     std::vector<uint8_t> row(static_cast<size_t>(stride));
     const int step = bits / 8;
     for (int64_t y = 0; y < height; ++y) {
-        if (std::fread(row.data(), 1, row.size(), file.get()) != row.size())
+        if (file.readAt(dataOffset + uint64_t(y * stride), row.data(), row.size()) != row.size())
             return fail("pixel data is cut short");
         const int64_t target = topDown ? y : height - 1 - y;
         uint8_t* out = picture.pixels.data() + size_t(target) * size_t(width) * 3;
@@ -237,15 +227,13 @@ StillResult encodeStill(const std::string& bmpPath, const std::string& m2vPath, 
         result.error = bmpPath + ": " + reason;
         return result;
     }
-    FilePtr out(std::fopen(m2vPath.c_str(), "wb"));
+    base::File out = base::File::create(m2vPath);
     if (!out) {
-        result.error = base::systemErrorText(m2vPath, errno);
+        result.error = out.error();
         return result;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
-    const bool closed = std::fclose(out.release()) == 0;
-    if (!written || !closed) {
-        result.error = base::systemErrorText(m2vPath, errno);
+    if (!out.write(bytes) || !out.close()) {
+        result.error = out.error();
         std::remove(m2vPath.c_str());
         return result;
     }

@@ -6,23 +6,9 @@
 #include <vector>
 
 #include "base/text.h"
+#include "mpeg/byte_order.h"
 
 namespace tavrel::media {
-namespace {
-
-void put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-}  // namespace
 
 std::array<uint8_t, kWavHeaderSize> wavHeader(int sampleRate, uint32_t dataSize) {
     constexpr int kChannels = 2;
@@ -30,18 +16,18 @@ std::array<uint8_t, kWavHeaderSize> wavHeader(int sampleRate, uint32_t dataSize)
     std::array<uint8_t, kWavHeaderSize> h{};
     uint8_t* p = h.data();
     std::copy_n("RIFF", 4, p);
-    put32(p + 4, dataSize + 36);
+    mpeg::writeLe32(p + 4, dataSize + 36);
     std::copy_n("WAVE", 4, p + 8);
     std::copy_n("fmt ", 4, p + 12);
-    put32(p + 16, 16);
-    put16(p + 20, 1);
-    put16(p + 22, kChannels);
-    put32(p + 24, uint32_t(sampleRate));
-    put32(p + 28, uint32_t(sampleRate) * kBytesPerFrame);
-    put16(p + 32, kBytesPerFrame);
-    put16(p + 34, 16);
+    mpeg::writeLe32(p + 16, 16);
+    mpeg::writeLe16(p + 20, 1);
+    mpeg::writeLe16(p + 22, kChannels);
+    mpeg::writeLe32(p + 24, uint32_t(sampleRate));
+    mpeg::writeLe32(p + 28, uint32_t(sampleRate) * kBytesPerFrame);
+    mpeg::writeLe16(p + 32, kBytesPerFrame);
+    mpeg::writeLe16(p + 34, 16);
     std::copy_n("data", 4, p + 36);
-    put32(p + 40, dataSize);
+    mpeg::writeLe32(p + 40, dataSize);
     return h;
 }
 
@@ -88,7 +74,7 @@ bool WavWriter::writeWavSamples(const int16_t* samples, size_t count) {
         written = std::fwrite(samples, 2, count, m_file);
     } else {
         std::vector<uint8_t> bytes(count * 2);
-        for (size_t i = 0; i < count; ++i) put16(&bytes[2 * i], uint16_t(samples[i]));
+        for (size_t i = 0; i < count; ++i) mpeg::writeLe16(&bytes[2 * i], uint16_t(samples[i]));
         written = std::fwrite(bytes.data(), 2, count, m_file);
     }
     m_dataSize += uint32_t(written * 2);

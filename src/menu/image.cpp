@@ -1,13 +1,12 @@
 #include "menu/image.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "base/text.h"
+#include "base/file.h"
 #include "menu/bmp_decoder.h"
 #include "menu/bmp_writer.h"
 #include "menu/gif_decoder.h"
@@ -26,11 +25,6 @@ namespace {
 // Larger files are not pictures anyone would use as a background; 64 megapixels of 32-bit
 // pixels plus headers fit well below it.
 constexpr long kMaxFileBytes = 320L * 1024 * 1024;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::uint32_t pixelColour(const std::uint8_t* bgr) { return colourRef(bgr[2], bgr[1], bgr[0]); }
 
@@ -218,26 +212,30 @@ bool Image::loadImageByExtension(const std::string& path) {
         m_lastError = "Unknown picture type: " + path;
         return false;
     }
-    File file(std::fopen(path.c_str(), "rb"));
+    base::File file = base::File::openForReading(path);
     if (!file) {
         release();
-        m_lastError = path + ": " + std::strerror(errno);
+        m_lastError = file.error();
         return false;
     }
     std::vector<std::uint8_t> bytes;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(file.get());
-        if (size > kMaxFileBytes) {
+    if (const std::optional<std::uint64_t> size = file.regularFileSize()) {
+        if (*size > std::uint64_t(kMaxFileBytes)) {
             release();
             m_lastError = path + ": file too large for a picture";
             return false;
         }
-        if (size > 0) bytes.reserve(std::size_t(size));
-        std::rewind(file.get());
+        bytes.reserve(std::size_t(*size));
     }
     std::uint8_t chunk[65536];
     for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
+        const std::optional<std::size_t> read = file.read(chunk, sizeof chunk);
+        if (!read) {
+            release();
+            m_lastError = path + ": read error";
+            return false;
+        }
+        const std::size_t got = *read;
         if (got == 0) break;
         if (bytes.size() + got > std::size_t(kMaxFileBytes)) {
             release();
@@ -245,11 +243,6 @@ bool Image::loadImageByExtension(const std::string& path) {
             return false;
         }
         bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    if (std::ferror(file.get())) {
-        release();
-        m_lastError = path + ": read error";
-        return false;
     }
     return loadFromMemory(type, bytes);
 }
@@ -478,13 +471,7 @@ bool Image::saveBmp24(const std::string& path, std::string* error) const {
         if (error) *error = path + ": no picture to save";
         return false;
     }
-    File file(std::fopen(path.c_str(), "wb"));
-    const bool written =
-        file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    const bool closed = file && std::fclose(file.release()) == 0;
-    if (written && closed) return true;
-    if (error) *error = base::systemErrorText(path, errno);
-    return false;
+    return base::writeWholeFile(path, bytes, error);
 }
 
 }  // namespace tavrel::menu

@@ -3,7 +3,7 @@
 // with the first entries of the audio list in the chosen font and colour, composed into a
 // 720 x 576 page buffer (24-bit, rows top-down) whose top-left 513 x 360 pixels the build page
 // copies. The preview owns its buffer and background. Needs a QGuiApplication for the text
-// (see ensureGuiApplication); nothing here throws except std::bad_alloc.
+// (see guiApplicationExists); nothing here throws except std::bad_alloc.
 #include <memory>
 #include <string>
 #include <vector>

@@ -120,8 +120,8 @@ PageGeometry pageGeometry(bool ntsc) {
 
 DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int current, bool ntsc,
                        const MenuSettings& settings) {
-    if (!ensureGuiApplication())
-        base::fatal("ERR:  menu pages need fonts, but a Qt application without them is running\n");
+    if (!guiApplicationExists())
+        base::fatal("ERR:  menu pages need fonts: the program has not created a QGuiApplication\n");
     const PageGeometry geometry = pageGeometry(ntsc);
     DrawnPage page;
     page.height = geometry.height;

@@ -74,7 +74,8 @@ struct DrawnPage {
 };
 
 // Draws the page whose first entry is `first` (a multiple of 6); the arrow goes beside entry
-// `current` on title pages. The background that cannot be loaded leaves the page black.
+// `current` on title pages. The background that cannot be loaded leaves the page black. Fatal
+// when no QGuiApplication exists (the front end creates it).
 DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int current, bool ntsc,
                        const MenuSettings& settings);
 

@@ -10,7 +10,6 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace tavrel::menu {
 
@@ -38,18 +37,8 @@ std::string cutFaceName(const std::string& name) {
     return name.substr(0, end);
 }
 
-bool ensureGuiApplication() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return true;
-    if (QCoreApplication::instance()) return false;
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
-        !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tavrel";
-    static char* argv[] = {name, nullptr};
-    // Lives until the process ends: destroying it during static destruction races Qt's own.
-    new QGuiApplication(argc, argv);
-    return true;
+bool guiApplicationExists() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
 QFont toQFont(const FontDescription& d) {

@@ -1,8 +1,8 @@
 #pragma once
 // Text on menu pages: a Windows-style font description turned into a Qt font, texts measured
 // (width, and height = ascent + descent, in pixels) and drawn with a transparent background onto
-// 24-bit page surfaces. The only QtGui user of the core; needs a QGuiApplication (see
-// ensureGuiApplication). Nothing here throws except std::bad_alloc.
+// 24-bit page surfaces. The only QtGui user of the core; fonts need a QGuiApplication, which the
+// front end creates (see guiApplicationExists). Nothing here throws except std::bad_alloc.
 #include <QFont>
 #include <cstdint>
 #include <string>
@@ -37,10 +37,9 @@ struct FontDescription {
 // name cut to kMaxFaceNameLength bytes without splitting a UTF-8 character.
 std::string cutFaceName(const std::string& name);
 
-// Makes sure a QGuiApplication exists (creating one for the rest of the process when none does,
-// on the offscreen platform when no display is set). False when another kind of Qt application
-// object is already running, so fonts cannot be used.
-bool ensureGuiApplication();
+// True when the front end has created a QGuiApplication (a QApplication is one), so fonts can be
+// used.
+bool guiApplicationExists();
 
 // The Qt font for a description. A face that is not installed falls back to the system's sans
 // serif; "Arial" resolves through fontconfig (Liberation Sans on Debian).
@@ -52,7 +51,7 @@ struct TextSize {
     friend bool operator==(const TextSize&, const TextSize&) = default;
 };
 
-// A font ready for measuring and drawing UTF-8 texts. Create it after ensureGuiApplication().
+// A font ready for measuring and drawing UTF-8 texts, once guiApplicationExists().
 class TextFont {
 public:
     explicit TextFont(const FontDescription& description);

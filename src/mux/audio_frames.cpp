@@ -3,25 +3,14 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "mpeg/audio_header.h"
+#include "mpeg/byte_order.h"
 
 namespace tavrel::mux {
 namespace {
 
 constexpr int64_t kClockRate = 27000000;
 constexpr int kGapsReported = 3;  // a damaged file would flood the log otherwise
-
-// Bit rates in kbit/s by bit-rate index 1..14 (ISO/IEC 11172-3, 13818-3).
-constexpr uint16_t kMpeg1Rates[3][15] = {
-    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-};
-constexpr uint16_t kMpeg2Rates[3][15] = {
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-};
-constexpr uint32_t kMpeg1SampleRates[3] = {44100, 48000, 32000};
 
 // AC-3 (ATSC A/52 table 5.18): kbit/s by frmsizecod / 2; at 48 kHz a frame holds 2 words per
 // kbit/s.
@@ -109,31 +98,18 @@ private:
 }  // namespace
 
 std::optional<AudioFrameHeader> parseMpegAudioHeader(const uint8_t* p, size_t n) {
-    if (n < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return std::nullopt;
-    const unsigned version = (p[1] >> 3) & 3, layerBits = (p[1] >> 1) & 3;
-    const unsigned rateIndex = p[2] >> 4, srIndex = (p[2] >> 2) & 3, padding = (p[2] >> 1) & 1;
-    if (version == 1 || layerBits == 0 || rateIndex == 0 || rateIndex == 15 || srIndex == 3 ||
-        (p[3] & 3) == 2)
-        return std::nullopt;
+    if (n < 4) return std::nullopt;
+    const std::optional<mpeg::MpegAudioHeader> frame =
+        mpeg::parseMpegAudioHeader(mpeg::readBe32(p));
+    if (!frame) return std::nullopt;
     AudioFrameHeader h;
-    h.layer = 4 - static_cast<int>(layerBits);
-    h.mpegVersion = version == 3 ? 1 : version == 2 ? 2 : 25;
-    h.sampleRate = kMpeg1SampleRates[srIndex] / (version == 3 ? 1 : version == 2 ? 2 : 4);
-    const uint32_t kbps = (version == 3 ? kMpeg1Rates : kMpeg2Rates)[h.layer - 1][rateIndex];
-    uint32_t samples;
-    if (h.layer == 1) {
-        h.length = (12 * kbps * 1000 / h.sampleRate + padding) * 4;
-        samples = 384;
-    } else if (h.layer == 2 || version == 3) {
-        h.length = 144 * kbps * 1000 / h.sampleRate + padding;
-        samples = 1152;
-    } else {
-        h.length = 72 * kbps * 1000 / h.sampleRate + padding;
-        samples = 576;
-    }
-    h.duration = int64_t{samples} * kClockRate / h.sampleRate;
+    h.layer = frame->layer;
+    h.mpegVersion = frame->version;
+    h.sampleRate = static_cast<uint32_t>(frame->sampleRate);
+    h.length = static_cast<uint32_t>(frame->frameBytes);
+    h.duration = int64_t{frame->samplesPerFrame} * kClockRate / frame->sampleRate;
+    // Version, layer and sample rate: the protection bit may change from frame to frame.
     h.key = (uint32_t{p[1]} & 0xFE) << 8 | (p[2] & 0x0C);
-    if (h.length < 4) return std::nullopt;
     return h;
 }
 

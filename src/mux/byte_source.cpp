@@ -1,13 +1,10 @@
 #include "mux/byte_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "base/file.h"
 #include "base/log.h"
 
 namespace tavrel::mux {
@@ -17,30 +14,23 @@ constexpr size_t kScanWindow = 256 * 1024;
 
 class FileSource : public ByteSource {
 public:
-    FileSource(int fd, uint64_t size, std::string name)
-        : m_fd(fd), m_size(size), m_name(std::move(name)) {}
-    ~FileSource() override { ::close(m_fd); }
+    FileSource(base::File file, uint64_t size) : m_file(std::move(file)), m_size(size) {}
 
     uint64_t size() const override { return m_size; }
-    const std::string& name() const override { return m_name; }
+    const std::string& name() const override { return m_file.path(); }
 
     size_t readAt(uint64_t offset, uint8_t* out, size_t count) override {
-        size_t done = 0;
-        while (done < count && offset + done < m_size) {
-            ssize_t n = ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0)
-                base::fatal("ERR:  Error reading %s: %s\n", m_name.c_str(), std::strerror(errno));
-            if (n == 0) break;  // the file shrank under us
-            done += static_cast<size_t>(n);
-        }
-        return done;
+        if (offset >= m_size) return 0;
+        count = static_cast<size_t>(std::min<uint64_t>(count, m_size - offset));
+        // Fewer bytes than asked when the file shrank under us.
+        const std::optional<size_t> got = m_file.readAt(offset, out, count);
+        if (!got) base::fatal("ERR:  Error reading %s\n", m_file.error().c_str());
+        return *got;
     }
 
 private:
-    int m_fd;
+    base::File m_file;
     uint64_t m_size;
-    std::string m_name;
 };
 
 class MemorySource : public ByteSource {
@@ -64,16 +54,10 @@ private:
 }  // namespace
 
 std::unique_ptr<ByteSource> openFileSource(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) base::fatal("ERR:  Error opening %s: %s\n", path.c_str(), std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        int error = errno;
-        ::close(fd);
-        base::fatal("ERR:  Error opening %s: %s\n", path.c_str(),
-                    error ? std::strerror(error) : "not a regular file");
-    }
-    return std::make_unique<FileSource>(fd, static_cast<uint64_t>(info.st_size), path);
+    base::File file = base::File::openForReading(path);
+    const std::optional<uint64_t> size = file ? file.regularFileSize() : std::nullopt;
+    if (!size) base::fatal("ERR:  Error opening %s\n", file.error().c_str());
+    return std::make_unique<FileSource>(std::move(file), *size);
 }
 
 std::unique_ptr<ByteSource> memorySource(std::vector<uint8_t> bytes, std::string name) {

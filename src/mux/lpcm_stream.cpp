@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "mpeg/byte_order.h"
 #include "mux/elementary_stream.h"
 
 namespace tavrel::mux {
@@ -13,9 +14,6 @@ constexpr uint64_t kWavHeaderSize = 44;
 // DVD LPCM frames last 1/600 s: 80 sample frames of 2 channels x 2 bytes.
 constexpr uint64_t kFrameBytes = 320;
 constexpr int64_t kFrameTime = 27000000 / 600;
-
-uint32_t le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return le16(p) | (le16(p + 2) << 16); }
 
 class LpcmStream : public ElementaryStream {
 public:
@@ -62,8 +60,8 @@ std::unique_ptr<ElementaryStream> openLpcm(std::unique_ptr<ByteSource> source) {
     // The byte order follows the first header byte alone, as the build's WAV files expect.
     const bool swap = header[0] == 'R' || header[0] == 'I' || header[0] == 'F';
     if (std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVEfmt ", 8) == 0) {
-        uint32_t format = le16(header + 20), channels = le16(header + 22);
-        uint32_t rate = le32(header + 24), bits = le16(header + 34);
+        uint32_t format = mpeg::readLe16(header + 20), channels = mpeg::readLe16(header + 22);
+        uint32_t rate = mpeg::readLe32(header + 24), bits = mpeg::readLe16(header + 34);
         if (format != 1 || channels != 2 || rate != 48000 || bits != 16)
             base::fatal(
                 "ERR:  %s: WAV format %u with %u channels, %u Hz, %u bits; DVD LPCM "

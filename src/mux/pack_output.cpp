@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "base/log.h"
+#include "mpeg/byte_order.h"
 #include "mux/program_stream.h"
 
 namespace tavrel::mux {
@@ -20,40 +20,34 @@ size_t lastPacket(const uint8_t* pack) {
     size_t at = kPackHeaderSize, last = 0;
     while (at + 6 <= kPackSize && pack[at] == 0 && pack[at + 1] == 0 && pack[at + 2] == 1) {
         last = at;
-        at += 6 + ((pack[at + 4] << 8) | pack[at + 5]);
+        at += 6 + mpeg::readBe16(pack + at + 4);
     }
     return at == kPackSize ? last : 0;
 }
 
 }  // namespace
 
-PackOutput::PackOutput(const std::string& path) : m_path(path), m_buffer(kBufferPacks * kPackSize) {
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0) base::fatal("ERR:  Error opening %s: %s\n", path.c_str(), std::strerror(errno));
+PackOutput::PackOutput(const std::string& path)
+    : m_file(base::File::create(path)), m_buffer(kBufferPacks * kPackSize) {
+    if (!m_file) base::fatal("ERR:  Error opening %s\n", m_file.error().c_str());
 }
 
 PackOutput::~PackOutput() {
-    if (m_fd >= 0) ::close(m_fd);
-    if (!m_finished) ::unlink(m_path.c_str());
+    m_file.close();
+    if (!m_finished) ::unlink(m_file.path().c_str());
 }
 
 void PackOutput::flushBuffer() {
     size_t keep = m_holding ? kPackSize : 0;
-    size_t count = m_used - keep, done = 0;
-    while (done < count) {
-        ssize_t n = ::write(m_fd, m_buffer.data() + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            base::fatal("ERR:  Error writing %s: %s\n", m_path.c_str(),
-                        std::strerror(n < 0 ? errno : ENOSPC));
-        done += static_cast<size_t>(n);
-    }
+    size_t count = m_used - keep;
+    if (!m_file.write(m_buffer.data(), count))
+        base::fatal("ERR:  Error writing %s\n", m_file.error().c_str());
     m_written += count;
 #ifdef SYNC_FILE_RANGE_WRITE
     // Start the disk on what is written so far instead of leaving a whole VOB of dirty pages
     // for later: writing then overlaps multiplexing. Only a hint; errors show at close.
     if (m_written - m_started >= kWritebackStep) {
-        ::sync_file_range(m_fd, static_cast<off_t>(m_started),
+        ::sync_file_range(m_file.descriptor(), static_cast<off_t>(m_started),
                           static_cast<off_t>(m_written - m_started), SYNC_FILE_RANGE_WRITE);
         m_started = m_written;
     }
@@ -88,11 +82,7 @@ void PackOutput::finish(int64_t scr) {
     }
     m_holding = false;
     flushBuffer();
-    if (::close(m_fd) != 0) {
-        m_fd = -1;
-        base::fatal("ERR:  Error writing %s: %s\n", m_path.c_str(), std::strerror(errno));
-    }
-    m_fd = -1;
+    if (!m_file.close()) base::fatal("ERR:  Error writing %s\n", m_file.error().c_str());
     m_finished = true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file.h"
 #include "mux/subpicture_packs.h"
 
 namespace tavrel::mux {
@@ -27,8 +28,7 @@ public:
 private:
     void flushBuffer();
 
-    std::string m_path;
-    int m_fd = -1;
+    base::File m_file;
     std::vector<uint8_t> m_buffer;
     size_t m_used = 0;       // bytes in m_buffer, the held-back pack included
     bool m_holding = false;  // the last kPackSize bytes of m_buffer are the held-back pack

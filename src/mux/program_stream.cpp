@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "mpeg/byte_order.h"
+#include "mpeg/time_stamps.h"
+
 namespace tavrel::mux {
 namespace {
 
@@ -26,31 +29,19 @@ void putStartCode(uint8_t* out, uint8_t id) {
     out[3] = id;
 }
 
-void put16(uint8_t* out, uint32_t value) {
-    out[0] = static_cast<uint8_t>(value >> 8);
-    out[1] = static_cast<uint8_t>(value);
-}
-
 void writePrivateStream2(uint8_t* out, uint16_t length) {
     putStartCode(out, kPrivateStream2);
-    put16(out + 4, length);
+    mpeg::writeBe16(out + 4, length);
     std::memset(out + 6, 0, length);
 }
 
 }  // namespace
 
 void writePackHeader(uint8_t* out, int64_t scr) {
-    // 13818-1 2.5.3.3: '01', SCR base (33 bits, 90 kHz) and extension (9 bits, 27 MHz) with
-    // markers, then the 22-bit mux rate with two markers, then 5 reserved bits and no stuffing.
-    const uint64_t base = static_cast<uint64_t>(scr / 300) & 0x1FFFFFFFFull;
-    const uint32_t ext = static_cast<uint32_t>(scr % 300);
+    // 13818-1 2.5.3.3: the SCR, then the 22-bit mux rate with two markers, then 5 reserved bits
+    // and no stuffing.
     putStartCode(out, 0xBA);
-    out[4] = static_cast<uint8_t>(0x44 | ((base >> 27) & 0x38) | ((base >> 28) & 0x03));
-    out[5] = static_cast<uint8_t>(base >> 20);
-    out[6] = static_cast<uint8_t>(0x04 | ((base >> 12) & 0xF8) | ((base >> 13) & 0x03));
-    out[7] = static_cast<uint8_t>(base >> 5);
-    out[8] = static_cast<uint8_t>(0x04 | ((base << 3) & 0xF8) | ((ext >> 7) & 0x03));
-    out[9] = static_cast<uint8_t>(0x01 | (ext << 1));
+    mpeg::writeScr(out, scr);
     out[10] = static_cast<uint8_t>(kMuxRate >> 14);
     out[11] = static_cast<uint8_t>(kMuxRate >> 6);
     out[12] = static_cast<uint8_t>(0x03 | (kMuxRate << 2));
@@ -64,7 +55,7 @@ void writeNavigationPack(uint8_t* out, int64_t scr) {
     // restriction flag and reserved bits set; then one entry per buffer.
     uint8_t* header = out + kPackHeaderSize;
     putStartCode(header, 0xBB);
-    put16(header + 4, kSystemHeaderSize - 6);
+    mpeg::writeBe16(header + 4, kSystemHeaderSize - 6);
     header[6] = static_cast<uint8_t>(0x80 | (kMuxRate >> 15));
     header[7] = static_cast<uint8_t>(kMuxRate >> 7);
     header[8] = static_cast<uint8_t>(0x01 | (kMuxRate << 1));
@@ -85,17 +76,8 @@ void writeNavigationPack(uint8_t* out, int64_t scr) {
 
 void writePaddingPacket(uint8_t* out, size_t size) {
     putStartCode(out, kPaddingStream);
-    put16(out + 4, static_cast<uint32_t>(size - 6));
+    mpeg::writeBe16(out + 4, static_cast<uint32_t>(size - 6));
     std::memset(out + 6, 0xFF, size - 6);
-}
-
-void writeTimeStamp(uint8_t* out, unsigned prefix, int64_t ticks) {
-    const uint64_t t = static_cast<uint64_t>(ticks) & 0x1FFFFFFFFull;
-    out[0] = static_cast<uint8_t>((prefix << 4) | ((t >> 29) & 0x0E) | 0x01);
-    out[1] = static_cast<uint8_t>(t >> 22);
-    out[2] = static_cast<uint8_t>(((t >> 14) & 0xFE) | 0x01);
-    out[3] = static_cast<uint8_t>(t >> 7);
-    out[4] = static_cast<uint8_t>(((t << 1) & 0xFE) | 0x01);
 }
 
 size_t pesHeaderSize(const PesHeader& header) {
@@ -107,7 +89,7 @@ size_t writePesHeader(uint8_t* out, const PesHeader& header) {
     // 13818-1 2.4.3.7: '10', not scrambled, no priority or alignment, not copyrighted.
     const size_t size = pesHeaderSize(header);
     putStartCode(out, header.streamId);
-    put16(out + 4, header.packetLength);
+    mpeg::writeBe16(out + 4, header.packetLength);
     out[6] = 0x80;
     const bool dts = header.hasPts && header.hasDts;
     out[7] = static_cast<uint8_t>((header.hasPts ? 0x80 : 0) | (dts ? 0x40 : 0) |
@@ -115,11 +97,11 @@ size_t writePesHeader(uint8_t* out, const PesHeader& header) {
     out[8] = static_cast<uint8_t>(size - 9);
     uint8_t* p = out + 9;
     if (header.hasPts) {
-        writeTimeStamp(p, dts ? 3 : 2, header.pts);
+        mpeg::writeTimeStamp(p, dts ? 3 : 2, header.pts);
         p += 5;
     }
     if (dts) {
-        writeTimeStamp(p, 1, header.dts);
+        mpeg::writeTimeStamp(p, 1, header.dts);
         p += 5;
     }
     if (header.hasBufferSize) {

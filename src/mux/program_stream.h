@@ -51,10 +51,6 @@ void writeNavigationPack(uint8_t* out, int64_t scr);
 // Writes a padding packet of exactly `size` bytes (at least 6).
 void writePaddingPacket(uint8_t* out, size_t size);
 
-// Writes the 5-byte PTS or DTS field with the 4-bit prefix (2: PTS alone, 3: PTS before a DTS,
-// 1: DTS); `ticks` is in 90 kHz units, taken modulo 2^33.
-void writeTimeStamp(uint8_t* out, unsigned prefix, int64_t ticks);
-
 // The optional parts of one PES packet header.
 struct PesHeader {
     uint8_t streamId = 0;

@@ -1,9 +1,8 @@
 #include "mux/subpicture_packs.h"
 
-#include <cstdio>
-#include <memory>
-
+#include "base/file.h"
 #include "base/log.h"
+#include "mpeg/byte_order.h"
 
 namespace tavrel::mux {
 
@@ -17,7 +16,7 @@ bool isSubpicturePack(const Pack& b) {
         if (at + 6 > kPackSize || b[at] != 0 || b[at + 1] != 0 || b[at + 2] != 1) return false;
         const uint8_t id = b[at + 3];
         if (first ? id != kPrivateStream1 : id != kPaddingStream) return false;
-        at += 6 + ((b[at + 4] << 8) | b[at + 5]);
+        at += 6 + mpeg::readBe16(b.data() + at + 4);
         first = false;
     }
     return at == kPackSize;
@@ -25,14 +24,14 @@ bool isSubpicturePack(const Pack& b) {
 
 std::vector<Pack> loadSubpicturePacks(const std::string& path) {
     std::vector<Pack> packs;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    base::File file = base::File::openForReading(path);
     if (!file) {
         base::logMessage(base::LogLevel::Warning, "WARN: fail to open file %s\n", path.c_str());
         return packs;
     }
     Pack block;
     size_t index = 0;
-    while (std::fread(block.data(), 1, block.size(), file.get()) == block.size()) {
+    while (file.read(block.data(), block.size()) == block.size()) {
         // Counting blocks read, not packs kept, bounds the reading (and the warnings) of a large
         // file that is no sub-picture file at all.
         if (index == kMaxSubpicturePacks) {

@@ -3,13 +3,13 @@
 // page rendering, still encoding, multiplexing, authoring). The driver and the structure plan
 // see only these interfaces; real_engines.h binds them to project/, media/, menu/, mux/ and
 // author/, and tests bind them to fakes. Engine calls may throw base::FatalError.
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "author/authoring_project.h"
 #include "menu/page_renderer.h"
 #include "pipeline/build_types.h"
 
@@ -24,8 +24,8 @@ public:
     virtual int estimatedSizeMiB() const = 0;
 };
 
-// Six (red, green, blue) triples: 18 bytes.
-using Palette = std::array<uint8_t, 18>;
+// Six (red, green, blue) triples, as the authoring project takes them.
+using author::Palette;
 
 // The authoring project of one build. Every call returns 0, or -1 when a precondition fails.
 class AuthoringSink {

@@ -8,8 +8,8 @@
 #include "author/commands.h"
 #include "base/fatal_error.h"
 #include "disc_media.h"
-#include "log_capture.h"
 #include "support/dvd_navigator.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::author {

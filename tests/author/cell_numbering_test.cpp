@@ -2,7 +2,7 @@
 
 #include "author/vob_scanner.h"
 #include "base/fatal_error.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 using namespace tavrel::author;
 using namespace tavrel::testing;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "author/ifo_tables.h"
 #include "base/fatal_error.h"
 #include "support/temp_folder.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fatal_error.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 using namespace tavrel::author;
 using namespace tavrel::testing;

@@ -4,7 +4,7 @@
 
 #include "author/pgc.h"
 #include "base/fatal_error.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/media_fixtures.h"
 #include "support/temp_folder.h"
 

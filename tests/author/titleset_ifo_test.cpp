@@ -10,10 +10,11 @@
 #include <set>
 
 #include "author/byte_writer.h"
+#include "author/ifo_tables.h"
 #include "author/vob_scanner.h"
 #include "base/fatal_error.h"
 #include "disc_media.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -321,8 +322,9 @@ TEST(TitlesetIfo, TimeGoingBackwardsGivesAnEmptyTimeMap) {
 
 TEST(TitlesetIfo, FullDiscNamesTheFile) {
     LogCapture log;
-    EXPECT_THROW(writeWholeFile("/dev/full", std::vector<std::uint8_t>(kSectorSize)),
-                 tavrel::base::FatalError);
+    EXPECT_THROW(
+        writeFileAndBackup("/dev/full", "/dev/full", std::vector<std::uint8_t>(kSectorSize)),
+        tavrel::base::FatalError);
     EXPECT_NE(log.log().find("ERR:  Error writing data to /dev/full: No space left on device\n"),
               std::string::npos)
         << log.log();

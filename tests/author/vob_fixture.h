@@ -203,14 +203,15 @@ public:
     // LPCM: 16-bit, 48 kHz, stereo unless format says otherwise.
     void lpcm(std::int64_t pts, int frames, int dataBytes = 1984, int substream = 0xA0,
               std::uint8_t format = 0x01) {
-        Bytes payload = {static_cast<std::uint8_t>(substream),
-                         static_cast<std::uint8_t>(frames),
-                         0x00,
-                         0x04,
-                         0x00,
-                         format,
-                         0x80};
-        payload.resize(payload.size() + dataBytes, 0x10);
+        const std::uint8_t header[] = {static_cast<std::uint8_t>(substream),
+                                       static_cast<std::uint8_t>(frames),
+                                       0x00,
+                                       0x04,
+                                       0x00,
+                                       format,
+                                       0x80};
+        Bytes payload(sizeof header + static_cast<std::size_t>(dataBytes), 0x10);
+        std::copy(std::begin(header), std::end(header), payload.begin());
         packet(0xBD, pts, payload);
     }
 

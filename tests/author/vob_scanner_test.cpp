@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "base/fatal_error.h"
-#include "log_capture.h"
 #include "scan_helpers.h"
+#include "support/log_capture.h"
 #include "support/process.h"
 
 using namespace tavrel::author;
@@ -376,8 +376,9 @@ TEST(VobScanner, FullDiscNamesTheOutputFile) {
     const std::string output = domain.base() + "_1.VOB";
     std::filesystem::create_symlink("/dev/full", output);
     EXPECT_THROW(domain.scan(), FatalError);
-    EXPECT_NE(log.log().find("ERR:  Error writing data to " + output + ": No space left on device\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.log().find("ERR:  Error writing data to " + output + ": No space left on device\n"),
+        std::string::npos)
         << log.log();
 }
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "base/log.h"
 #include "ffmpeg_reader.h"
 #include "media/audio_decoder.h"
 #include "media/probe.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 using namespace tavrel::media;
@@ -30,9 +30,6 @@ std::vector<std::string> tone(int rate, int channels, double seconds,
     return argv;
 }
 
-std::vector<std::string> g_log;
-void captureLog(const std::string& line) { g_log.push_back(line); }
-
 class AudioConverter : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -52,11 +49,7 @@ protected:
     static std::string file(const std::string& name) { return s_dir->file(name); }
     static std::unique_ptr<TempFolder> s_dir;
 
-    void SetUp() override {
-        g_log.clear();
-        tavrel::base::setLogSink(captureLog);
-    }
-    void TearDown() override { tavrel::base::setLogSink(nullptr); }
+    tavrel::testing::LogCapture log;
 };
 std::unique_ptr<TempFolder> AudioConverter::s_dir;
 
@@ -104,7 +97,7 @@ TEST_F(AudioConverter, EachOutputKindDecodesBackAt48kHzStereo) {
         EXPECT_NEAR(rms(decoded, 0, 2), level, level * 0.03);
         EXPECT_NEAR(rms(decoded, 1, 2), level, level * 0.03);
     }
-    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(log.log(), "");
 }
 
 TEST_F(AudioConverter, WavOutputHasTheExactHeaderAndSourceSamplesAt48kHz) {
@@ -182,7 +175,7 @@ TEST_F(AudioConverter, AbortFromInsideProgressStopsAndLeavesNoFile) {
         EXPECT_EQ(calls, 1);
         EXPECT_FALSE(std::filesystem::exists(file(name)));
     }
-    EXPECT_TRUE(g_log.empty());
+    EXPECT_EQ(log.log(), "");
 }
 
 TEST_F(AudioConverter, FailureLogsOneWarningNamingTheFileAndLeavesNoOutput) {
@@ -200,13 +193,14 @@ TEST_F(AudioConverter, FailureLogsOneWarningNamingTheFileAndLeavesNoOutput) {
                  {file("self.wav"), file("./self.wav"), "source file itself"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source + " -> " + c.output);
-        g_log.clear();
+        log.clear();
         const ConvertResult result = convertAudio(c.source, c.output);
         EXPECT_EQ(result.status, ConvertStatus::Failed);
         EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
-        ASSERT_EQ(g_log.size(), 1u);
-        EXPECT_EQ(g_log[0].rfind("WARN: ", 0), 0u) << g_log[0];
-        EXPECT_NE(g_log[0].find(c.source), std::string::npos) << g_log[0];
+        const std::vector<std::string> messages = log.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("WARN: ", 0), 0u) << messages[0];
+        EXPECT_NE(messages[0].find(c.source), std::string::npos) << messages[0];
         if (c.output != file("./self.wav")) {
             EXPECT_FALSE(std::filesystem::exists(c.output));
         }

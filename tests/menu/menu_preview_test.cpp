@@ -83,7 +83,7 @@ std::vector<Band> textBands(MenuPreview& preview) {
 class MenuPreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ensureGuiApplication());
+        ASSERT_TRUE(guiApplicationExists());
         m_background = writeHalves(m_folder, 518, 360, kBackgroundColour, kBackgroundColour);
         ASSERT_TRUE(m_preview.loadBackground(m_background, m_host));
     }
@@ -157,7 +157,7 @@ TEST_F(MenuPreviewTest, TextTakesTheColourAndFontOfTheSettings) {
 }
 
 TEST(MenuPreview, BackgroundIsResampledTo518By360AndDrawnAt513By360) {
-    ASSERT_TRUE(ensureGuiApplication());
+    ASSERT_TRUE(guiApplicationExists());
     testing::TempFolder folder;
     const std::uint32_t red = colourRef(255, 0, 0), blue = colourRef(0, 0, 255);
     const std::string path = writeHalves(folder, 720, 480, red, blue);
@@ -182,7 +182,7 @@ TEST(MenuPreview, BackgroundIsResampledTo518By360AndDrawnAt513By360) {
 }
 
 TEST(MenuPreview, WithoutBackgroundTheClientAreaIsWhiteAndHoldsNoText) {
-    ASSERT_TRUE(ensureGuiApplication());
+    ASSERT_TRUE(guiApplicationExists());
     MenuPreview preview;
     preview.redraw(nullptr, defaultMenuSettings());
     for (int y = 0; y < 360; ++y)
@@ -191,7 +191,7 @@ TEST(MenuPreview, WithoutBackgroundTheClientAreaIsWhiteAndHoldsNoText) {
 }
 
 TEST(MenuPreview, BackgroundThatCannotBeLoadedIsReportedAndTheOldOneStays) {
-    ASSERT_TRUE(ensureGuiApplication());
+    ASSERT_TRUE(guiApplicationExists());
     testing::TempFolder folder;
     const std::string good = writeHalves(folder, 518, 360, kBackgroundColour, kBackgroundColour);
     testing::writeFile(folder.file("broken.jpg"), "not a picture");
@@ -210,7 +210,7 @@ TEST(MenuPreview, BackgroundThatCannotBeLoadedIsReportedAndTheOldOneStays) {
 }
 
 TEST(MenuPreview, AbsurdFontStillDraws) {
-    ASSERT_TRUE(ensureGuiApplication());
+    ASSERT_TRUE(guiApplicationExists());
     testing::TempFolder folder;
     testing::ScriptedHost host;
     MenuPreview preview;

@@ -37,7 +37,7 @@ bool inside(const ButtonRect& r, int x, int y) {
 
 class PageRenderer : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(ensureGuiApplication()); }
+    void SetUp() override { ASSERT_TRUE(guiApplicationExists()); }
     testing::TempFolder m_folder;
 };
 

@@ -13,7 +13,7 @@ namespace {
 
 class TextDrawing : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(ensureGuiApplication()); }
+    void SetUp() override { ASSERT_TRUE(guiApplicationExists()); }
 };
 
 // A 24-bit page filled with one colour, stored bottom-up or top-down.

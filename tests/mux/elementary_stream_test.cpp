@@ -8,12 +8,12 @@
 
 #include "base/fatal_error.h"
 #include "base/log.h"
-#include "log_capture.h"
 #include "mux/audio_frames.h"
+#include "support/log_capture.h"
 
 using namespace tavrel::mux;
-using namespace tavrel::mux::testing;
 using tavrel::base::FatalError;
+using tavrel::testing::LogCapture;
 
 namespace {
 
@@ -270,7 +270,7 @@ TEST(LpcmInput, ByteOrderFollowsTheHeadersFirstByte) {
         for (int i = 0; i < 700; ++i) file.push_back(static_cast<uint8_t>(i));
         LogCapture capture;
         auto stream = openElementaryStream(memory(file, "song.wav"));
-        EXPECT_EQ(!capturedLog().empty(), c.warns) << capturedLog();
+        EXPECT_EQ(!capture.log().empty(), c.warns) << capture.log();
         ASSERT_EQ(stream->size(), 700u);
         std::vector<uint8_t> out(700);
         stream->read(0, out.data(), out.size());
@@ -301,8 +301,8 @@ TEST(FramedAudio, BytesBetweenFramesStayWithTheFrameBefore) {
     EXPECT_EQ(units[2].pts, 2 * 648000);
     EXPECT_EQ(units[3].start, 3 * 672u + 37);
     EXPECT_EQ(units[3].end, file.size());
-    EXPECT_NE(capturedLog().find("WARN: song.mp2: no audio frame at byte 1344"), std::string::npos)
-        << capturedLog();
+    EXPECT_NE(capture.log().find("WARN: song.mp2: no audio frame at byte 1344"), std::string::npos)
+        << capture.log();
 }
 
 namespace {

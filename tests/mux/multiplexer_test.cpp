@@ -13,8 +13,8 @@
 
 #include "base/fatal_error.h"
 #include "base/log.h"
-#include "log_capture.h"
 #include "mux_fixtures.h"
+#include "support/log_capture.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "vob_reader.h"
@@ -22,6 +22,7 @@
 using namespace tavrel::mux;
 using namespace tavrel::mux::testing;
 using tavrel::base::FatalError;
+using tavrel::testing::LogCapture;
 using tavrel::testing::readFile;
 using tavrel::testing::runProcess;
 using tavrel::testing::TempFolder;
@@ -328,16 +329,16 @@ TEST_F(MuxInputs, MissingSubpictureFileWarnsAndTheVobHasNone) {
     LogCapture capture;
     Vob vob =
         parseVob(mux(file("pal.m2v"), file("song.mp2"), file("absent_sub.vob"), file("nosub.vob")));
-    EXPECT_NE(capturedLog().find("WARN: fail to open file " + file("absent_sub.vob") + "\n"),
+    EXPECT_NE(capture.log().find("WARN: fail to open file " + file("absent_sub.vob") + "\n"),
               std::string::npos)
-        << capturedLog();
+        << capture.log();
     for (const auto& pack : vob.packs)
         for (const auto& p : pack.packets) ASSERT_NE(p.streamId, 0xBD);
     // 100 bytes hold no whole pack: no sub-picture, no complaint.
     writeFile(file("tiny_sub.vob"), std::string(100, '\0'));
-    capturedLog().clear();
+    capture.clear();
     vob = parseVob(mux(file("pal.m2v"), file("song.mp2"), file("tiny_sub.vob"), file("tiny.vob")));
-    EXPECT_EQ(capturedLog(), "");
+    EXPECT_EQ(capture.log(), "");
     for (const auto& pack : vob.packs)
         for (const auto& p : pack.packets) ASSERT_NE(p.streamId, 0xBD);
 }
@@ -384,7 +385,7 @@ TEST_F(MuxInputs, BadInputsStopWithAMessageAndLeaveNoVob) {
             ADD_FAILURE() << "no error";
         } catch (const FatalError& error) {
             EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
-            EXPECT_EQ(capturedLog().rfind(c.message, 0), 0u) << capturedLog();
+            EXPECT_EQ(capture.log().rfind(c.message, 0), 0u) << capture.log();
         }
         EXPECT_FALSE(std::filesystem::exists(out));
     }
@@ -464,7 +465,7 @@ TEST_F(MuxInputs, EveryGroupOfPicturesStartsAfterANavigationPack) {
     ASSERT_EQ(made.exitStatus, 0) << made.errors;
     LogCapture capture;
     Vob vob = parseVob(mux(clip, file("song.ac3"), "", file("clip.vob")));
-    EXPECT_EQ(capturedLog().find("late"), std::string::npos) << capturedLog();
+    EXPECT_EQ(capture.log().find("late"), std::string::npos) << capture.log();
     size_t gops = 0, lastVideo = 0;
     for (size_t i = 1; i < vob.packs.size(); ++i) {
         if (vob.packs[i].packets.empty() || vob.packs[i].packets[0].streamId != 0xE0) continue;

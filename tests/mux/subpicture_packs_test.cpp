@@ -5,25 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "log_capture.h"
 #include "mux_fixtures.h"
+#include "support/log_capture.h"
 #include "support/temp_folder.h"
 
 using namespace tavrel::mux;
 using namespace tavrel::mux::testing;
+using tavrel::testing::LogCapture;
 using tavrel::testing::TempFolder;
 using tavrel::testing::writeFile;
-
-namespace {
-
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-}  // namespace
 
 TEST(SubpicturePacks, KeepsPacksLeavesOutOtherBlocksAndStopsAtTheLimit) {
     LogCapture capture;
@@ -50,7 +40,7 @@ TEST(SubpicturePacks, KeepsPacksLeavesOutOtherBlocksAndStopsAtTheLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        capturedLog().clear();
+        capture.clear();
         const std::string path = folder.file(c.name);
         writeFile(path, c.bytes);
         const std::vector<Pack> loaded = loadSubpicturePacks(path);
@@ -58,7 +48,7 @@ TEST(SubpicturePacks, KeepsPacksLeavesOutOtherBlocksAndStopsAtTheLimit) {
         for (const Pack& pack : loaded)
             EXPECT_TRUE(std::memcmp(pack.data(), packs.data(), kPackSize) == 0 ||
                         std::memcmp(pack.data(), packs.data() + kPackSize, kPackSize) == 0);
-        EXPECT_EQ(occurrences(capturedLog(), "is not a sub-picture pack; left out"), c.leftOut);
-        EXPECT_EQ(occurrences(capturedLog(), "the rest are left out"), c.cut ? 1u : 0u) << capturedLog();
+        EXPECT_EQ(capture.count("is not a sub-picture pack; left out"), int(c.leftOut));
+        EXPECT_EQ(capture.count("the rest are left out"), c.cut ? 1 : 0) << capture.log();
     }
 }

@@ -256,10 +256,11 @@ TEST_F(BuildDriverFlow, CancelDuringTheSecondSongStopsAfterIt) {
 
 TEST_F(BuildDriverFlow, AnEngineErrorEndsTheBuildCleanly) {
     engines.authoring.onRun = [] { base::fatal("ERR:  cannot open %s\n", "x.vob"); };
-    base::setLogSink([](const std::string&) {});
     const BuildDisc before = list.content;
-    EXPECT_EQ(driver.start(request), BuildOutcome::Failed);
-    base::setLogSink(nullptr);
+    {
+        const base::ScopedLogSink quiet([](const std::string&) {});
+        EXPECT_EQ(driver.start(request), BuildOutcome::Failed);
+    }
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "cannot open x.vob");
     EXPECT_EQ(host.messages[0].caption, "Error");

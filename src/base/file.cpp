@@ -1,0 +1,138 @@
+#include "base/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "base/text.h"
+
+namespace tavrel::base {
+namespace {
+
+constexpr std::int64_t kCurrentPosition = -1;
+
+}  // namespace
+
+File File::openForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return File(fd, path, errno);
+}
+
+File File::openForWriting(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    return File(fd, path, errno);
+}
+
+File File::create(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return File(fd, path, errno);
+}
+
+File::File(int fd, std::string path, int openError) : m_fd(fd), m_path(std::move(path)) {
+    if (fd < 0) fail(openError);
+}
+
+File::~File() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+File::File(File&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_path(std::move(other.m_path)),
+      m_error(std::move(other.m_error)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+        m_error = std::move(other.m_error);
+    }
+    return *this;
+}
+
+bool File::fail(int errorNumber) {
+    m_error = systemErrorText(m_path, errorNumber);
+    return false;
+}
+
+std::optional<std::size_t> File::read(void* data, std::size_t count) {
+    return readFrom(kCurrentPosition, data, count);
+}
+
+std::optional<std::size_t> File::readAt(std::uint64_t offset, void* data, std::size_t count) {
+    return readFrom(static_cast<std::int64_t>(offset), data, count);
+}
+
+bool File::write(const void* data, std::size_t count) {
+    return writeTo(kCurrentPosition, data, count);
+}
+
+bool File::writeAt(std::uint64_t offset, const void* data, std::size_t count) {
+    return writeTo(static_cast<std::int64_t>(offset), data, count);
+}
+
+std::optional<std::size_t> File::readFrom(std::int64_t at, void* data, std::size_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            at < 0 ? ::read(m_fd, bytes + done, count - done)
+                   : ::pread(m_fd, bytes + done, count - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            fail(errno);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+bool File::writeTo(std::int64_t at, const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put =
+            at < 0 ? ::write(m_fd, bytes + done, count - done)
+                   : ::pwrite(m_fd, bytes + done, count - done, static_cast<off_t>(at + done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return fail(errno);
+        if (put == 0) return fail(ENOSPC);
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> File::regularFileSize() {
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) {
+        fail(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        m_error = m_path + ": not a regular file";
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool File::close() {
+    const int fd = std::exchange(m_fd, -1);
+    if (fd < 0 || ::close(fd) == 0) return true;
+    return fail(errno);
+}
+
+bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                    std::string* error) {
+    File file = File::create(path);
+    if (file && file.write(bytes) && file.close()) return true;
+    if (error) *error = file.error();
+    return false;
+}
+
+}  // namespace tavrel::base

@@ -1,0 +1,68 @@
+#pragma once
+// One open file, owned: opened for reading or writing, or created, then read and written through
+// calls that finish the whole request or fail. The destructor closes without a check; close()
+// reports what a full disc often shows only then. Failures are return values, and error() says
+// "path: reason" with the system's text. Offsets and sizes are bytes. Nothing here throws except
+// std::bad_alloc.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace tavrel::base {
+
+class File {
+public:
+    // An existing file, for reading.
+    static File openForReading(const std::string& path);
+    // An existing file, for writing in place (nothing is cut).
+    static File openForWriting(const std::string& path);
+    // A new or emptied file for writing, with the usual permissions (0666 less the umask).
+    static File create(const std::string& path);
+
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    explicit operator bool() const { return isOpen(); }
+    const std::string& path() const { return m_path; }
+    // For calls this type does not wrap (hints to the system); stays owned by the File.
+    int descriptor() const { return m_fd; }
+
+    // Reads until count bytes or the end of the file: how many, or nothing on an error.
+    std::optional<std::size_t> read(void* data, std::size_t count);
+    std::optional<std::size_t> readAt(std::uint64_t offset, void* data, std::size_t count);
+    // Writes all count bytes, or fails (a write the system cannot make progress on is ENOSPC).
+    bool write(const void* data, std::size_t count);
+    bool write(std::span<const std::uint8_t> bytes) { return write(bytes.data(), bytes.size()); }
+    bool writeAt(std::uint64_t offset, const void* data, std::size_t count);
+    // The size of a regular file; nothing for anything else (a folder, a pipe) or on an error.
+    std::optional<std::uint64_t> regularFileSize();
+    // Closes now; false when the system reports an error. Closing a closed file is true.
+    bool close();
+
+    // "path: reason" of the last failure.
+    const std::string& error() const { return m_error; }
+
+private:
+    File(int fd, std::string path, int openError);
+    bool fail(int errorNumber);
+    // at < 0: at the file's position, which moves on.
+    std::optional<std::size_t> readFrom(std::int64_t at, void* data, std::size_t count);
+    bool writeTo(std::int64_t at, const void* data, std::size_t count);
+
+    int m_fd = -1;
+    std::string m_path;
+    std::string m_error;
+};
+
+// Creates path holding exactly bytes; false and error "path: reason" on a failure.
+bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                    std::string* error = nullptr);
+
+}  // namespace tavrel::base
