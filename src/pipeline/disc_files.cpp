@@ -62,8 +62,7 @@ std::vector<std::string> findOldDiscFiles(const std::string& folder) {
         for (int vob = 0; vob <= 100; ++vob)
             names.push_back(base::formatText("vts_%02d_%d.vob", titleset, vob));
         names.push_back(base::formatText("vts_%02d_0.bup", titleset));
-        for (const std::string& name : names)
-            if (!exists(name) && titleset >= 10) return found;
+        for (const std::string& name : names) exists(name);
     }
     return found;
 }
