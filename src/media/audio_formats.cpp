@@ -1,0 +1,71 @@
+#include "media/audio_formats.h"
+
+#include <cctype>
+
+namespace tavrel::media {
+namespace {
+
+struct Container {
+    const char* demuxer;
+    std::vector<const char*> extensions;
+};
+
+// The formats of the original program (MP3, WAV, WMA, OGG and the sound of MPEG, AVI, WMV and
+// ASF files) and the lossless and modern ones FFmpeg reads as well.
+const std::vector<Container>& containers() {
+    static const std::vector<Container> table = {
+        {"mp3", {".mp3", ".mp2"}},
+        {"wav", {".wav"}},
+        {"asf", {".wma", ".wmv", ".asf"}},
+        {"ogg", {".ogg", ".oga", ".opus"}},
+        {"mpeg", {".mpg", ".mpeg"}},
+        {"mpegts", {}},
+        {"avi", {".avi"}},
+        {"flac", {".flac"}},
+        {"mov", {".m4a", ".mp4", ".m4b"}},
+        {"aac", {".aac"}},
+        {"aiff", {".aiff", ".aif", ".aifc"}},
+        {"wv", {".wv"}},
+        {"ape", {".ape"}},
+        {"ac3", {".ac3"}},
+    };
+    return table;
+}
+
+}  // namespace
+
+const std::vector<std::string>& audioFileExtensions() {
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> all;
+        for (const Container& c : containers())
+            for (const char* extension : c.extensions) all.emplace_back(extension);
+        return all;
+    }();
+    return extensions;
+}
+
+bool isAudioFileName(std::string_view name) {
+    for (const std::string& extension : audioFileExtensions()) {
+        if (name.size() < extension.size()) continue;
+        const std::string_view tail = name.substr(name.size() - extension.size());
+        bool same = true;
+        for (size_t i = 0; i < tail.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(tail[i])) == extension[i];
+        if (same) return true;
+    }
+    return false;
+}
+
+const char* acceptedContainers() {
+    static const std::string names = [] {
+        std::string joined;
+        for (const Container& c : containers()) {
+            if (!joined.empty()) joined += ',';
+            joined += c.demuxer;
+        }
+        return joined;
+    }();
+    return names.c_str();
+}
+
+}  // namespace tavrel::media
