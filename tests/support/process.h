@@ -14,4 +14,21 @@ struct ProcessResult {
 
 ProcessResult runProcess(const std::vector<std::string>& argv);
 
+struct ProcessOptions {
+    double timeoutSeconds = 0.0;  // > 0: killed after this long; exitStatus is -1 then
+    bool stderrOnTerminal = false;  // stderr on a pseudo-terminal instead of a pipe
+    // Once stderr holds this text, `signal` is sent (`signalCount` times, 50 ms apart).
+    std::string signalWhenSeen;
+    int signal = 0;
+    int signalCount = 1;
+};
+
+struct ProcessOutcome : ProcessResult {
+    bool timedOut = false;
+    bool signalSent = false;
+    double seconds = 0.0;  // how long the program ran
+};
+
+ProcessOutcome runProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+
 }  // namespace tavrel::testing
