@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -336,8 +336,8 @@ int runBuildCommand(const Arguments& arguments) {
     // would block every page).
     if (std::optional<std::string> problem = backgroundProblem(menuSettings.backgroundPath)) {
         if (options.background) {
-            host.showMessage("Can not load file " + *options.background + ": " + *problem,
-                             "Error", base::MessageIcon::Error);
+            host.showMessage("Can not load file " + *options.background + ": " + *problem, "Error",
+                             base::MessageIcon::Error);
             return 1;
         }
         host.showMessage(base::formatText("The background %s from option.ini cannot be loaded "
@@ -362,9 +362,10 @@ int runBuildCommand(const Arguments& arguments) {
                                  song.title.c_str(), song.path.c_str(), song.reason.c_str()),
                 "Warning", base::MessageIcon::Warning);
     } else if (!fillList(list, options.inputs, host)) {
-        host.showMessage("Nothing was built: every input must be an audio file or a folder of "
-                         "them; leave out or mend the ones named above.",
-                         {}, base::MessageIcon::Error);
+        host.showMessage(
+            "Nothing was built: every input must be an audio file or a folder of "
+            "them; leave out or mend the ones named above.",
+            {}, base::MessageIcon::Error);
         return 1;
     }
     list.UpdateUsedSpace();

@@ -23,8 +23,8 @@ uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
 
 struct Table {
     const char* name;
-    size_t pointer;         // where the table's start sector is kept in the header
-    size_t lastByteField;   // where the table keeps its own last byte, from its start
+    size_t pointer;        // where the table's start sector is kept in the header
+    size_t lastByteField;  // where the table keeps its own last byte, from its start
 };
 
 // The tables libdvdread reads, as the manager and titleset headers address them.
@@ -73,8 +73,7 @@ std::optional<std::string> ifoProblem(const std::string& path) {
             return base::formatText("its %s lies beyond the file (sector %llu)", table.name,
                                     (unsigned long long)sector);
         const uint64_t end = start + uint64_t(be32(bytes, start + table.lastByteField)) + 1;
-        if (end > size)
-            return base::formatText("its %s runs past the end of the file", table.name);
+        if (end > size) return base::formatText("its %s runs past the end of the file", table.name);
     }
     return std::nullopt;
 }

@@ -237,7 +237,8 @@ std::optional<std::string> damagedInformationFile(const std::filesystem::path& v
         std::error_code ec;
         if (!std::filesystem::exists(path, ec)) {
             std::string lower = name;
-            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             path = (videoTs / lower).string();
             if (!std::filesystem::exists(path, ec)) continue;
         }

@@ -79,9 +79,7 @@ std::optional<int> percentIn(const std::string& status) {
     return std::stoi(status.substr(begin, sign - begin));
 }
 
-bool startsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
 

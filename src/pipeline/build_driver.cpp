@@ -11,10 +11,10 @@
 #include "base/folders.h"
 #include "base/log.h"
 #include "base/text.h"
-#include "pipeline/disc_structure.h"
 #include "pipeline/build_workspace.h"
-#include "project/disc_limits.h"
+#include "pipeline/disc_structure.h"
 #include "pipeline/temp_names.h"
+#include "project/disc_limits.h"
 
 namespace tavrel::pipeline {
 

@@ -66,8 +66,7 @@ void removeTreeAt(int parent, const char* name, int depth) {
                 const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
                 offset += entry->d_reclen;
                 const char* entryName = entry->d_name;
-                if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0)
-                    continue;
+                if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0) continue;
                 if (entry->d_type == DT_DIR)
                     removeTreeAt(fd, entryName, depth + 1);
                 else
@@ -91,15 +90,12 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-bool startsWith(const std::string& text, const char* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // A folder of ours: a real folder (not a link) of this user.
 bool ownFolder(const std::string& path) {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid();
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 std::vector<std::string> entriesStartingWith(const std::string& folder, const char* prefix) {
@@ -155,9 +151,8 @@ std::optional<std::string> checkDiscPlaces(const std::string& destination) {
         if (!isDiscFileName(name)) continue;
         struct stat info {};
         if (::lstat((videoTs + name).c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-            return base::formatText(
-                "%s%s is not a regular file; move it away and start again.", videoTs.c_str(),
-                name.c_str());
+            return base::formatText("%s%s is not a regular file; move it away and start again.",
+                                    videoTs.c_str(), name.c_str());
     }
     return std::nullopt;
 }
@@ -212,10 +207,9 @@ std::unique_ptr<BuildWorkspace> BuildWorkspace::open(const std::string& destinat
         return nullptr;
     }
     if (::flock(space->m_destinationLock, LOCK_EX | LOCK_NB) != 0) {
-        error = errno == EWOULDBLOCK
-                    ? base::formatText("%s is being written by another build.",
-                                       space->m_destination.c_str())
-                    : base::systemErrorText(space->m_destination, errno);
+        error = errno == EWOULDBLOCK ? base::formatText("%s is being written by another build.",
+                                                        space->m_destination.c_str())
+                                     : base::systemErrorText(space->m_destination, errno);
         return nullptr;
     }
     if (std::optional<std::string> problem = checkDiscPlaces(space->m_destination)) {

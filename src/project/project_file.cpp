@@ -122,11 +122,11 @@ OpenReport OpenProject(AudioList& list, const std::string& path, base::Host& hos
             std::string songPath = readValue(file, kPath, key);
             std::string time = readValue(file, kTime, key);
             std::string duration = readValue(file, kDuration, key);
-            const std::optional<std::string> reason =
-                songPath.empty()   ? "no file path"
-                : time.empty()     ? "no play time"
-                : duration.empty() ? "no duration"
-                                   : songFileProblem(songPath);
+            const std::optional<std::string> reason = songPath.empty() ? "no file path"
+                                                      : time.empty()   ? "no play time"
+                                                      : duration.empty()
+                                                          ? "no duration"
+                                                          : songFileProblem(songPath);
             if (reason) {
                 report.skipped.push_back({key, title, songPath, *reason});
             } else {

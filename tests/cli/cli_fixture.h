@@ -45,21 +45,35 @@ protected:
     TempFolder m_work;
 };
 
-// A project file of `albums` albums of `songs` songs, every song the same file.
-inline std::string projectText(int albums, int songs, const std::string& song, double seconds) {
+// A project file: per album the paths of its songs, each song `seconds` long.
+inline std::string projectText(const std::vector<std::vector<std::string>>& albums,
+                               double seconds) {
     std::string title = "[Title]\n0=Audio DVD\n", path = "[Path]\n", time = "[Time]\n",
                 duration = "[Duration]\n";
-    for (int a = 1; a <= albums; ++a) {
-        title += std::to_string(a) + "=Album " + std::to_string(a) + "\n";
-        for (int s = 1; s <= songs; ++s) {
-            const std::string key = std::to_string(a) + "-" + std::to_string(s);
-            title += key + "=song" + std::to_string(s) + "\n";
-            path += key + "=" + song + "\n";
+    for (size_t a = 0; a < albums.size(); ++a) {
+        title += std::to_string(a + 1) + "=Album " + std::to_string(a + 1) + "\n";
+        for (size_t s = 0; s < albums[a].size(); ++s) {
+            const std::string key = std::to_string(a + 1) + "-" + std::to_string(s + 1);
+            title += key + "=song" + std::to_string(s + 1) + "\n";
+            path += key + "=" + albums[a][s] + "\n";
             time += key + "=00:00:01\n";
             duration += key + "=" + std::to_string(seconds) + "\n";
         }
     }
     return title + path + time + duration;
+}
+
+// `albums` albums of `songs` songs, every song the same file.
+inline std::string projectText(int albums, int songs, const std::string& song, double seconds) {
+    return projectText(std::vector<std::vector<std::string>>(
+                           size_t(albums), std::vector<std::string>(size_t(songs), song)),
+                       seconds);
+}
+
+inline ProcessOptions timeLimit(double seconds) {
+    ProcessOptions options;
+    options.timeoutSeconds = seconds;
+    return options;
 }
 
 // Names in a folder that a build may have left: its private work and staging folders.

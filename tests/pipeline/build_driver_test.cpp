@@ -309,7 +309,8 @@ TEST_F(BuildDriverFlow, FilesInTheTemporaryFolderAreNeverOverwrittenOrDeleted) {
     for (const auto& e : std::filesystem::directory_iterator(request.temporaryFolder))
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"0_0_Song 0.ac3", "0_1_Song 0.ac3", "0_2_Song 2.ac3"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"0_0_Song 0.ac3", "0_1_Song 0.ac3", "0_2_Song 2.ac3"}));
     for (const std::string& output : engines.convertedTo)
         EXPECT_EQ(output.find(request.temporaryFolder + kWorkFolderPrefix), 0u) << output;
 }

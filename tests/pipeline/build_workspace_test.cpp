@@ -128,8 +128,8 @@ TEST_F(Workspace, LinksAndOtherOddThingsAtDiscNamesAreRefusedByName) {
              ASSERT_EQ(::mkfifo((o + "VIDEO_TS/VTS_01_1.VOB").c_str(), 0600), 0);
          },
          "VIDEO_TS/VTS_01_1.VOB is not a regular file"},
-        {"AUDIO_TS a file", [](const std::string& o,
-                               const std::string&) { testing::touch(o + "AUDIO_TS"); },
+        {"AUDIO_TS a file",
+         [](const std::string& o, const std::string&) { testing::touch(o + "AUDIO_TS"); },
          "AUDIO_TS is not a folder (a file)"},
     };
     for (const Case& c : cases) {

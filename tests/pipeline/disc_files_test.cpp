@@ -26,7 +26,9 @@ TEST(OldDiscFiles, FollowsTheSearchOrderAndFindsEveryTitleset) {
          {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_01_0.BUP"}},
         // An old disc may lack any titleset (a failed build, a file removed by hand); its
         // later titlesets are still its files.
-        {"titleset 10 with a gap", {"VTS_10_0.IFO", "VTS_10_1.VOB"}, {"VTS_10_0.IFO", "VTS_10_1.VOB"}},
+        {"titleset 10 with a gap",
+         {"VTS_10_0.IFO", "VTS_10_1.VOB"},
+         {"VTS_10_0.IFO", "VTS_10_1.VOB"}},
         {"titlesets 10 and 11 after missing ones",
          {"VTS_11_0.IFO", "VTS_10_0.IFO", "VTS_11_1.VOB", "VTS_10_1.VOB"},
          {"VTS_10_0.IFO", "VTS_10_1.VOB", "VTS_11_0.IFO", "VTS_11_1.VOB"}},

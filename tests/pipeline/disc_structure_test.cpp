@@ -214,9 +214,9 @@ TEST(DiscStructure, NeverDeletesASongFileEvenWhereIntermediatesLive) {
     testing::touch(temp.file("Track.wav"), "ripped");
     testing::touch(temp.file("0_1_Track.wav"), "the user's own");
     BuildDisc disc;
-    disc.albums.push_back({"Album 1 - A",
-                           {{"Track", temp.file("Track.wav"), 1.0},
-                            {"Other", temp.file("0_1_Track.wav"), 1.0}}});
+    disc.albums.push_back(
+        {"Album 1 - A",
+         {{"Track", temp.file("Track.wav"), 1.0}, {"Other", temp.file("0_1_Track.wav"), 1.0}}});
     FakeEngines engines;
     buildDiscStructure(disc, TempNames(temp.path()), {}, engines, {});
     EXPECT_EQ(tavrel::testing::readFile(temp.file("Track.wav")), "ripped");

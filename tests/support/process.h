@@ -15,7 +15,7 @@ struct ProcessResult {
 ProcessResult runProcess(const std::vector<std::string>& argv);
 
 struct ProcessOptions {
-    double timeoutSeconds = 0.0;  // > 0: killed after this long; exitStatus is -1 then
+    double timeoutSeconds = 0.0;    // > 0: killed after this long; exitStatus is -1 then
     bool stderrOnTerminal = false;  // stderr on a pseudo-terminal instead of a pipe
     // Once stderr holds this text, `signal` is sent (`signalCount` times, 50 ms apart).
     std::string signalWhenSeen;
