@@ -157,6 +157,9 @@ std::optional<std::string> checkDiscPlaces(const std::string& destination) {
     return std::nullopt;
 }
 
+constexpr const char* kUnbornWorkFolderPrefix = ".tavrel-new-";
+constexpr size_t kUniqueLength = 6;  // mkdtemp's XXXXXX
+
 std::optional<std::string> makePrivateFolder(const std::string& parent, const char* prefix,
                                              std::string& made) {
     std::string pattern = parent + prefix + "XXXXXX";
@@ -225,17 +228,26 @@ std::unique_ptr<BuildWorkspace> BuildWorkspace::open(const std::string& destinat
     space->m_stagingSlot = registerForSignal(space->m_staging);
 
     removeDeadWorkFolders(temporary);
+    // Made under another name and locked before it takes its own, so another build's look for
+    // dead work folders never finds it unlocked.
+    std::string unborn;
     if (std::optional<std::string> problem =
-            makePrivateFolder(temporary, kWorkFolderPrefix, space->m_work)) {
+            makePrivateFolder(temporary, kUnbornWorkFolderPrefix, unborn)) {
         error = *problem;
         return nullptr;
     }
-    space->m_workSlot = registerForSignal(space->m_work);
-    space->m_workLock = ::open(space->m_work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (space->m_workLock < 0 || ::flock(space->m_workLock, LOCK_EX | LOCK_NB) != 0) {
-        error = base::systemErrorText(space->m_work, errno);
+    unborn.pop_back();
+    space->m_workLock = ::open(unborn.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const std::string work =
+        temporary + kWorkFolderPrefix + unborn.substr(unborn.size() - kUniqueLength);
+    if (space->m_workLock < 0 || ::flock(space->m_workLock, LOCK_EX | LOCK_NB) != 0 ||
+        ::renameat2(AT_FDCWD, unborn.c_str(), AT_FDCWD, work.c_str(), RENAME_NOREPLACE) != 0) {
+        error = base::systemErrorText(work, errno);
+        ::rmdir(unborn.c_str());
         return nullptr;
     }
+    space->m_work = work + "/";
+    space->m_workSlot = registerForSignal(space->m_work);
     return space;
 }
 
