@@ -285,7 +285,9 @@ std::optional<std::string> backgroundProblem(const std::string& path) {
 int verbosityOf(const BuildOptions& options) {
     const char* fromEnvironment = std::getenv("TAVREL_VERBOSITY");
     const int environment = fromEnvironment ? base::parseLeadingInt(fromEnvironment) : 1;
-    const int level = std::clamp(std::max(environment, 1 + options.verbose), 0, 3);
+    const int asked =
+        options.verbose > 0 ? std::max(environment, 1 + options.verbose) : environment;
+    const int level = std::clamp(asked, 0, 3);
     setenv("TAVREL_VERBOSITY", std::to_string(level).c_str(), 1);
     return level;
 }
