@@ -50,6 +50,14 @@ TEST(OldDiscFiles, FollowsTheSearchOrderAndFindsEveryTitleset) {
     }
 }
 
+TEST(OldDiscFiles, NoneThroughALinkedVideoTs) {
+    tavrel::testing::TempFolder folder;
+    std::filesystem::create_directory(folder.file("elsewhere"));
+    testing::touch(folder.file("elsewhere/VTS_01_1.VOB"));
+    std::filesystem::create_directory_symlink(folder.file("elsewhere"), folder.file("video_ts"));
+    EXPECT_TRUE(findOldDiscFiles(folder.path()).empty());
+}
+
 TEST(OldDiscFiles, AFolderWithoutVideoTsHasNone) {
     tavrel::testing::TempFolder folder;
     testing::touch(folder.file("VIDEO_TS.IFO"));
