@@ -216,6 +216,23 @@ TEST_F(CliSafety, TheLeftoversOfAKilledBuildGoWithTheNextBuild) {
     EXPECT_EQ(namesIn(out()), (std::vector<std::string>{"AUDIO_TS", "VIDEO_TS"}));
 }
 
+TEST_F(CliSafety, AWriteThatFailsInTheAuthoringLeavesTheOldDiscAndOneMessage) {
+    const std::string project = slowProject();
+    oldDisc();
+    // Each song's files stay below the limit; the disc's single title VOB of all three does not.
+    ProcessOptions options = timeLimit(60);
+    options.fileSizeLimit = 5 << 20;
+    ProcessOutcome result =
+        cli(build({"--yes", "--audio", "mp2", "--project", project}), options);
+    EXPECT_EQ(result.exitStatus, 1) << result.errors;
+    const std::string tooLarge = "File too large";
+    const size_t at = result.errors.find(tooLarge);
+    ASSERT_NE(at, std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find(tooLarge, at + 1), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find("ERR:"), std::string::npos) << result.errors;
+    expectOldDiscAndNothingElse();
+}
+
 // The authoring runs out of room in a small file system of its own (a private mount).
 TEST_F(CliSafety, AFullOutputFileSystemLeavesTheOldDiscAndNoHalfOne) {
     if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no private mounts";

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,12 @@ ProcessOutcome runProcess(const std::vector<std::string>& argv, const ProcessOpt
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
+        if (options.fileSizeLimit > 0) {
+            // Ignored signals stay ignored across exec, so the write fails instead.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);

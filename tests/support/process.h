@@ -21,6 +21,9 @@ struct ProcessOptions {
     std::string signalWhenSeen;
     int signal = 0;
     int signalCount = 1;
+    // > 0: no file the program writes may grow past this many bytes (writes fail with EFBIG,
+    // as on a full disc).
+    long fileSizeLimit = 0;
 };
 
 struct ProcessOutcome : ProcessResult {
