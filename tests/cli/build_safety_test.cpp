@@ -222,8 +222,7 @@ TEST_F(CliSafety, AWriteThatFailsInTheAuthoringLeavesTheOldDiscAndOneMessage) {
     // Each song's files stay below the limit; the disc's single title VOB of all three does not.
     ProcessOptions options = timeLimit(60);
     options.fileSizeLimit = 5 << 20;
-    ProcessOutcome result =
-        cli(build({"--yes", "--audio", "mp2", "--project", project}), options);
+    ProcessOutcome result = cli(build({"--yes", "--audio", "mp2", "--project", project}), options);
     EXPECT_EQ(result.exitStatus, 1) << result.errors;
     const std::string tooLarge = "File too large";
     const size_t at = result.errors.find(tooLarge);
