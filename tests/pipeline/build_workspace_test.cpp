@@ -39,6 +39,14 @@ struct Workspace : ::testing::Test {
         if (error) *error = text;
         return space;
     }
+    // A VIDEO_TS holding a file of the user's, and a disc staged to join it.
+    std::unique_ptr<BuildWorkspace> stagedBesideTheUsersNotes() {
+        std::filesystem::create_directories(out + "VIDEO_TS");
+        testing::touch(out + "VIDEO_TS/notes.txt", "mine");
+        auto space = open();
+        if (space) stageDisc(*space);
+        return space;
+    }
     // What an authoring run leaves in the staging folder.
     static void stageDisc(const BuildWorkspace& space) {
         std::filesystem::create_directories(space.stagingFolder() + "VIDEO_TS");
@@ -166,11 +174,8 @@ TEST_F(Workspace, CommitMovesTheDiscInAndOnlyThenDeletesTheOldOne) {
 }
 
 TEST_F(Workspace, CommitKeepsTheUsersOwnFilesInVideoTs) {
-    std::filesystem::create_directories(out + "VIDEO_TS");
-    testing::touch(out + "VIDEO_TS/notes.txt", "mine");
-    auto space = open();
+    auto space = stagedBesideTheUsersNotes();
     ASSERT_TRUE(space);
-    stageDisc(*space);
     EXPECT_EQ(space->commit({}), std::nullopt);
     space.reset();
     EXPECT_EQ(namesIn(out + "VIDEO_TS"), (std::vector<std::string>{"VIDEO_TS.IFO", "VTS_01_0.IFO",
@@ -179,11 +184,8 @@ TEST_F(Workspace, CommitKeepsTheUsersOwnFilesInVideoTs) {
 }
 
 TEST_F(Workspace, ACommitThatCannotCompleteLeavesNoHalfDisc) {
-    std::filesystem::create_directories(out + "VIDEO_TS");
-    testing::touch(out + "VIDEO_TS/notes.txt", "mine");
-    auto space = open();
+    auto space = stagedBesideTheUsersNotes();
     ASSERT_TRUE(space);
-    stageDisc(*space);
     // A file appeared at a disc name after the checks: it is not overwritten.
     testing::touch(out + "VIDEO_TS/VTS_01_0.IFO", "someone else's");
     const std::optional<std::string> error = space->commit({});
