@@ -5,6 +5,7 @@
 
 #include "app/page_dialogs.h"
 #include "app/preview_player.h"
+#include "media/audio_formats.h"
 #include "media/probe.h"
 #include "project/audio_import.h"
 #include "project/build_settings.h"
@@ -151,7 +152,8 @@ void AudioListPage::usedSpaceChanged() {
 void AudioListPage::addPaths(const QStringList& paths) {
     std::vector<std::string> chosen;
     for (const QString& path : paths) chosen.push_back(path.toStdString());
-    project::AddAudioFiles(m_list, project::expandDroppedPaths(chosen), media::playLength, m_host,
+    project::AddAudioFiles(m_list, media::expandDroppedPaths(chosen), media::playLength,
+                           media::isAudioFileName, m_host,
                            [this](const std::string&) { m_dialogs.showWindowsMediaNotice(this); });
 }
 

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "app/windows_media_notice.h"
+#include "media/audio_formats.h"
 #include "project/audio_import.h"
 #include "project/project_file.h"
 
@@ -28,27 +29,39 @@ QStringList nameFilters(const char* resourceFilter) {
 
 namespace {
 
-QFileDialog* makeDialog(QWidget* parent, const QString& title, const char* filter) {
+QFileDialog* makeDialog(QWidget* parent, const QString& title, QStringList filters) {
     auto* dialog = new QFileDialog(parent, title);
     dialog->setObjectName("Dialog");
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setNameFilters(nameFilters(filter));
+    dialog->setNameFilters(filters);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     return dialog;
 }
 
 }  // namespace
 
+QStringList audioNameFilters() {
+    QStringList filters = nameFilters(project::kAudioFileFilter);
+    // "all support files" is every format the probe reads, not only the per-format entries.
+    QStringList patterns;
+    for (const std::string& extension : media::audioFileExtensions()) {
+        const QString lower = QStringLiteral("*") + QString::fromStdString(extension);
+        patterns << lower << lower.toUpper();
+    }
+    filters.front() = QStringLiteral("all support files (%1)").arg(patterns.join(' '));
+    return filters;
+}
+
 QStringList QtPageDialogs::chooseAudioFiles(QWidget* parent) {
     std::unique_ptr<QFileDialog> dialog(
-        makeDialog(parent, project::kAddAudioFilesTitle, project::kAudioFileFilter));
+        makeDialog(parent, project::kAddAudioFilesTitle, audioNameFilters()));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
 }
 
 QString QtPageDialogs::chooseProjectToOpen(QWidget* parent) {
     std::unique_ptr<QFileDialog> dialog(
-        makeDialog(parent, project::kOpenProjectTitle, project::kProjectFilter));
+        makeDialog(parent, project::kOpenProjectTitle, nameFilters(project::kProjectFilter)));
     dialog->setFileMode(QFileDialog::ExistingFile);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
     return dialog->selectedFiles().front();
@@ -56,7 +69,7 @@ QString QtPageDialogs::chooseProjectToOpen(QWidget* parent) {
 
 QString QtPageDialogs::chooseProjectToSave(QWidget* parent) {
     std::unique_ptr<QFileDialog> dialog(
-        makeDialog(parent, project::kSaveProjectTitle, project::kProjectFilter));
+        makeDialog(parent, project::kSaveProjectTitle, nameFilters(project::kProjectFilter)));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     // With the suffix added by the dialog, its overwrite question names the real file.

@@ -30,5 +30,8 @@ public:
 // A filter in the dialog-resource form ("description|patterns|...||") as Qt's name filters
 // ("description (pattern pattern)").
 QStringList nameFilters(const char* resourceFilter);
+// The "Add audio files" dialog's filters: "all support files" holds every extension the program
+// reads, then the per-format entries.
+QStringList audioNameFilters();
 
 }  // namespace tavrel::app

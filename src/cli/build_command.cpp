@@ -5,17 +5,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/file_kind.h"
 #include "base/folders.h"
 #include "base/ini_file.h"
 #include "base/text.h"
 #include "cli/cd_source.h"
 #include "cli/commands.h"
 #include "cli/terminal_host.h"
+#include "media/audio_formats.h"
 #include "media/probe.h"
 #include "menu/image.h"
 #include "menu/menu_settings.h"
@@ -42,7 +45,8 @@ constexpr const char* kBuildHelp =
     "  --cd DEVICE|IMAGE.cue  the audio tracks of a CD, ripped into the temporary folder, as\n"
     "                       one more album (alone or after the files)\n"
     "\n"
-    "Options (defaults come from the program's option.ini):\n"
+    "Options (defaults come from the program's option.ini, shown below; a value may also follow\n"
+    "an \"=\", as in --output=DIR):\n"
     "  --output DIR         where VIDEO_TS is written\n"
     "  --temp DIR           folder for the intermediate files\n"
     "  --tv ntsc|pal        television standard\n"
@@ -54,10 +58,17 @@ constexpr const char* kBuildHelp =
     "  --color #RRGGBB      colour of the menu texts\n"
     "  --yes                answer OK/Yes to every question (deleting an old VIDEO_TS, going on\n"
     "                       with little free space); without it such a question stops the build\n"
+    "  -v, --verbose        show the engines' INFO and STAT lines too (-v -v: also debug\n"
+    "                       lines); TAVREL_VERBOSITY=2 or 3 does the same\n"
     "  --help               this text\n"
     "\n"
+    "The build writes only into a private folder of its own inside the temporary folder and a\n"
+    "staging folder beside VIDEO_TS, both removed at the end; the disc moves into place when it\n"
+    "is complete. Song files are never written or deleted.\n"
+    "\n"
     "Ctrl-C during the audio conversion cancels the build (the song in progress stops); a\n"
-    "second Ctrl-C ends at once. Exit status: 0 done, 1 failed or cancelled, 2 usage error.\n";
+    "second Ctrl-C, SIGTERM or SIGHUP ends at once, removing the build's files (an old disc\n"
+    "stays). Exit status: 0 done, 1 failed or cancelled, 2 usage error.\n";
 
 struct BuildOptions {
     std::optional<std::string> project;
@@ -69,6 +80,7 @@ struct BuildOptions {
     std::optional<uint32_t> colour;
     bool yes = false;
     bool help = false;
+    int verbose = 0;  // each -v shows one more level of the engines' log
 };
 
 int usageError(const std::string& text) {
@@ -98,17 +110,33 @@ std::optional<uint32_t> parseColour(const std::string& text) {
 // Returns an exit status when parsing ends the command.
 std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
     for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& arg = arguments[i];
+        // GNU long options take their value after "=" as well as in the next argument.
+        std::string arg = arguments[i];
+        std::optional<std::string> attached;
+        const size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            attached = arg.substr(equals + 1);
+            arg.resize(equals);
+        }
         auto value = [&](std::optional<std::string>& into) -> bool {
+            if (attached) {
+                into = std::move(attached);
+                attached.reset();
+                return true;
+            }
             if (i + 1 >= arguments.size()) return false;
             into = arguments[++i];
             return true;
         };
         std::optional<std::string> text;
+        if (attached && (arg == "--help" || arg == "--yes" || arg == "--verbose"))
+            return usageError(arg + " takes no value");
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--yes" || arg == "-y") {
             options.yes = true;
+        } else if (arg == "--verbose" || arg == "-v") {
+            ++options.verbose;
         } else if (arg == "--project") {
             if (!value(options.project)) return usageError("--project needs a file");
         } else if (arg == "--cd") {
@@ -161,10 +189,7 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
             options.inputs.push_back(arg);
         }
     }
-    if (options.help) {
-        std::fputs(kBuildHelp, stdout);
-        return 0;
-    }
+    if (options.help) return std::nullopt;
     if (options.project && (!options.inputs.empty() || options.cd))
         return usageError("give either --project or audio files, not both");
     if (!options.project && options.inputs.empty() && !options.cd)
@@ -181,7 +206,7 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, 
     for (const std::string& input : inputs) {
         std::error_code ec;
         if (std::filesystem::is_directory(input, ec)) {
-            std::vector<std::string> files = project::audioFilesIn(input);
+            std::vector<std::string> files = media::audioFilesIn(input);
             if (files.empty()) {
                 host.showMessage("No audio files in folder " + input, "Error",
                                  base::MessageIcon::Error);
@@ -189,15 +214,18 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, 
                 continue;
             }
             albums.push_back(std::move(files));
-        } else if (std::filesystem::is_regular_file(input, ec)) {
+        } else if (std::optional<std::string> reason = base::notRegularFileReason(input)) {
+            host.showMessage(*reason == "does not exist"
+                                 ? "No such file or folder: " + input
+                                 : input + " " + *reason + ", not an audio file or folder",
+                             "Error", base::MessageIcon::Error);
+            ok = false;
+        } else {
             if (plainAlbum < 0) {
                 plainAlbum = static_cast<int>(albums.size());
                 albums.emplace_back();
             }
             albums[plainAlbum].push_back(input);
-        } else {
-            host.showMessage("No such file or folder: " + input, "Error", base::MessageIcon::Error);
-            ok = false;
         }
     }
     if (!ok) return false;
@@ -218,9 +246,46 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, 
     }
     for (const std::vector<std::string>& files : albums) {
         if (!list.empty()) list.AddAlbum();
-        if (project::AddAudioFiles(list, files, media::playLength, host) > 0) ok = false;
+        if (project::AddAudioFiles(list, files, media::playLength, media::isAudioFileName, host) > 0)
+            ok = false;
     }
     return ok;
+}
+
+std::optional<std::string> backgroundProblem(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    if (std::optional<std::string> reason = base::notRegularFileReason(path)) return reason;
+    menu::Image picture;
+    if (!picture.loadImageByExtension(path)) return picture.lastError();
+    return std::nullopt;
+}
+
+// -v counts on top of the default (warnings); TAVREL_VERBOSITY may ask for more still. The
+// engines' own log reads the variable, so -v passes it on.
+int verbosityOf(const BuildOptions& options) {
+    const char* fromEnvironment = std::getenv("TAVREL_VERBOSITY");
+    const int environment = fromEnvironment ? base::parseLeadingInt(fromEnvironment) : 1;
+    const int asked =
+        options.verbose > 0 ? std::max(environment, 1 + options.verbose) : environment;
+    const int level = std::clamp(asked, 0, 3);
+    setenv("TAVREL_VERBOSITY", std::to_string(level).c_str(), 1);
+    return level;
+}
+
+void printHelp(const project::BuildSettings& settings, const menu::MenuSettings& menuSettings) {
+    std::fputs(kBuildHelp, stdout);
+    const uint32_t c = menuSettings.textColour;  // 0x00BBGGRR
+    std::printf(
+        "\nDefaults now (from %s):\n"
+        "  --output %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --background %s\n"
+        "  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n",
+        project::optionIniPath().c_str(), settings.outputFolder.c_str(),
+        settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
+        lowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
+        menuSettings.backgroundPath.empty() ? "(none)" : menuSettings.backgroundPath.c_str(),
+        menuSettings.font.faceName.c_str(),
+        menuSettings.font.height < 0 ? -menuSettings.font.height : menuSettings.font.height,
+        c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF);
 }
 
 }  // namespace
@@ -241,16 +306,27 @@ int runBuildCommand(const Arguments& arguments) {
     if (options.fontSize) menuSettings.font.height = -*options.fontSize;
     if (options.colour) menuSettings.textColour = *options.colour;
 
-    TerminalHost host(options.yes, ::isatty(STDERR_FILENO) == 1);
-    if (options.background) {
-        // A picture asked for by name is worth a check; the pages would silently be black.
-        menu::Image picture;
-        if (!picture.loadImageByExtension(*options.background)) {
-            host.showMessage(
-                "Can not load file " + *options.background + ": " + picture.lastError(), "Error",
-                base::MessageIcon::Error);
+    if (options.help) {
+        printHelp(settings, menuSettings);
+        return 0;
+    }
+    const int verbosity = verbosityOf(options);
+
+    TerminalHost host(options.yes, ::isatty(STDERR_FILENO) == 1, verbosity);
+    // A picture that cannot be loaded gives black pages; asked for by name it stops the build,
+    // from option.ini it is worth a word. Never opened when it is not a regular file (a FIFO
+    // would block every page).
+    if (std::optional<std::string> problem = backgroundProblem(menuSettings.backgroundPath)) {
+        if (options.background) {
+            host.showMessage("Can not load file " + *options.background + ": " + *problem, "Error",
+                             base::MessageIcon::Error);
             return 1;
         }
+        host.showMessage(base::formatText("The background %s from option.ini cannot be loaded "
+                                          "(%s); the menu pages are drawn on black.",
+                                          menuSettings.backgroundPath.c_str(), problem->c_str()),
+                         "Warning", base::MessageIcon::Warning);
+        menuSettings.backgroundPath.clear();
     }
     project::AudioList list(host);
     list.setAudioFormat(settings.audioFormat);
@@ -268,6 +344,10 @@ int runBuildCommand(const Arguments& arguments) {
                                  song.title.c_str(), song.path.c_str(), song.reason.c_str()),
                 "Warning", base::MessageIcon::Warning);
     } else if (!options.inputs.empty() && !fillList(list, options.inputs, host)) {
+        host.showMessage(
+            "Nothing was built: every input must be an audio file or a folder of "
+            "them; leave out or mend the ones named above.",
+            {}, base::MessageIcon::Error);
         return 1;
     }
     if (options.cd) {

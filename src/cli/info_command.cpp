@@ -7,13 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "cli/commands.h"
+#include "cli/ifo_check.h"
 
 namespace tavrel::cli {
 
@@ -41,12 +46,16 @@ using VobFile = std::unique_ptr<dvd_file_t, FileCloser>;
 
 int bcd(uint8_t value) { return (value >> 4) * 10 + (value & 0x0F); }
 
-int seconds(const dvd_time_t& time) {
-    return bcd(time.hour) * 3600 + bcd(time.minute) * 60 + bcd(time.second);
+// With the frames: a 9.0 s song's cell may say 8 s and 29 frames.
+double seconds(const dvd_time_t& time) {
+    const int rate = (time.frame_u >> 6) == 1 ? 25 : (time.frame_u >> 6) == 3 ? 30 : 0;
+    const double frames = rate ? double(bcd(time.frame_u & 0x3F)) / rate : 0.0;
+    return bcd(time.hour) * 3600 + bcd(time.minute) * 60 + bcd(time.second) + frames;
 }
 
-std::string clock(int total) {
-    return base::formatText("%02d:%02d:%02d", total / 3600, total % 3600 / 60, total % 60);
+std::string clock(double seconds) {
+    const long total = std::lround(seconds);
+    return base::formatText("%02ld:%02ld:%02ld", total / 3600, total % 3600 / 60, total % 60);
 }
 
 const char* audioFormatName(int format) {
@@ -163,7 +172,7 @@ void printTitle(int number, const title_info_t& info, ifo_handle_t* vts, dvd_fil
                                                                  : chapterPgc->nr_of_cells + 1;
         if (firstCell < 1 || endCell > chapterPgc->nr_of_cells + 1 || firstCell >= endCell)
             continue;
-        int length = 0;
+        double length = 0.0;
         for (int cell = firstCell; cell < endCell; ++cell)
             length += seconds(chapterPgc->cell_playback[cell - 1].playback_time);
         const int buttons =
@@ -217,6 +226,26 @@ int describe(const std::filesystem::path& folder, const std::filesystem::path& v
         }
     }
     return status;
+}
+
+// The first information file that libdvdread could not read safely, named with its fault.
+std::optional<std::string> damagedInformationFile(const std::filesystem::path& videoTs) {
+    std::vector<std::string> names = {"VIDEO_TS.IFO"};
+    for (int t = 1; t <= 99; ++t) names.push_back(base::formatText("VTS_%02d_0.IFO", t));
+    for (const std::string& name : names) {
+        std::string path = (videoTs / name).string();
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            std::string lower = name;
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            path = (videoTs / lower).string();
+            if (!std::filesystem::exists(path, ec)) continue;
+        }
+        if (std::optional<std::string> problem = ifoProblem(path))
+            return path + " is damaged: " + *problem;
+    }
+    return std::nullopt;
 }
 
 // Runs describe() in a child, so a damaged IFO that trips the reader ends with a message
@@ -278,6 +307,10 @@ int runInfoCommand(const Arguments& arguments) {
                          arguments[0].c_str());
             return 1;
         }
+    }
+    if (std::optional<std::string> problem = damagedInformationFile(videoTs)) {
+        std::fprintf(stderr, "tavrel-cli info: %s\n", problem->c_str());
+        return 1;
     }
     return describeContained(folder.empty() ? std::filesystem::path(".") : folder, videoTs);
 }

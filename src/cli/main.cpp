@@ -1,5 +1,6 @@
 // tavrel-cli: the command-line front end of Tavrel.
 #include <QGuiApplication>
+#include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +12,22 @@
 
 namespace {
 
+QtMessageHandler g_qtHandler = nullptr;
+
+// Qt drawing the menu texts off screen remarks that no desktop session is running; that is no
+// news to a command-line user.
+void dropSessionNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    if (g_qtHandler) g_qtHandler(type, context, text);
+}
+
 void printUsage(FILE* out) {
     std::fprintf(out, "usage: tavrel-cli COMMAND [OPTIONS]\n\nCommands:\n");
     for (const auto& command : tavrel::cli::commands())
         std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
-    std::fprintf(out, "\n'tavrel-cli COMMAND --help' explains a command's options.\n");
+    std::fprintf(out,
+                 "\n'tavrel-cli COMMAND --help' explains a command's options; "
+                 "'tavrel-cli --version' prints the version.\n");
 }
 
 // Menu pages are drawn with Qt's fonts, which need the application object. Without a display
@@ -32,9 +44,14 @@ int main(int argc, char** argv) {
         printUsage(stderr);
         return 2;
     }
+    g_qtHandler = qInstallMessageHandler(dropSessionNotes);
     std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         printUsage(stdout);
+        return 0;
+    }
+    if (name == "--version" || name == "-V") {
+        std::printf("tavrel-cli %s\n", TAVREL_VERSION);
         return 0;
     }
     for (const auto& command : tavrel::cli::commands()) {

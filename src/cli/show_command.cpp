@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/host.h"
 #include "cli/commands.h"
 #include "cli/terminal_text.h"
 #include "project/audio_list.h"
 #include "project/build_settings.h"
+#include "project/disc_limits.h"
 #include "project/project_file.h"
 
 namespace tavrel::cli {
@@ -101,6 +103,11 @@ int runShowCommand(const Arguments& arguments) {
         }
     }
     std::printf("%s\n", list.usedSpace().label.c_str());
+    std::vector<int> songsPerAlbum;
+    for (const auto& album : disc->children())
+        if (album->childCount() > 0) songsPerAlbum.push_back(album->childCount());
+    if (std::optional<std::string> problem = project::discLimitProblem(songsPerAlbum))
+        std::printf("%s A build refuses this list.\n", problem->c_str());
 
     if (!report.skipped.empty()) {
         std::fprintf(stderr, "tavrel-cli show: %zu song%s of %s left out:\n", report.skipped.size(),

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "base/log.h"
 #include "cli/terminal_text.h"
 #include "pipeline/build_driver.h"
+#include "pipeline/build_workspace.h"
 
 namespace tavrel::cli {
 
@@ -23,11 +26,22 @@ void writeText(const char* text) {
     (void)ignored;
 }
 
+struct sigaction g_previousTerminate {};
+struct sigaction g_previousHangUp {};
+
+[[noreturn]] void endWithCleanUp(const char* why) {
+    writeText(why);
+    pipeline::removeOpenWorkspacesFromSignal();
+    writeText("tavrel-cli: the build's files were removed; nothing was built\n");
+    ::_exit(1);
+}
+
+void onEndSignal(int signal) {
+    endWithCleanUp(signal == SIGHUP ? "\ntavrel-cli: hang-up\n" : "\ntavrel-cli: terminated\n");
+}
+
 void onInterrupt(int) {
-    if (g_interrupts.fetch_add(1) >= 1) {
-        writeText("\ntavrel-cli: interrupted\n");
-        ::_exit(1);
-    }
+    if (g_interrupts.fetch_add(1) >= 1) endWithCleanUp("\ntavrel-cli: interrupted\n");
     if (g_cancellable.load())
         writeText("\nCancelling: the song in progress stops (Ctrl-C again ends at once)\n");
     else
@@ -36,15 +50,45 @@ void onInterrupt(int) {
 
 constexpr int kBarWidth = 20;
 
+constexpr int64_t kQuietLineMs = 5000;
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string withoutDigits(std::string text) {
+    std::erase_if(text, [](char c) { return c >= '0' && c <= '9'; });
+    return text;
+}
+
+// The number before the last "%" of a status text: it is newer than the bar's value, which the
+// driver may set just after the text.
+std::optional<int> percentIn(const std::string& status) {
+    const size_t sign = status.rfind('%');
+    if (sign == std::string::npos) return std::nullopt;
+    size_t begin = sign;
+    while (begin > 0 && status[begin - 1] >= '0' && status[begin - 1] <= '9') --begin;
+    if (begin == sign || sign - begin > 3) return std::nullopt;
+    return std::stoi(status.substr(begin, sign - begin));
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
 }  // namespace
 
-TerminalHost::TerminalHost(bool answerYes, bool interactive, FILE* out)
-    : m_answerYes(answerYes), m_interactive(interactive), m_out(out) {}
+TerminalHost::TerminalHost(bool answerYes, bool interactive, int verbosity, FILE* out)
+    : m_answerYes(answerYes), m_interactive(interactive), m_verbosity(verbosity), m_out(out) {}
 
 TerminalHost::~TerminalHost() {
     clearLine();
     m_logSink.reset();
-    if (m_catching) ::sigaction(SIGINT, &g_previous, nullptr);
+    if (m_catching) {
+        ::sigaction(SIGINT, &g_previous, nullptr);
+        ::sigaction(SIGTERM, &g_previousTerminate, nullptr);
+        ::sigaction(SIGHUP, &g_previousHangUp, nullptr);
+    }
 }
 
 void TerminalHost::catchInterrupts() {
@@ -52,7 +96,11 @@ void TerminalHost::catchInterrupts() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, signal);
     ::sigaction(SIGINT, &action, &g_previous);
+    action.sa_handler = onEndSignal;
+    ::sigaction(SIGTERM, &action, &g_previousTerminate);
+    ::sigaction(SIGHUP, &action, &g_previousHangUp);
     m_catching = true;
 }
 
@@ -64,8 +112,11 @@ void TerminalHost::writeLogLine(const std::string& text) {
     if (!text.empty() && text.back() == '\r') return;
     const size_t start = text.find_first_not_of('\n');
     if (start == std::string::npos) return;
+    const std::string line = text.substr(start);
+    if (startsWith(line, "ERR:")) return;
+    if ((startsWith(line, "INFO:") || startsWith(line, "STAT:")) && m_verbosity < 2) return;
     clearLine();
-    std::fputs(terminalSafe(text.substr(start)).c_str(), m_out);
+    std::fputs(terminalSafe(line).c_str(), m_out);
     if (text.back() != '\n') std::fputc('\n', m_out);
     std::fflush(m_out);
     if (m_interactive) redraw();
@@ -81,11 +132,7 @@ void TerminalHost::clearLine() {
 void TerminalHost::redraw() {
     if (!m_shown) return;
     if (!m_interactive) {
-        std::string line = m_caption.empty() ? m_status : m_caption + ": " + m_status;
-        if (line == m_lastPrinted || m_status.empty()) return;
-        m_lastPrinted = line;
-        std::fprintf(m_out, "%s\n", line.c_str());
-        std::fflush(m_out);
+        printLineIfDue();
         return;
     }
     const int filled = m_value * kBarWidth / 100;
@@ -94,6 +141,23 @@ void TerminalHost::redraw() {
     std::fprintf(m_out, "\r\033[K%s  %s [%s]", m_caption.c_str(), m_status.c_str(), bar.c_str());
     std::fflush(m_out);
     m_lineDrawn = true;
+}
+
+// Elsewhere (a pipe, a log file) every line stays: one per step, and within a step one per tenth
+// of the bar or, when a step is slow, one per few seconds.
+void TerminalHost::printLineIfDue() {
+    if (m_status.empty()) return;
+    const std::string step = withoutDigits(m_caption + ": " + m_status);
+    const int tenth = percentIn(m_status).value_or(m_value) / 10;
+    const int64_t now = nowMs();
+    const bool newStep = step != m_lastStep;
+    if (!newStep && tenth == m_lastPrintedTenth && now - m_lastPrintedMs < kQuietLineMs) return;
+    m_lastStep = step;
+    m_lastPrintedTenth = tenth;
+    m_lastPrintedMs = now;
+    const std::string line = m_caption.empty() ? m_status : m_caption + ": " + m_status;
+    std::fprintf(m_out, "%s\n", line.c_str());
+    std::fflush(m_out);
 }
 
 void TerminalHost::showMessage(const std::string& message, const std::string& caption,
@@ -158,12 +222,6 @@ void TerminalHost::setProgressValue(int percent) {
 }
 
 void TerminalHost::enableProgressCancel(bool enabled) { g_cancellable.store(enabled); }
-
-void TerminalHost::playCompletionSound() {
-    if (!m_interactive) return;
-    std::fputc('\a', m_out);
-    std::fflush(m_out);
-}
 
 bool TerminalHost::progressCancelled() const { return g_interrupts.load() > 0; }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The command line's Host: messages and questions as text on stderr, questions answered by
 // --yes (OK/Yes) or refused (No/Cancel, saying which flag to add), the progress window as one
-// status line redrawn in place on a terminal or one line per change elsewhere, and Ctrl-C as
-// the Cancel button (a second Ctrl-C ends the program at once).
+// status line redrawn in place on a terminal or, elsewhere, a line per step and at most one per
+// 10 % or per 5 seconds, and Ctrl-C as the Cancel button. A second Ctrl-C, SIGTERM or SIGHUP ends
+// the program at once with status 1, after removing the folders of the build in progress.
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,13 +17,16 @@ namespace tavrel::cli {
 class TerminalHost : public base::Host {
 public:
     // interactive: redraw one line in place (stderr is a terminal), else print whole lines.
-    TerminalHost(bool answerYes, bool interactive, FILE* out = stderr);
+    // verbosity: 1 shows the engines' warnings, 2 also their INFO and STAT lines.
+    TerminalHost(bool answerYes, bool interactive, int verbosity = 1, FILE* out = stderr);
     ~TerminalHost() override;
 
-    // Routes SIGINT to the cancel flag for as long as this host lives.
+    // Routes SIGINT to the cancel flag, and SIGTERM and SIGHUP to the end with clean-up, for as
+    // long as this host lives.
     void catchInterrupts();
     // Routes the engines' log through this host, so their lines never break the status line;
-    // their own progress lines (ending in "\r") give way to the status line.
+    // their own progress lines (ending in "\r") give way to the status line, and "ERR:" lines
+    // give way to the build's own message of the same failure.
     void takeOverLog();
 
     void showMessage(const std::string& text, const std::string& caption,
@@ -34,8 +39,6 @@ public:
     void setProgressStatus(const std::string& status) override;
     void setProgressValue(int percent) override;
     void enableProgressCancel(bool enabled) override;
-    // The terminal's bell stands in for the completion sound.
-    void playCompletionSound() override;
     bool progressCancelled() const override;
     void resetProgressCancelled() override;
 
@@ -44,9 +47,11 @@ public:
 private:
     void clearLine();
     void redraw();
+    void printLineIfDue();
 
     bool m_answerYes;
     bool m_interactive;
+    int m_verbosity;
     FILE* m_out;
     bool m_shown = false;
     bool m_lineDrawn = false;
@@ -54,7 +59,9 @@ private:
     std::optional<base::ScopedLogSink> m_logSink;
     std::string m_caption;
     std::string m_status;
-    std::string m_lastPrinted;
+    std::string m_lastStep;  // caption and status without their numbers, as last printed
+    int m_lastPrintedTenth = -1;
+    int64_t m_lastPrintedMs = 0;
     int m_value = 0;
 };
 

@@ -12,13 +12,11 @@ extern "C" {
 #include <mutex>
 
 #include "base/log.h"
+#include "media/audio_formats.h"
 
 namespace tavrel::media::detail {
 namespace {
 
-// The containers the program accepts (mp3, wav, wma/wmv/asf, ogg, mpg/mpeg, avi). Outside files
-// never reach the rest of FFmpeg's demuxers.
-constexpr const char* kFormats = "mp3,wav,asf,ogg,mpeg,mpegts,avi";
 constexpr int kIoBufferSize = 64 * 1024;
 constexpr size_t kMaxAllocation = 128 * 1024 * 1024;
 constexpr int kMinRate = 1000;
@@ -59,7 +57,8 @@ int64_t seekMemory(void* opaque, int64_t offset, int whence) {
     return target;
 }
 
-// A format outside the list fails as EINVAL ("Format not on whitelist").
+// Outside files never reach the rest of FFmpeg's demuxers; a format outside the list fails as
+// EINVAL ("Format not on whitelist").
 std::string openError(int code) {
     if (code == AVERROR_INVALIDDATA || code == AVERROR(EINVAL))
         return "not a supported audio or video file";
@@ -105,7 +104,7 @@ std::unique_ptr<MediaInput> MediaInput::openFile(const std::string& path, std::s
         *error = "out of memory";
         return nullptr;
     }
-    context->format_whitelist = av_strdup(kFormats);
+    context->format_whitelist = av_strdup(acceptedContainers());
     context->protocol_whitelist = av_strdup("file");
     // "file:" keeps a name with a colon from being taken for another protocol.
     const std::string url = "file:" + path;
@@ -138,7 +137,7 @@ std::unique_ptr<MediaInput> MediaInput::openMemory(std::span<const uint8_t> byte
     }
     context->pb = input->m_io;
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    context->format_whitelist = av_strdup(kFormats);
+    context->format_whitelist = av_strdup(acceptedContainers());
     const int rc = avformat_open_input(&context, nullptr, nullptr, nullptr);
     if (rc < 0) {
         *error = openError(rc);

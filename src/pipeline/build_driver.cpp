@@ -5,14 +5,16 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <set>
 
 #include "base/fatal_error.h"
+#include "base/file_kind.h"
 #include "base/folders.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "pipeline/build_workspace.h"
 #include "pipeline/disc_structure.h"
 #include "pipeline/temp_names.h"
+#include "project/disc_limits.h"
 
 namespace tavrel::pipeline {
 
@@ -37,20 +39,8 @@ int truncatedPercent(double part, double whole) {
     return static_cast<int>(percent);
 }
 
-std::string canonical(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::path result = std::filesystem::weakly_canonical(path, ec);
-    return ec ? path : result.string();
-}
-
-// Deletes intermediates of a build, but never a file that is one of the songs themselves (a
-// temporary folder chosen where the music lives could otherwise name one).
-void removeIntermediates(const std::vector<std::string>& files, const BuildDisc& disc) {
-    std::set<std::string> songs;
-    for (const BuildAlbum& album : disc.albums)
-        for (const BuildSong& song : album.songs) songs.insert(canonical(song.path));
-    for (const std::string& file : files)
-        if (!songs.count(canonical(file))) std::remove(file.c_str());
+void removeFiles(const std::vector<std::string>& files) {
+    for (const std::string& file : files) std::remove(file.c_str());
 }
 
 std::string withoutErrorPrefix(std::string text) {
@@ -84,6 +74,7 @@ int BuildDriver::percentOfDisc(double seconds) const {
 BuildOutcome BuildDriver::start(const BuildRequest& request) {
     if (m_running || m_converting) return BuildOutcome::Refused;  // one build at a time
     m_request = request;
+    m_oldDiscFiles.clear();
     if (request.mode == BuildMode::FolderToFolder) {
         m_host.showMessage("Can not copy dvd movie from hd to hd.");
         return BuildOutcome::Refused;
@@ -106,8 +97,16 @@ BuildOutcome BuildDriver::start(const BuildRequest& request) {
 }
 
 BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request) {
-    if (m_list.disc().songCount() == 0) {
+    const BuildDisc listed = m_list.disc();
+    if (listed.songCount() == 0) {
         m_host.showMessage("No audio files in the audio list.");
+        return BuildOutcome::Refused;
+    }
+    std::vector<int> songsPerAlbum;
+    for (const BuildAlbum& album : listed.albums)
+        if (!album.songs.empty()) songsPerAlbum.push_back(static_cast<int>(album.songs.size()));
+    if (std::optional<std::string> problem = project::discLimitProblem(songsPerAlbum)) {
+        m_host.showMessage(*problem, "Error", MessageIcon::Error);
         return BuildOutcome::Refused;
     }
     const std::string destination =
@@ -129,8 +128,18 @@ BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request) {
         m_host.showMessage("Please select a temporary folder and press \"Start\".");
         return BuildOutcome::Refused;
     }
-    if (!checkOldDiscFiles(request, destination)) return BuildOutcome::Refused;
-    if (!checkFreeSpace(destination, request.temporaryFolder)) return BuildOutcome::Refused;
+    // Before any question: a folder another build writes, or one we cannot write, ends here.
+    std::string error;
+    m_workspace = BuildWorkspace::open(destination, request.temporaryFolder, error);
+    if (!m_workspace) {
+        m_host.showMessage(error, "Error", MessageIcon::Error);
+        return BuildOutcome::Refused;
+    }
+    if (!checkOldDiscFiles(request, destination) ||
+        !checkFreeSpace(destination, request.temporaryFolder)) {
+        m_workspace.reset();
+        return BuildOutcome::Refused;
+    }
 
     m_list.removeEmptyAlbums();
     m_disc = m_list.disc();
@@ -148,7 +157,8 @@ bool BuildDriver::checkOldDiscFiles(const BuildRequest& request, const std::stri
                               destination.c_str()),
                    "Warning", QuestionButtons::OkCancel, MessageIcon::Warning);
     if (answer != Answer::Ok) return false;
-    for (const std::string& file : old) std::remove(file.c_str());
+    // They go when the new disc moves in, so a build that fails keeps them.
+    m_oldDiscFiles = std::move(old);
     return true;
 }
 
@@ -156,28 +166,35 @@ bool BuildDriver::checkFreeSpace(const std::string& destination, const std::stri
     const int64_t needed = m_list.estimatedSizeMiB();
     std::optional<DiskSpace> temporarySpace = m_diskSpace(temporary);
     std::optional<DiskSpace> destinationSpace = m_diskSpace(destination);
-    auto askToContinue = [&](const char* which, int64_t amount) {
-        Answer answer = m_host.ask(
-            formatText(
-                "The %s folder does not have enough free space %dMb,\nDo you want to continue?",
-                which, static_cast<int>(amount)),
-            {}, QuestionButtons::YesNo, MessageIcon::Question);
-        return answer == Answer::Yes;
+    auto askToContinue = [&](const std::string& text) {
+        return m_host.ask(text + ",\nDo you want to continue?", {}, QuestionButtons::YesNo,
+                          MessageIcon::Question) == Answer::Yes;
+    };
+    auto tooSmall = [](const char* which, int64_t amount) {
+        return formatText("The %s folder does not have enough free space %dMb", which,
+                          static_cast<int>(amount));
     };
     // A folder whose room cannot be learnt is not checked; the build reports real failures.
     if (temporarySpace && destinationSpace && temporarySpace->device == destinationSpace->device) {
-        if (temporarySpace->freeMiB < 2 * needed) return askToContinue("output", 2 * needed);
+        // Both hold the build on one device, so the message names both.
+        if (temporarySpace->freeMiB < 2 * needed)
+            return askToContinue(formatText(
+                "The output and temporary folders share one device, which does not have enough "
+                "free space %dMb",
+                static_cast<int>(2 * needed)));
         return true;
     }
-    if (temporarySpace && temporarySpace->freeMiB < needed && !askToContinue("temporary", needed))
+    if (temporarySpace && temporarySpace->freeMiB < needed &&
+        !askToContinue(tooSmall("temporary", needed)))
         return false;
-    if (destinationSpace && destinationSpace->freeMiB < needed && !askToContinue("output", needed))
+    if (destinationSpace && destinationSpace->freeMiB < needed &&
+        !askToContinue(tooSmall("output", needed)))
         return false;
     return true;
 }
 
 BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
-    const TempNames names(request.temporaryFolder);
+    const TempNames names(m_workspace->workFolder());
     const char* format = base::audioFormatName(request.audioFormat);
     m_lastConversionPercent = 0;
     m_lastMultiplexPercent = -1;
@@ -200,15 +217,6 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
             const BuildSong& song = album.songs[s];
             const std::string output = names.songAudio(static_cast<int>(a), static_cast<int>(s),
                                                        song.title, request.audioFormat);
-            std::error_code ec;
-            if (std::filesystem::equivalent(song.path, output, ec)) {
-                // Converting would overwrite the song, and the clean-up would delete it.
-                fail(
-                    formatText("The temporary folder holds the song's own file %s; choose "
-                               "another temporary folder.",
-                               song.path.c_str()));
-                return BuildOutcome::Failed;
-            }
             m_currentDuration = song.duration;
             m_converting = true;
             std::optional<std::string> error;
@@ -234,7 +242,8 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_host.enableProgressCancel(false);
     if (!m_running) {
         // The songs converted so far are of no use to anyone; they would only fill the folder.
-        removeIntermediates(allIntermediateFiles(m_disc, names, request.audioFormat), m_disc);
+        removeFiles(allIntermediateFiles(m_disc, names, request.audioFormat));
+        m_workspace.reset();
         m_host.enableMainWindow(true);
         m_host.showProgress(false);
         return BuildOutcome::Cancelled;
@@ -244,10 +253,9 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
 }
 
 BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
-    const TempNames names(request.temporaryFolder);
+    const TempNames names(m_workspace->workFolder());
     StructureOptions options;
-    options.destinationFolder =
-        request.mode == BuildMode::ListToFolder ? request.outputFolder : request.temporaryFolder;
+    options.destinationFolder = m_workspace->stagingFolder();
     options.tvMode = request.tvMode;
     options.audioFormat = request.audioFormat;
     StructureProgress progress;
@@ -267,8 +275,13 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
         fail(e.what());
         return BuildOutcome::Failed;
     }
+    if (std::optional<std::string> problem = m_workspace->commit(m_oldDiscFiles)) {
+        fail(*problem);
+        return BuildOutcome::Failed;
+    }
     m_running = false;
-    removeIntermediates(cleanupFiles(m_disc, names), m_disc);
+    removeFiles(cleanupFiles(m_disc, names));
+    m_workspace.reset();
     m_host.enableMainWindow(true);
     m_host.showProgress(false);
     m_host.playCompletionSound();
@@ -282,9 +295,11 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
 void BuildDriver::fail(const std::string& text) {
     m_running = false;
     m_converting = false;
-    removeIntermediates(
-        allIntermediateFiles(m_disc, TempNames(m_request.temporaryFolder), m_request.audioFormat),
-        m_disc);
+    if (m_workspace) {
+        removeFiles(allIntermediateFiles(m_disc, TempNames(m_workspace->workFolder()),
+                                         m_request.audioFormat));
+        m_workspace.reset();
+    }
     m_host.enableProgressCancel(false);
     m_host.enableMainWindow(true);
     m_host.showProgress(false);

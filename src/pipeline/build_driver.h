@@ -3,13 +3,18 @@
 // structure plan and the authoring, progress texts and percentages, cancellation, clean-up and
 // the completion message. It talks to its user only through base::Host and catches
 // base::FatalError itself: a failed build ends with a message and leaves the audio list as it was.
+// Everything a build writes goes through a BuildWorkspace (build_workspace.h): intermediates in a
+// private folder, the disc into a staging folder moved into place only when complete.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/host.h"
 #include "pipeline/build_engines.h"
+#include "pipeline/build_workspace.h"
 #include "pipeline/disc_files.h"
 
 namespace tavrel::pipeline {
@@ -65,6 +70,8 @@ private:
     // One build's state.
     BuildRequest m_request;
     BuildDisc m_disc;
+    std::unique_ptr<BuildWorkspace> m_workspace;
+    std::vector<std::string> m_oldDiscFiles;  // to delete when the new disc moves in
     bool m_running = false;
     bool m_converting = false;
     int64_t m_startTick = 0;

@@ -45,6 +45,10 @@ std::vector<std::string> findOldDiscFiles(const std::string& folder) {
     auto top = entriesByLowerName(base);
     auto sub = top.find("video_ts");
     if (sub == top.end()) return found;
+    std::error_code ec;
+    // Old files are deleted on the user's word: never in a folder a link leads to.
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(base + sub->second, ec)))
+        return found;
     const std::string videoTs = base + sub->second + "/";
     auto entries = entriesByLowerName(videoTs);
     auto exists = [&](const std::string& name) {
@@ -62,8 +66,7 @@ std::vector<std::string> findOldDiscFiles(const std::string& folder) {
         for (int vob = 0; vob <= 100; ++vob)
             names.push_back(base::formatText("vts_%02d_%d.vob", titleset, vob));
         names.push_back(base::formatText("vts_%02d_0.bup", titleset));
-        for (const std::string& name : names)
-            if (!exists(name) && titleset >= 10) return found;
+        for (const std::string& name : names) exists(name);
     }
     return found;
 }

@@ -10,9 +10,9 @@ namespace tavrel::pipeline {
 
 // The disc files in folder's VIDEO_TS subfolder that exist, in the order they are searched:
 // video_ts.ifo, .bup, .vob, then per titleset NN = 01, 02, ...: vts_NN_0.ifo, vts_NN_0.vob,
-// vts_NN_1.vob ... vts_NN_100.vob, vts_NN_0.bup. Titlesets below 10 are searched completely;
-// the search ends at the first missing file from titleset 10 on. Names match regardless of case
-// (the authoring writes them in capitals). Returns full paths as they are on disk.
+// vts_NN_1.vob ... vts_NN_100.vob, vts_NN_0.bup, every titleset from 01 to 99 whatever gaps lie
+// between. Names match regardless of case (the authoring writes them in capitals); only regular
+// files count. Returns full paths as they are on disk.
 std::vector<std::string> findOldDiscFiles(const std::string& folder);
 
 struct DiskSpace {

@@ -60,8 +60,6 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
             page.picturePath = names.songPicture(a, s, song.title);
             page.subpicturePath = subpicture;
             const menu::MenuButtonRects rects = engines.renderPage(page);
-            // A ripped CD track is consumed once converted; only that very file goes.
-            if (song.path == names.rippedTrack(song.title)) removeFile(song.path);
 
             const std::string video = names.songVideo(a, s, song.title);
             const std::string audio = names.songAudio(a, s, song.title, options.audioFormat);

@@ -1,6 +1,7 @@
 #include "pipeline/real_engines.h"
 
 #include "author/authoring_project.h"
+#include "base/file_kind.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "media/probe.h"
@@ -79,6 +80,9 @@ RealEngines::RealEngines(const project::AudioList& list, const menu::MenuSetting
 std::optional<std::string> RealEngines::convertAudio(const std::string& source,
                                                      const std::string& output, AudioFormat,
                                                      const ConversionProgress& progress) {
+    // Opening a FIFO would wait for a writer for ever; a song may have changed since it was added.
+    if (std::optional<std::string> reason = base::notRegularFileReason(source))
+        return base::formatText("Could not convert %s: it %s", source.c_str(), reason->c_str());
     m_abort.reset();
     const int64_t total = media::probe(source).sampleCount;
     media::ConvertResult result = media::convertAudio(

@@ -68,10 +68,6 @@ std::string TempNames::menuVob(const std::string& firstAlbumTitle) const {
     return m_folder + sanitizeFileNamePart(firstAlbumTitle) + ".vob";
 }
 
-std::string TempNames::rippedTrack(const std::string& songTitle) const {
-    return m_folder + sanitizeFileNamePart(songTitle) + ".wav";
-}
-
 std::vector<std::string> menuPageTitles(const BuildDisc& disc) {
     std::vector<std::string> titles;
     if (disc.albums.size() < 2) return titles;

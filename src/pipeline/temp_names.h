@@ -32,9 +32,6 @@ public:
     std::string menuVideo(const std::string& firstAlbumTitle) const;
     std::string menuVob(const std::string& firstAlbumTitle) const;
 
-    // Where a ripped CD track waits for its conversion: "<title>.wav".
-    std::string rippedTrack(const std::string& songTitle) const;
-
 private:
     std::string songBase(int album, int song, const std::string& title) const;
 

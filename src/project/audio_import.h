@@ -1,10 +1,11 @@
 #pragma once
 // Adding audio files as the audio list page's "Add audio files" does, shared by the program and
-// the command line: which file names count as audio, the audio files of a dropped folder, and
-// the loop that measures each file and reports, one by one, those that cannot be added.
+// the command line: the loop that measures each file and reports, one by one, those that cannot
+// be added. Which names count as audio is media's (audio_formats.h), passed in.
 // Messages go through the host; nothing here throws.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/host.h"
@@ -36,26 +37,24 @@ inline constexpr const char* kWindowsMediaNeedOne =
 inline constexpr const char* kWindowsMediaNeedTwo = "2.A file without copy protection (DRM).";
 inline constexpr const char* kWindowsMediaLinkKey = "Windows media format";  // link.ini
 
-// The one rule for which files a folder contributes (case-insensitive extension).
-bool isAudioFileName(const std::string& name);
 // The last three characters are exactly "wma", "WMA", "wmv", "WMV", "asf" or "ASF".
 bool isWindowsMediaPath(const std::string& path);
-// The audio files directly inside folder, in name order.
-std::vector<std::string> audioFilesIn(const std::string& folder);
-// What a drop of files and folders adds: files as they are, a folder as its audio files.
-std::vector<std::string> expandDroppedPaths(const std::vector<std::string>& paths);
-
 std::string failToOpenMessage(const std::string& path);
+std::string unsupportedFormatMessage(const std::string& path);
+
+// True for a file name whose format the program reads.
+using AudioNameRule = std::function<bool(std::string_view name)>;
 
 // Shows the Windows-media notice for path; the program's is a dialog.
 using WindowsMediaNotice = std::function<void(const std::string& path)>;
 
 // Adds paths to the target album as AddSongs does, with the wait cursor shown. playLength
 // measures a file without reporting; a file it gives nothing for is reported (the notice for a
-// Windows-media name, else the error message; an empty notice shows its text as a message) and
-// skipped. Returns how many files were reported.
+// Windows-media name, the error message for another audio name, else "unsupported format"; an
+// empty notice shows its text as a message) and skipped. Returns how many files were reported.
 int AddAudioFiles(AudioList& list, const std::vector<std::string>& paths,
-                  const ProbeFunction& playLength, base::Host& host,
+                  const ProbeFunction& playLength, const AudioNameRule& isAudioName,
+                  base::Host& host,
                   const WindowsMediaNotice& notice = {});
 
 }  // namespace tavrel::project

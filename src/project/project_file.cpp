@@ -2,8 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
+#include <optional>
 
+#include "base/file_kind.h"
 #include "base/ini_file.h"
 #include "base/text.h"
 
@@ -47,9 +48,11 @@ std::string readValue(const base::IniFile& file, const char* section, const std:
     return value.substr(first, last - first + 1);
 }
 
-bool isExistingFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+// Why a song's file cannot be opened as one: only a regular file can (a FIFO would block).
+std::optional<std::string> songFileProblem(const std::string& path) {
+    std::optional<std::string> reason = base::notRegularFileReason(path);
+    if (reason && *reason == "does not exist") return "file not found";
+    return reason;
 }
 
 }  // namespace
@@ -119,13 +122,13 @@ OpenReport OpenProject(AudioList& list, const std::string& path, base::Host& hos
             std::string songPath = readValue(file, kPath, key);
             std::string time = readValue(file, kTime, key);
             std::string duration = readValue(file, kDuration, key);
-            const char* reason = songPath.empty()            ? "no file path"
-                                 : time.empty()              ? "no play time"
-                                 : duration.empty()          ? "no duration"
-                                 : !isExistingFile(songPath) ? "file not found"
-                                                             : nullptr;
+            const std::optional<std::string> reason = songPath.empty() ? "no file path"
+                                                      : time.empty()   ? "no play time"
+                                                      : duration.empty()
+                                                          ? "no duration"
+                                                          : songFileProblem(songPath);
             if (reason) {
-                report.skipped.push_back({key, title, songPath, reason});
+                report.skipped.push_back({key, title, songPath, *reason});
             } else {
                 last = list.appendSong(
                     album, EntryRecord::song(title, songPath, time, parseDuration(duration)));

@@ -27,7 +27,7 @@ struct SkippedSong {
     std::string key;  // "<album>-<song>"
     std::string title;
     std::string path;
-    std::string reason;  // "file not found", "no file path", "no play time", "no duration"
+    std::string reason;  // "file not found", "is a FIFO" (a folder, a device), "no file path", ...
 };
 
 struct OpenReport {

@@ -5,29 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "support/media_fixtures.h"
-#include "support/process.h"
-#include "support/temp_folder.h"
+#include "cli_fixture.h"
 
 namespace {
 
 using tavrel::testing::ProcessResult;
 using tavrel::testing::runProcess;
 using tavrel::testing::TempFolder;
-
-class CliBuild : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // The user's own option.ini must not change what the command does.
-        setenv("TAVREL_CONFIG_DIR", m_config.path().c_str(), 1);
-    }
-    ProcessResult cli(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), TAVREL_CLI_PATH);
-        return runProcess(arguments);
-    }
-    TempFolder m_config;
-    TempFolder m_work;
-};
+using CliBuild = tavrel::testing::CliTest;
 
 TEST_F(CliBuild, HelpExplainsEveryOption) {
     ProcessResult result = cli({"build", "--help"});

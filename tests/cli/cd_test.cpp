@@ -142,8 +142,10 @@ TEST_F(CdCommands, CtrlCEndsTheWaitForASilentServer) {
               "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
                   "\nE-mail=tester@example.org\n");
     const auto start = std::chrono::steady_clock::now();
-    auto result = runProcess({TAVREL_CLI_PATH, "rip", image.cue, "--output", dir.file("out")},
-                             [&](int started) { pid = started; });
+    tavrel::testing::ProcessOptions options;
+    options.started = [&](int started) { pid = started; };
+    auto result =
+        runProcess({TAVREL_CLI_PATH, "rip", image.cue, "--output", dir.file("out")}, options);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_EQ(result.exitStatus, 1) << result.errors;
     EXPECT_NE(result.errors.find("Cancelled."), std::string::npos) << result.errors;

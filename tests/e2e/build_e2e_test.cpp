@@ -477,15 +477,16 @@ TEST_F(E2eBuild, MenuLookOptionsReachThePages) {
 }
 
 TEST_F(E2eBuild, InfoDescribesTheFinishedDisc) {
-    song("Rock/a.wav", 0.8);
-    song("Jazz/b.wav", 0.8);
+    // 1.6 s: a chapter time cut to whole seconds would say 00:00:01.
+    song("Rock/a.wav", 1.6);
+    song("Jazz/b.wav", 1.6);
     ASSERT_EQ(build({"--audio", "ac3", m_work.file("Rock"), m_work.file("Jazz")}).exitStatus, 0);
     ProcessResult info = runProcess({TAVREL_CLI_PATH, "info", output()});
     ASSERT_EQ(info.exitStatus, 0) << info.errors;
     for (const char* line :
          {"Titlesets: 1, titles: 2", "NTSC 720x480, audio AC-3 48000 Hz 2 channels",
           "Menu 1 (root): 1 cell, still, 2 buttons", "Title 1: 1 chapter", "Title 2: 1 chapter",
-          "Chapter 1: 00:00:00, 2 buttons"}) {
+          "Chapter 1: 00:00:02, 2 buttons"}) {
         EXPECT_NE(info.output.find(line), std::string::npos) << line << "\n" << info.output;
     }
 }

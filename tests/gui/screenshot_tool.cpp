@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     {
         QFileDialog files(&window, project::kAddAudioFilesTitle);
         files.setOption(QFileDialog::DontUseNativeDialog);
-        files.setNameFilters(app::nameFilters(project::kAudioFileFilter));
+        files.setNameFilters(app::audioNameFilters());
         files.setDirectory(QDir::homePath());
         files.show();
         save(&files, "add-audio-files");

@@ -161,7 +161,8 @@ TEST_F(BuildDriverFlow, SharedFileSystemNeedsTwiceTheRoom) {
     EXPECT_EQ(driver.start(request), BuildOutcome::Refused);
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.questions[0].text,
-              "The output folder does not have enough free space 200Mb,\nDo you want to continue?");
+              "The output and temporary folders share one device, which does not have enough "
+              "free space 200Mb,\nDo you want to continue?");
     EXPECT_TRUE(engines.converted.empty());
 }
 
@@ -286,16 +287,109 @@ TEST_F(BuildDriverFlow, AnUnreadableSongStopsTheBuildNamingTheFile) {
     EXPECT_EQ(filesIn(request.temporaryFolder), std::vector<std::string>{});
 }
 
-TEST_F(BuildDriverFlow, ASongInsideTheTemporaryFolderIsNeverOverwrittenOrDeleted) {
+TEST_F(BuildDriverFlow, FilesInTheTemporaryFolderAreNeverOverwrittenOrDeleted) {
+    // Names the intermediates of this very build would have had in the temporary folder, one of
+    // them the song itself, and a link that would lead a write elsewhere.
     std::filesystem::create_directories(request.temporaryFolder);
-    const std::string own = request.temporaryFolder + "0_0_Song 0.ac3";
+    const std::string own = request.temporaryFolder + "0_1_Song 0.ac3";
+    const std::string lookalike = request.temporaryFolder + "0_0_Song 0.ac3";
+    const std::string subpicture = request.temporaryFolder + "Album 1 - A_1_sub.vob";
+    const std::string elsewhere = root.path() + "elsewhere.txt";
     testing::touch(own, "the user's song");
-    list.content.albums[0].songs[0].path = own;
-    EXPECT_EQ(driver.start(request), BuildOutcome::Failed);
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].text.find(own), std::string::npos);
-    EXPECT_TRUE(engines.converted.empty());
+    testing::touch(lookalike, "a file of the user");
+    testing::touch(elsewhere, "not to be written");
+    std::filesystem::create_symlink(elsewhere, request.temporaryFolder + "0_2_Song 2.ac3");
+    list.content.albums[0].songs[1].path = own;
+    EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
     EXPECT_EQ(tavrel::testing::readFile(own), "the user's song");
+    EXPECT_EQ(tavrel::testing::readFile(lookalike), "a file of the user");
+    EXPECT_EQ(tavrel::testing::readFile(elsewhere), "not to be written");
+    EXPECT_FALSE(std::filesystem::exists(subpicture));
+    // The build's own files went to a private folder, which is gone.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(request.temporaryFolder))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"0_0_Song 0.ac3", "0_1_Song 0.ac3", "0_2_Song 2.ac3"}));
+    for (const std::string& output : engines.convertedTo)
+        EXPECT_EQ(output.find(request.temporaryFolder + kWorkFolderPrefix), 0u) << output;
+}
+
+TEST_F(BuildDriverFlow, ListsPastTheDiscLimitsAreRefusedBeforeAnyFileIsWritten) {
+    struct Case {
+        int albums, songs;
+        const char* message;
+    } cases[] = {
+        {120, 1, "The audio list has 120 albums; a disc holds at most 99."},
+        {1, 120, "Album 1 has 120 songs; an album holds at most 99."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ScriptedHost caseHost;
+        FakeList caseList;
+        for (int a = 0; a < c.albums; ++a) {
+            caseList.content.albums.push_back({"Album", {}});
+            for (int s = 0; s < c.songs; ++s)
+                caseList.content.albums.back().songs.push_back({"S", "/m/s.mp3", 1.0});
+        }
+        // Empty albums do not count: they are removed before the build.
+        caseList.content.albums.push_back({"Empty", {}});
+        testing::FakeEngines caseEngines;
+        BuildDriver caseDriver(caseHost, caseList, caseEngines);
+        EXPECT_EQ(caseDriver.start(request), BuildOutcome::Refused);
+        ASSERT_EQ(caseHost.messages.size(), 1u);
+        EXPECT_EQ(caseHost.messages[0].text, c.message);
+        EXPECT_TRUE(caseEngines.converted.empty());
+        EXPECT_FALSE(std::filesystem::exists(request.outputFolder));
+        EXPECT_FALSE(std::filesystem::exists(request.temporaryFolder));
+    }
+    list.content.albums.assign(99, {"Album", {}});
+    for (BuildAlbum& album : list.content.albums) album.songs.assign(99, {"S", "/m/s.mp3", 0.01});
+    engines.progressCallsPerSong = 1;
+    EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
+}
+
+// The old disc the user agreed to lose stays until the new one is complete.
+TEST_F(BuildDriverFlow, AFailedOrCancelledBuildLeavesTheOldDiscAndNoHalfOne) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        BuildOutcome outcome;
+    } cases[] = {
+        {"full disc while authoring",
+         [this] {
+             engines.authoring.onRun = [] {
+                 base::fatal("ERR:  Error writing VTS_01_1.VOB: No space left on device\n");
+             };
+         },
+         BuildOutcome::Failed},
+        {"cancelled during the conversion",
+         [this] {
+             host.onDispatch = [](ScriptedHost& h) { h.cancelled = true; };
+             host.answers = {Answer::Ok, Answer::Yes};
+         },
+         BuildOutcome::Cancelled},
+    };
+    base::ScopedLogSink quiet([](const std::string&) {});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(request.outputFolder + "VIDEO_TS");
+        testing::touch(request.outputFolder + "VIDEO_TS/VIDEO_TS.IFO", "old");
+        testing::touch(request.outputFolder + "VIDEO_TS/VTS_01_1.VOB", "old");
+        host.answers = {Answer::Ok};
+        engines.authoring.onRun = nullptr;
+        host.onDispatch = nullptr;
+        c.setUp();
+        EXPECT_EQ(driver.start(request), c.outcome);
+        EXPECT_EQ(tavrel::testing::readFile(request.outputFolder + "VIDEO_TS/VIDEO_TS.IFO"), "old");
+        EXPECT_EQ(tavrel::testing::readFile(request.outputFolder + "VIDEO_TS/VTS_01_1.VOB"), "old");
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(request.outputFolder))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"VIDEO_TS"});
+        EXPECT_EQ(filesIn(request.temporaryFolder), std::vector<std::string>{});
+    }
 }
 
 TEST(ElapsedTime, IsHoursMinutesSeconds) {

@@ -10,7 +10,7 @@
 namespace tavrel::pipeline {
 namespace {
 
-TEST(OldDiscFiles, FollowsTheSearchOrderAndTheTitlesetTenRule) {
+TEST(OldDiscFiles, FollowsTheSearchOrderAndFindsEveryTitleset) {
     struct Case {
         const char* name;
         std::vector<std::string> present;
@@ -24,8 +24,15 @@ TEST(OldDiscFiles, FollowsTheSearchOrderAndTheTitlesetTenRule) {
         {"search order",
          {"VTS_01_0.BUP", "VTS_01_1.VOB", "VTS_01_0.IFO", "VIDEO_TS.IFO"},
          {"VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB", "VTS_01_0.BUP"}},
-        {"titleset 10 ends at its first gap", {"VTS_10_0.IFO", "VTS_10_1.VOB"}, {"VTS_10_0.IFO"}},
-        {"titleset 11 is beyond the gap of 10", {"VTS_11_0.IFO"}, {}},
+        // An old disc may lack any titleset (a failed build, a file removed by hand); its
+        // later titlesets are still its files.
+        {"titleset 10 with a gap",
+         {"VTS_10_0.IFO", "VTS_10_1.VOB"},
+         {"VTS_10_0.IFO", "VTS_10_1.VOB"}},
+        {"titlesets 10 and 11 after missing ones",
+         {"VTS_11_0.IFO", "VTS_10_0.IFO", "VTS_11_1.VOB", "VTS_10_1.VOB"},
+         {"VTS_10_0.IFO", "VTS_10_1.VOB", "VTS_11_0.IFO", "VTS_11_1.VOB"}},
+        {"the last titleset", {"VTS_99_0.BUP", "VTS_99_1.VOB"}, {"VTS_99_1.VOB", "VTS_99_0.BUP"}},
         {"not a disc file", {"VTS_01_1.VOB.part", "notes.txt"}, {}},
     };
     for (const Case& c : cases) {
@@ -41,6 +48,14 @@ TEST(OldDiscFiles, FollowsTheSearchOrderAndTheTitlesetTenRule) {
         typed.pop_back();
         EXPECT_EQ(findOldDiscFiles(typed), expected);
     }
+}
+
+TEST(OldDiscFiles, NoneThroughALinkedVideoTs) {
+    tavrel::testing::TempFolder folder;
+    std::filesystem::create_directory(folder.file("elsewhere"));
+    testing::touch(folder.file("elsewhere/VTS_01_1.VOB"));
+    std::filesystem::create_directory_symlink(folder.file("elsewhere"), folder.file("video_ts"));
+    EXPECT_TRUE(findOldDiscFiles(folder.path()).empty());
 }
 
 TEST(OldDiscFiles, AFolderWithoutVideoTsHasNone) {

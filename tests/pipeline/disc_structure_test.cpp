@@ -169,10 +169,11 @@ TEST(DiscStructure, IntermediatesGoAsSoonAsTheirVobExists) {
                 << file;
         }
     }
-    // At the end only VOBs and sub-picture files are left (the output folder is not created
-    // by the fake authoring).
+    // At the end only VOBs and sub-picture files are left beside the output folder.
     for (const auto& e : std::filesystem::directory_iterator(run.temp.path()))
-        EXPECT_TRUE(base::endsWith(e.path().string(), ".vob")) << e.path();
+        if (e.path().filename() != "out") {
+            EXPECT_TRUE(base::endsWith(e.path().string(), ".vob")) << e.path();
+        }
 }
 
 TEST(DiscStructure, TitlesNeverMoveFilesOutOfTheTemporaryFolder) {
@@ -208,18 +209,18 @@ TEST(DiscStructure, MenuPagesWhoseFirstAlbumsShareATitleKeepTheirOwnVobs) {
         EXPECT_NE(std::find(cleanup.begin(), cleanup.end(), menu), cleanup.end()) << menu;
 }
 
-TEST(DiscStructure, RipsOnlyTheSongsOwnCdCopy) {
+TEST(DiscStructure, NeverDeletesASongFileEvenWhereIntermediatesLive) {
     tavrel::testing::TempFolder temp;
-    testing::touch(temp.file("Track.wav"));
-    testing::touch(temp.file("Other.wav"));
+    testing::touch(temp.file("Track.wav"), "ripped");
+    testing::touch(temp.file("0_1_Track.wav"), "the user's own");
     BuildDisc disc;
     disc.albums.push_back(
         {"Album 1 - A",
-         {{"Track", temp.file("Track.wav"), 1.0}, {"Other", "/music/Other.wav", 1.0}}});
+         {{"Track", temp.file("Track.wav"), 1.0}, {"Other", temp.file("0_1_Track.wav"), 1.0}}});
     FakeEngines engines;
     buildDiscStructure(disc, TempNames(temp.path()), {}, engines, {});
-    EXPECT_FALSE(std::filesystem::exists(temp.file("Track.wav")));
-    EXPECT_TRUE(std::filesystem::exists(temp.file("Other.wav")));
+    EXPECT_EQ(tavrel::testing::readFile(temp.file("Track.wav")), "ripped");
+    EXPECT_EQ(tavrel::testing::readFile(temp.file("0_1_Track.wav")), "the user's own");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Engines that do no media work: each writes a small file where the real one would, records
 // what it was asked, and lays out buttons the way the page renderer's contract says (entries
 // 50 lines apart, labels on the label row).
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -84,7 +85,15 @@ public:
     }
     int run(const std::function<void(int, int)>& progress) override {
         ++m_log.runs;
+        // Written before any failure, as a real run leaves files when the disc fills up.
+        const bool writes = !m_log.outputFolder.empty();
+        if (writes) {
+            std::filesystem::create_directories(m_log.outputFolder + "/VIDEO_TS");
+            std::filesystem::create_directories(m_log.outputFolder + "/AUDIO_TS");
+            touch(m_log.outputFolder + "/VIDEO_TS/VTS_01_1.VOB");
+        }
         if (m_log.onRun) m_log.onRun();
+        if (writes) touch(m_log.outputFolder + "/VIDEO_TS/VIDEO_TS.IFO");
         for (int p = 0; p <= 100; p += 10) progress(0, p);
         for (int p = 0; p <= 100; p += 25) progress(1, p);
         for (int p = 0; p <= 100; p += 50) progress(1, p);
@@ -101,6 +110,7 @@ private:
 class FakeEngines : public BuildEngines {
 public:
     std::vector<std::string> converted;  // source paths in order
+    std::vector<std::string> convertedTo;  // output paths in order
     std::vector<PageRequest> pages;
     std::vector<std::string> multiplexedVobs;
     std::vector<std::string> multiplexedAudio;
@@ -117,6 +127,7 @@ public:
                                             const ConversionProgress& progress) override {
         if (onConvert) onConvert(source);
         converted.push_back(source);
+        convertedTo.push_back(output);
         if (source.find("unreadable") != std::string::npos)
             return source + ": Invalid data found when processing input";
         m_aborted = false;
