@@ -350,9 +350,11 @@ int runBuildCommand(const Arguments& arguments) {
             {}, base::MessageIcon::Error);
         return 1;
     }
+    std::unique_ptr<RipFolder> ripFolder;  // the CD's tracks, kept until the build is over
     if (options.cd) {
         host.catchInterrupts();
-        if (!addCdAlbum(list, *options.cd, settings.temporaryFolder, host)) return 1;
+        ripFolder = RipFolder::create(settings.temporaryFolder, host);
+        if (!ripFolder || !addCdAlbum(list, *options.cd, ripFolder->path(), host)) return 1;
     }
     list.UpdateUsedSpace();
 

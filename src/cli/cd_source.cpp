@@ -1,5 +1,12 @@
 #include "cli/cd_source.h"
 
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "base/folders.h"
 #include "base/text.h"
 #include "cd/track_ripper.h"
 #include "cli/terminal_text.h"
@@ -61,6 +68,26 @@ std::vector<int> audioTracks(const cd::DiscRecord& disc) {
     for (int k = 0; k < disc.trackCount(); ++k)
         if (!disc.entries[static_cast<size_t>(k)].isData()) tracks.push_back(k);
     return tracks;
+}
+
+std::unique_ptr<RipFolder> RipFolder::create(const std::string& temporaryFolder,
+                                             base::Host& host) {
+    std::error_code ec;
+    std::filesystem::create_directories(temporaryFolder, ec);
+    std::string name = base::withTrailingSlash(temporaryFolder) + "tavrel-cd-XXXXXX";
+    if (!::mkdtemp(name.data())) {
+        host.showMessage("Could not make a folder for the CD's tracks in " + temporaryFolder +
+                             ": " + std::strerror(errno),
+                         "Error", base::MessageIcon::Error);
+        return nullptr;
+    }
+    return std::unique_ptr<RipFolder>(new RipFolder(name + "/"));
+}
+
+RipFolder::~RipFolder() {
+    // The folder is private, so all it holds is what the rip wrote.
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
 }
 
 bool addCdAlbum(project::AudioList& list, const std::string& source, const std::string& folder,

@@ -29,6 +29,22 @@ std::string trackListText(const OpenedDisc& disc);
 // The 0-based indexes of the disc's audio tracks.
 std::vector<int> audioTracks(const cd::DiscRecord& disc);
 
+// A fresh private folder (mode 0700) inside a temporary folder for the tracks a build rips; it
+// goes, with the tracks, when the object does.
+class RipFolder {
+public:
+    // nullptr, having told host why, when the folder cannot be made.
+    static std::unique_ptr<RipFolder> create(const std::string& temporaryFolder, base::Host& host);
+    ~RipFolder();
+    RipFolder(const RipFolder&) = delete;
+    RipFolder& operator=(const RipFolder&) = delete;
+    const std::string& path() const { return m_path; }  // ends with "/"
+
+private:
+    explicit RipFolder(std::string path) : m_path(std::move(path)) {}
+    std::string m_path;
+};
+
 // Rips every audio track of source into folder and adds them as one more album of the list
 // (the first when the list is empty). False, having told host why, when nothing was added or
 // the rip was cancelled.
