@@ -41,11 +41,13 @@ MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& setti
     m_browse = new QPushButton(QStringLiteral("..."), this);
     m_browse->setGeometry(492, 390, 39, 24);
     m_fontLabel = new QLabel(this);
-    m_fontLabel->setGeometry(551, 392, 118, 20);
+    m_fontLabel->setGeometry(551, 392, 104, 20);
     m_colour = new ColourButton(this);
-    m_colour->setGeometry(675, 392, 22, 20);
+    m_colour->setGeometry(659, 392, 22, 20);
+    // A little wider than the dialog's 47 units, so the skin's padding never cuts the text.
     m_changeFont = new QPushButton(QStringLiteral("Change font"), this);
-    m_changeFont->setGeometry(703, 390, 84, 24);
+    m_changeFont->setObjectName("ChangeFont");
+    m_changeFont->setGeometry(687, 390, 100, 24);
     setMinimumSize(800, 426);
 
     askBackgroundFile = [this] {

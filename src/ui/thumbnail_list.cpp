@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QResizeEvent>
 
 namespace tavrel::ui {
 
@@ -45,6 +46,13 @@ void ThumbnailList::makeLoader() {
         });
     };
     m_loader = std::make_unique<menu::ThumbnailLoader>(m_side, std::move(receiver));
+}
+
+void ThumbnailList::resizeEvent(QResizeEvent* event) {
+    QListWidget::resizeEvent(event);
+    // One column as wide as the view, so the pictures stand in its middle.
+    const int captionHeight = fontMetrics().height() * 2;
+    setGridSize(QSize(viewport()->width(), m_side + captionHeight));
 }
 
 void ThumbnailList::setThumbnailSize(int side) {
