@@ -28,10 +28,11 @@ int writeImage(const BurnRequest& request, const std::string& imagePath, base::H
     ImageStream image(std::move(list.files),
                       {MakeVolumeLabel(folder, request.label), request.created});
     WriteProgressReport show(host);
+    CancelCheck cancelled(host);
     const ImageWriteResult result =
         writeImageFile(image, imagePath, exists, [&](std::uint64_t done, std::uint64_t total) {
             show(done, total);
-            return !host.progressCancelled();
+            return !cancelled();
         });
     if (!result.written && !result.cancelled)
         host.showMessage(result.message, "Error", base::MessageIcon::Error);

@@ -65,10 +65,7 @@ private:
                    : Step::Stop;
     }
     // A cancel before the write stops the job there: nothing is blanked or written after it.
-    bool cancelled() {
-        m_host.dispatchPendingEvents();
-        return m_host.progressCancelled();
-    }
+    bool cancelled() { return m_cancel(); }
 
     Step discLoop(ImageStream& image) {
         Drive& drive = *m_drive;
@@ -121,10 +118,14 @@ private:
         }
 
         WriteProgressReport show(m_host);
+        bool cancelSent = false;
         const DriveResult written =
             drive.writeTrackAtOnce(image, [&](std::uint64_t done, std::uint64_t total) {
                 show(done, total);
-                if (m_host.progressCancelled()) drive.cancel();
+                if (!cancelSent && m_cancel()) {
+                    cancelSent = true;
+                    drive.cancel();
+                }
             });
         if (written) {
             if (written->code == kCancelledCode && m_status == kBurnNotDone) return Step::Stop;
@@ -146,10 +147,22 @@ private:
     DriveKit& m_kit;
     base::Host& m_host;
     std::unique_ptr<Drive> m_drive;
+    CancelCheck m_cancel{m_host};
     int m_status = kBurnNotDone;
 };
 
 }  // namespace
+
+bool CancelCheck::operator()() {
+    m_host.dispatchPendingEvents();
+    if (m_confirmed || !m_host.progressCancelled()) return m_confirmed;
+    if (m_host.ask(base::kCancelQuestion, {}, base::QuestionButtons::YesNo,
+                   base::MessageIcon::Question) == base::Answer::Yes)
+        m_confirmed = true;
+    else
+        m_host.resetProgressCancelled();
+    return m_confirmed;
+}
 
 void WriteProgressReport::operator()(std::uint64_t written, std::uint64_t total) {
     const long long percent = total ? static_cast<long long>(written * 100 / total) : 0;

@@ -27,6 +27,18 @@ struct BurnRequest {
 
 int BurnFolder(const BurnRequest& request, DriveKit& kit, base::Host& host);
 
+// The progress window's Cancel, confirmed with base::kCancelQuestion (a No takes it back).
+class CancelCheck {
+public:
+    explicit CancelCheck(base::Host& host) : m_host(host) {}
+    // Lets pending events through; true once the user has confirmed a cancel.
+    bool operator()();
+
+private:
+    base::Host& m_host;
+    bool m_confirmed = false;
+};
+
 // Shows the write's percentage as the progress window's text and bar, once per change ("Writing
 // data,finished %d%% "; the bar stays put at 0 %), and lets pending events through.
 class WriteProgressReport {

@@ -162,6 +162,8 @@ public:
             lb::burn_disc_write(options, disc);
             lb::burn_write_opts_free(options);
             waitUntilIdle(m_drive, [&](const lb::burn_progress& p) {
+                // A cancel while the writer thread is still starting goes unheard: repeat it.
+                if (m_cancelled) lb::burn_drive_cancel(m_drive);
                 const std::uint64_t done = p.sector > 0 ? std::uint64_t(p.sector) * 2048 : 0;
                 progress(std::min(done, image.size()), image.size());
             });

@@ -246,9 +246,21 @@ TEST_F(BurnRoutine, CancelDuringTheWriteIsSilentAndLeavesTheDiscOpen) {
     };
     EXPECT_EQ(burn(), kBurnNotDone);
     EXPECT_EQ(messages(), std::vector<std::string>{});
+    EXPECT_EQ(questions(), std::vector<std::string>{"Cancel current processing?"});
     EXPECT_EQ(log().back(), "cancel");
     EXPECT_EQ(std::count(log().begin(), log().end(), "close"), 0);
     EXPECT_LT(m_kit.script.written.size(), expectedImage().size());
+}
+
+TEST_F(BurnRoutine, CancelIsConfirmedFirstAndNoTakesItBack) {
+    m_host.onDispatch = [&](ScriptedHost& host) {
+        if (!m_kit.script.written.empty() && host.questions.empty()) host.cancelled = true;
+    };
+    m_host.answers = {Answer::No};
+    EXPECT_EQ(burn(), 0);
+    EXPECT_EQ(questions(), std::vector<std::string>{"Cancel current processing?"});
+    EXPECT_EQ(std::count(log().begin(), log().end(), "cancel"), 0);
+    EXPECT_EQ(m_kit.script.written, expectedImage());
 }
 
 TEST_F(BurnRoutine, CancelBeforeTheWriteStopsBeforeBlankingOrWriting) {
