@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -15,6 +16,7 @@ namespace tavrel::burn {
 namespace {
 
 constexpr std::size_t kChunkBytes = 4 << 20;
+constexpr std::uint64_t kCopyBytes = 64 << 20;  // per kernel copy: progress stays fluid
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -49,6 +51,26 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     const std::string& error() const { return m_error; }
+
+    // Copies the stream's next file data in the kernel. Returns the bytes copied, or 0 when
+    // the caller should read and write them itself (no kernel copy here, or a failure that
+    // reading will name better); -1 when writing failed.
+    long long copyFileRun(const ImageStream::FileRun& run) {
+        if (!m_kernelCopy) return 0;
+        loff_t from = static_cast<loff_t>(run.offset);
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(run.length, kCopyBytes));
+        for (;;) {
+            const ssize_t n = ::copy_file_range(run.fd, &from, m_fd, nullptr, count, 0);
+            if (n > 0) return n;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) {
+                fail("Could not write ", errno);
+                return -1;
+            }
+            m_kernelCopy = false;
+            return 0;
+        }
+    }
 
     bool write(const std::uint8_t* bytes, std::size_t count) {
         while (count) {
@@ -91,6 +113,7 @@ private:
     std::string m_path;
     std::string m_named;
     int m_fd = -1;
+    bool m_kernelCopy = true;
     std::string m_error;
 };
 
@@ -111,7 +134,28 @@ ImageWriteResult writeImageFile(ImageStream& stream, const std::string& path, bo
     }
     std::vector<std::uint8_t> buffer(kChunkBytes);
     for (;;) {
-        const long long n = stream.read(buffer.data(), buffer.size());
+        if (const std::optional<ImageStream::FileRun> run = stream.nextFileRun()) {
+            // The files' data, most of the image, never passes through this process.
+            const long long copied = file.copyFileRun(*run);
+            if (copied < 0) {
+                result.message = file.error();
+                return result;
+            }
+            if (copied > 0) {
+                stream.skip(static_cast<std::uint64_t>(copied));
+                if (progress && !progress(stream.position(), stream.size())) {
+                    result.cancelled = true;
+                    return result;
+                }
+                continue;
+            }
+        }
+        // Tables, padding, and file data where the kernel copy cannot be used.
+        const std::size_t want = stream.nextFileRun()
+                                     ? static_cast<std::size_t>(std::min<std::uint64_t>(
+                                           buffer.size(), stream.nextFileRun()->length))
+                                     : buffer.size();
+        const long long n = stream.read(buffer.data(), want);
         if (n < 0) {
             result.message = stream.error();
             return result;

@@ -82,6 +82,21 @@ bool ImageStream::fill(const Piece& piece, std::uint64_t offset, std::uint8_t* o
     return true;
 }
 
+std::optional<ImageStream::FileRun> ImageStream::nextFileRun() const {
+    if (!m_error.empty() || m_piece >= m_pieces.size() || m_pieces[m_piece].input < 0) return {};
+    const Piece& piece = m_pieces[m_piece];
+    const ImageInput& input = m_inputs[static_cast<std::size_t>(piece.input)];
+    const std::uint64_t offset = m_position - piece.start;
+    if (offset >= input.size) return {};
+    return FileRun{input.fd, offset, input.size - offset};
+}
+
+void ImageStream::skip(std::uint64_t bytes) {
+    m_position += bytes;
+    const Piece& piece = m_pieces[m_piece];
+    if (m_position == piece.start + piece.length) ++m_piece;
+}
+
 long long ImageStream::read(std::uint8_t* buffer, std::size_t count) {
     if (!m_error.empty()) return -1;
     std::size_t done = 0;

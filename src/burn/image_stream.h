@@ -5,6 +5,7 @@
 // for an image file and as libburn's track source alike. Sizes in bytes; nothing throws but
 // std::bad_alloc; read failures come back from read().
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,17 @@ public:
     // which and why); the stream stays failed.
     long long read(std::uint8_t* buffer, std::size_t count);
     const std::string& error() const { return m_error; }
+
+    // When the next bytes are a file's data: where they are, for a writer that copies them in
+    // the kernel and then skip()s them.
+    struct FileRun {
+        int fd = -1;
+        std::uint64_t offset = 0;  // in the file
+        std::uint64_t length = 0;  // bytes of the file from there (its padding not included)
+    };
+    std::optional<FileRun> nextFileRun() const;
+    // Moves past bytes the caller has taken itself, at most the current file run.
+    void skip(std::uint64_t bytes);
 
 private:
     static constexpr std::uint64_t kSectorBytesU = 2048;
