@@ -13,6 +13,7 @@
 #include "fake_drive.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
+#include "support/video_ts_folder.h"
 
 namespace tavrel::burn {
 namespace {
@@ -47,10 +48,7 @@ TEST(RecorderList, OnlyDvdWritersInDiscoveryOrder) {
 class BurnRoutine : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(m_video);
-        for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP"})
-            testing::writeFile(m_video + name, std::string(4096, 'i'));
-        testing::writeFile(m_video + "VTS_01_1.VOB", std::string(1 << 20, 'v'));
+        testing::writeSmallVideoTs(m_video, 1 << 20);
         m_request.folder = m_t.file("Music/");
         m_request.recorder = "/dev/sr1";
         m_request.created = 1766016000;

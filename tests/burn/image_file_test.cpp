@@ -11,6 +11,7 @@
 
 #include "burn/file_list.h"
 #include "support/temp_folder.h"
+#include "support/video_ts_folder.h"
 
 namespace tavrel::burn {
 namespace {
@@ -21,10 +22,7 @@ namespace fs = std::filesystem;
 class ImageFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(m_video);
-        for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP"})
-            testing::writeFile(m_video + name, std::string(8192, 'i'));
-        testing::writeFile(m_video + "VTS_01_1.VOB", std::string(6 << 20, 'v'));
+        testing::writeSmallVideoTs(m_video, 6 << 20);
         m_before = snapshot();
     }
     void TearDown() override { EXPECT_EQ(snapshot(), m_before) << "the source folder changed"; }
@@ -78,9 +76,7 @@ TEST_F(ImageFile, AFileThatShrankFailsTheImage) {
     EXPECT_EQ(r.message, "Could not read " + m_video +
                              "VTS_01_1.VOB: it became shorter while the disc was written");
     EXPECT_EQ(imageFolder(), std::vector<std::string>{});
-    fs::resize_file(m_video + "VTS_01_1.VOB", 6 << 20);
-    testing::writeFile(m_video + "VTS_01_1.VOB", std::string(6 << 20, 'v'));
-    m_before = snapshot();
+    m_before = snapshot();  // the change is the test's, not the image's
 }
 
 TEST_F(ImageFile, AFullDiskLeavesNothing) {

@@ -302,31 +302,28 @@ TEST(ImageStream, HandMadeFolderReadsAlikeEverywhere) {
     EXPECT_TRUE(fs::is_empty(t.file("out/AUDIO_TS")));
 }
 
-TEST(ImageStream, AuthoredDemoDiscPlaysLikeItsFolder) {
+// An authored disc's image: read back like its folder, played like it, its sets' fields right.
+void checkAuthoredDisc(const std::vector<int>& albums, bool pal, author::Audio audio,
+                       const std::string& label) {
     TempFolder t;
-    author::DiscMedia media(t, false, author::Audio::Ac3);
-    const std::string folder = t.file("demo/");
-    authorDisc(media, folder, {7, 3});
-    const std::string image = t.file("demo.iso");
-    makeImage(folder + "VIDEO_TS/", image, "demo");
-    checkImageOfFolder(folder, image, "demo");
+    author::DiscMedia media(t, pal, audio);
+    const std::string folder = t.file("disc/");
+    authorDisc(media, folder, albums);
+    const std::string image = t.file("disc.iso");
+    makeImage(folder + "VIDEO_TS/", image, label);
+    checkImageOfFolder(folder, image, label);
     checkSetFieldsAgree(image);
     const std::vector<std::string> fromFolder = walk(folder);
     EXPECT_GE(fromFolder.size(), 5u);
     EXPECT_EQ(walk(image), fromFolder);
 }
 
+TEST(ImageStream, AuthoredDemoDiscPlaysLikeItsFolder) {
+    checkAuthoredDisc({7, 3}, false, author::Audio::Ac3, "demo");
+}
+
 TEST(ImageStream, NinetyNineSongDisc) {
-    TempFolder t;
-    author::DiscMedia media(t, true, author::Audio::Mp2);
-    const std::string folder = t.file("songs/");
-    authorDisc(media, folder, {99});
-    const std::string image = t.file("songs.iso");
-    makeImage(folder, image, "99 songs");
-    checkImageOfFolder(folder, image, "99 songs");
-    checkSetFieldsAgree(image);
-    const std::vector<std::string> fromFolder = walk(folder);
-    EXPECT_EQ(walk(image), fromFolder);
+    checkAuthoredDisc({99}, true, author::Audio::Mp2, "99 songs");
 }
 
 TEST(ImageStream, DiscOverOneGigabyteWithTwoTitleVobs) {

@@ -13,6 +13,7 @@
 #include "burn/image_file.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
+#include "support/video_ts_folder.h"
 
 namespace tavrel::burn {
 namespace {
@@ -24,12 +25,7 @@ namespace fs = std::filesystem;
 class LibburnKit : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(m_video);
-        for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP"})
-            testing::writeFile(m_video + name, std::string(6144, 'i'));
-        std::string vob(8 << 20, '\0');
-        for (std::size_t i = 0; i < vob.size(); i += 2048) vob[i] = static_cast<char>(i / 2048);
-        testing::writeFile(m_video + "VTS_01_1.VOB", vob);
+        testing::writeSmallVideoTs(m_video, 8 << 20);
         m_job.request.folder = m_t.file("Music/");
         m_job.request.recorder = "stdio:" + m_disc;
         m_job.request.created = 1766016000;

@@ -7,6 +7,7 @@
 
 #include "support/process.h"
 #include "support/temp_folder.h"
+#include "support/video_ts_folder.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ protected:
     void SetUp() override {
         setenv("TAVREL_CONFIG_DIR", m_config.path().c_str(), 1);
         setenv("SOURCE_DATE_EPOCH", "1766016000", 1);
-        fs::create_directories(m_video);
-        for (const char* name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_0.BUP"})
-            tavrel::testing::writeFile(m_video + name, std::string(6144, 'i'));
-        tavrel::testing::writeFile(m_video + "VTS_01_1.VOB", std::string(1 << 20, 'v'));
+        tavrel::testing::writeSmallVideoTs(m_video, 1 << 20);
     }
     ProcessResult cli(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), TAVREL_CLI_PATH);
