@@ -188,8 +188,7 @@ std::vector<std::uint8_t> buildManagerIfo(const std::vector<TitlesetSummary>& ti
 
     // The backup follows VIDEO_TS.VOB, after blank sectors where that is too short to keep it
     // out of the IFO's error-correction block (as the disc image places it).
-    const int setSectors =
-        2 * ifoSectors + menuVobSectors + base::backupGapSectors(menuVobSectors);
+    const int setSectors = 2 * ifoSectors + menuVobSectors + base::backupGapSectors(menuVobSectors);
     const ByteWriter search = titleSearchTable(titlesets, setSectors);
 
     ByteWriter mat(kSectorSize);

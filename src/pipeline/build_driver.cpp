@@ -88,12 +88,18 @@ BuildOutcome BuildDriver::start(const BuildRequest& request) {
         m_host.showMessage("Can not copy dvd movie from hd to hd.");
         return BuildOutcome::Refused;
     }
-    if (request.mode == BuildMode::FolderToRecorder || request.mode == BuildMode::ListToRecorder) {
-        // Burning is not part of this build yet, so no recorder is ever found.
+    if ((request.mode == BuildMode::FolderToRecorder ||
+         request.mode == BuildMode::ListToRecorder) &&
+        !request.recorderAvailable) {
         m_host.showMessage("No DVD writer available!");
         return BuildOutcome::Refused;
     }
     m_startTick = m_clock();
+    if (request.mode == BuildMode::FolderToRecorder) {
+        if (burnSourceFolder(request.burn, m_host) != 0) return BuildOutcome::Failed;
+        complete();
+        return BuildOutcome::Completed;
+    }
     m_running = true;
     BuildOutcome outcome = checkAndPrepare(request);
     if (outcome != BuildOutcome::Completed) {
@@ -268,15 +274,24 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
         return BuildOutcome::Failed;
     }
     m_running = false;
+    const bool burnFailed = request.mode == BuildMode::ListToRecorder &&
+                            burnBuiltDisc(request.burn, request.temporaryFolder, m_host) != 0;
     removeIntermediates(cleanupFiles(m_disc, names), m_disc);
+    if (request.mode == BuildMode::ListToRecorder && request.deleteTemporaryFiles)
+        removeTemporaryDisc(request.temporaryFolder);
     m_host.enableMainWindow(true);
     m_host.showProgress(false);
+    if (burnFailed) return BuildOutcome::Failed;
+    complete();
+    return BuildOutcome::Completed;
+}
+
+void BuildDriver::complete() {
     m_host.playCompletionSound();
     const int64_t elapsed = (m_clock() - m_startTick) / 1000;
     m_host.showMessage(
         formatText("Mission accomplished! Total Time:%s", formatElapsed(elapsed).c_str()), {},
         MessageIcon::Information);
-    return BuildOutcome::Completed;
 }
 
 void BuildDriver::fail(const std::string& text) {

@@ -48,6 +48,8 @@ private:
     BuildOutcome convertSongs(const BuildRequest& request);
     BuildOutcome buildStructure(const BuildRequest& request);
     void fail(const std::string& text);
+    // The completion sound and "Mission accomplished!" with the time since Start.
+    void complete();
 
     void conversionProgress(int64_t position, int64_t total);
     void multiplexProgress(double discSeconds);
