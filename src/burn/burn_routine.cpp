@@ -59,6 +59,10 @@ private:
         return true;
     }
     Step prompt(const char* text) {
+        if (!m_request.canWaitForDisc) {
+            m_host.showMessage(text);
+            return Step::Stop;
+        }
         return m_host.ask(text, {}, base::QuestionButtons::OkCancel, base::MessageIcon::Warning) ==
                        base::Answer::Ok
                    ? Step::Retry

@@ -22,6 +22,10 @@ struct BurnRequest {
     int writeSpeed = 0;                // kB/s; 0 the fastest
     // Empty: a used rewritable disc is blanked. Otherwise it is refused with this message.
     std::string refuseBlanking;
+    // False for a front end that answers questions without a person at the drive (the command
+    // line): "insert another disc" is then said once and the job ends, instead of asking again
+    // and again.
+    bool canWaitForDisc = true;
     std::time_t created = 0;  // the image's date
 };
 

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -58,7 +58,8 @@ public:
     long long copyFileRun(const ImageStream::FileRun& run) {
         if (!m_kernelCopy) return 0;
         loff_t from = static_cast<loff_t>(run.offset);
-        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(run.length, kCopyBytes));
+        const std::size_t count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(run.length, kCopyBytes));
         for (;;) {
             const ssize_t n = ::copy_file_range(run.fd, &from, m_fd, nullptr, count, 0);
             if (n > 0) return n;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "burn/disc_fields.h"
 #include "burn/image_layout.h"
 #include "burn/volume_identity.h"
 
@@ -28,7 +29,7 @@ public:
     // inputs in disc order, names upper-case 8.3, each at most kMaxImageFileBytes.
     ImageStream(std::vector<ImageInput> inputs, const VolumeIdentity& volume);
 
-    std::uint64_t size() const { return std::uint64_t(m_layout.totalSectors) * kSectorBytesU; }
+    std::uint64_t size() const { return std::uint64_t(m_layout.totalSectors) * kSectorBytes; }
     std::uint64_t position() const { return m_position; }
     const ImageLayout& layout() const { return m_layout; }
 
@@ -50,7 +51,6 @@ public:
     void skip(std::uint64_t bytes);
 
 private:
-    static constexpr std::uint64_t kSectorBytesU = 2048;
     struct Piece {
         std::uint64_t start = 0;  // byte offset in the image
         std::uint64_t length = 0;

@@ -134,6 +134,7 @@ int runBurnCommand(const Arguments& arguments) {
         job.request.refuseBlanking =
             "The disc in the writer holds data. Add --blank to blank it first (what it holds is "
             "lost).";
+    job.request.canWaitForDisc = false;
     std::unique_ptr<burn::DriveKit> kit;
     if (options.image) {
         job.imagePath = *options.image;

@@ -135,6 +135,15 @@ TEST_F(BurnRoutine, PromptsUntilAUsableDiscOrCancel) {
     EXPECT_EQ(burn(), kBurnNotDone);
     EXPECT_EQ(questions(), std::vector<std::string>{kNotEmpty});
     EXPECT_EQ(m_kit.script.written, "");
+
+    // Where nobody can change the disc (answers come from flags), the prompt is said once.
+    m_kit.script = {};
+    m_kit.script.discs = {{false, 0, false}};
+    m_host.questions.clear();
+    m_request.canWaitForDisc = false;
+    EXPECT_EQ(burn(), kBurnNotDone);
+    EXPECT_EQ(questions(), std::vector<std::string>{});
+    EXPECT_EQ(messages(), std::vector<std::string>{kNoDisc});
 }
 
 TEST_F(BurnRoutine, FailuresSayWhatFailedWithCodeStatusAndText) {
