@@ -302,6 +302,26 @@ TEST(ImageStream, HandMadeFolderReadsAlikeEverywhere) {
     EXPECT_TRUE(fs::is_empty(t.file("out/AUDIO_TS")));
 }
 
+TEST(ImageStream, ManyTitlesetsRunTheDirectoriesOverSeveralSectors) {
+    // 40 titlesets: 162 files, so the UDF directory's entries run across block boundaries and
+    // the ISO 9660 directory fills four sectors.
+    TempFolder t;
+    const std::string v = t.file("many/VIDEO_TS/");
+    fs::create_directories(v);
+    writeMarkedFile(v + "VIDEO_TS.IFO", 1);
+    writeMarkedFile(v + "VIDEO_TS.BUP", 1);
+    for (int n = 1; n <= 40; ++n) {
+        const std::string base = v + (n < 10 ? "VTS_0" : "VTS_") + std::to_string(n) + "_";
+        writeMarkedFile(base + "0.IFO", 1);
+        writeMarkedFile(base + "1.VOB", n % 3 + 1);
+        writeMarkedFile(base + "2.VOB", 1);
+        writeMarkedFile(base + "0.BUP", 1);
+    }
+    const std::string image = t.file("many.iso");
+    makeImage(t.file("many/"), image, "Many");
+    checkImageOfFolder(t.file("many/"), image, "Many");
+}
+
 // An authored disc's image: read back like its folder, played like it, its sets' fields right.
 void checkAuthoredDisc(const std::vector<int>& albums, bool pal, author::Audio audio,
                        const std::string& label) {
