@@ -25,8 +25,7 @@ int writeImage(const BurnRequest& request, const std::string& imagePath, base::H
         host.ask(base::formatText("%s already exists, replace it?", imagePath.c_str()), "Warning",
                  base::QuestionButtons::OkCancel, base::MessageIcon::Warning) != base::Answer::Ok)
         return kBurnNotDone;
-    ImageStream image(std::move(list.files),
-                      {MakeVolumeLabel(folder, request.label), request.created});
+    ImageStream image(list.files, {MakeVolumeLabel(folder, request.label), request.created});
     WriteProgressReport show(host);
     CancelCheck cancelled(host);
     const ImageWriteResult result =

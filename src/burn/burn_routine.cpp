@@ -23,7 +23,7 @@ public:
             m_host.showMessage(list.message);
             return m_status;
         }
-        ImageStream image(std::move(list.files),
+        ImageStream image(list.files,
                           {MakeVolumeLabel(folder, m_request.label), m_request.created});
         DriveError error;
         m_drive = m_kit.open(m_request.recorder, &error);

@@ -16,7 +16,7 @@
 namespace tavrel::burn {
 
 // One file of VIDEO_TS: its disc name, its size when it was opened and the descriptor to read
-// it from (not owned).
+// it from (not owned: BurnFileList keeps it open while the stream is read).
 struct ImageInput {
     std::string name;
     std::string path;  // for messages

@@ -57,7 +57,7 @@ protected:
     // The image the disc should get, made the same way for an image file.
     std::string expectedImage() {
         BurnFileList list = listDiscFolder(m_request.folder);
-        ImageStream stream(std::move(list.files), {"Music", m_request.created});
+        ImageStream stream(list.files, {"Music", m_request.created});
         EXPECT_TRUE(writeImageFile(stream, m_t.file("expected.iso"), false, {}).written);
         return testing::readFile(m_t.file("expected.iso"));
     }
@@ -98,6 +98,25 @@ TEST_F(BurnRoutine, BlankDiscIsWrittenClosedAndEjected) {
                                    "Writing data,finished 25% ", "Writing data,finished 50% ",
                                    "Writing data,finished 75% ", "Writing data,finished 100% "}));
     EXPECT_EQ(m_host.percents.back(), 100);
+}
+
+// Descriptors this process has open.
+int openDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+TEST_F(BurnRoutine, EveryFileOpenedForTheImageIsClosedAgain) {
+    const int before = openDescriptors();
+    EXPECT_EQ(burn(), 0);
+    m_kit.script.failures["write"] = {9, 0, "x"};
+    EXPECT_NE(burn(), 0);
+    BurnJob job;
+    job.request = m_request;
+    job.imagePath = m_t.file("music.iso");
+    EXPECT_EQ(StartBurnJob(job, nullptr, m_host), 0);
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(BurnRoutine, UsedRewritableDiscIsBlankedFirst) {

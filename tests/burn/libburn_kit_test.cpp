@@ -32,7 +32,7 @@ protected:
     }
     std::string expectedImage() {
         BurnFileList list = listDiscFolder(m_job.request.folder);
-        ImageStream stream(std::move(list.files), {"Music", m_job.request.created});
+        ImageStream stream(list.files, {"Music", m_job.request.created});
         EXPECT_TRUE(writeImageFile(stream, m_t.file("expected.iso"), false, {}).written);
         return testing::readFile(m_t.file("expected.iso"));
     }
