@@ -73,7 +73,8 @@ std::uint32_t fileIdentifierBytes(std::size_t nameLength);
 // ISO 9660 directory record of an identifier of idLength bytes (ECMA-119 9.1).
 std::uint32_t isoRecordBytes(std::size_t idLength);
 
-// The ISO names of the files in the order ECMA-119 9.3 wants in a directory ("NAME.EXT;1").
+// Indexes of files in the order ECMA-119 9.3 wants their records in a directory (by name,
+// then extension, each compared padded with blanks).
 std::vector<std::size_t> isoDirectoryOrder(const std::vector<PlacedFile>& files);
 
 // The BUP's IFO ("VTS_01_0.BUP" -> "VTS_01_0.IFO"), or empty when name is no BUP.
