@@ -1,5 +1,6 @@
 // tavrel-cli build --image: a whole build whose disc goes into an ISO image, played from the
-// image by libdvdnav and labelled as asked, with the temporary disc removed afterwards.
+// image by libdvdnav and opened by mpv, labelled as asked, with the temporary disc removed
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,6 +47,17 @@ TEST(E2eImage, BuildWritesAPlayableImageAndRemovesTheTemporaryDisc) {
     navigator.playUntil(NavEvent::NavPack);
     EXPECT_EQ(navigator.location().domain, NavDomain::Title);
     EXPECT_EQ(navigator.location().title, 2);
+
+    // mpv opens the image as a DVD and finds its picture and sound (one frame: the album menu
+    // is a still that waits for ever).
+    const tavrel::testing::ProcessResult mpv =
+        tavrel::testing::runProcess({"timeout", "60", "mpv", "--no-config", "--vo=null",
+                                     "--ao=null", "--frames=1", "dvd://", "--dvd-device=" + image});
+    EXPECT_EQ(mpv.exitStatus, 0) << mpv.output << mpv.errors;
+    EXPECT_NE(mpv.output.find("Video --vid=1 (mpeg2video 720x480"), std::string::npos)
+        << mpv.output;
+    EXPECT_NE(mpv.output.find("Audio --aid=1 (pcm_dvd 2ch 48000Hz)"), std::string::npos)
+        << mpv.output;
 
     const tavrel::testing::ProcessResult d =
         tavrel::testing::runProcess({"isoinfo", "-d", "-i", image});
