@@ -158,16 +158,27 @@ public:
             lb::burn_write_opts_set_write_type(options, lb::BURN_WRITE_TAO, lb::BURN_BLOCK_MODE1);
             lb::burn_write_opts_set_underrun_proof(options, m_underrunProof ? 1 : 0);
             lb::burn_write_opts_set_multi(options, 0);  // closes the disc
-            m_cancelled = false;
-            lb::burn_disc_write(options, disc);
+            // Track-at-once where the disc takes it; a fast-blanked DVD-RW takes only
+            // disc-at-once, which libburn then chooses.
+            char reasons[BURN_REASONS_LEN] = {};
+            const bool writable = lb::burn_write_opts_auto_write_type(options, disc, reasons, 1) !=
+                                      lb::BURN_WRITE_NONE ||
+                                  lb::burn_write_opts_auto_write_type(options, disc, reasons, 0) !=
+                                      lb::BURN_WRITE_NONE;
+            if (writable) {
+                m_cancelled = false;
+                lb::burn_disc_write(options, disc);
+                waitUntilIdle(m_drive, [&](const lb::burn_progress& p) {
+                    // A cancel while the writer thread is still starting goes unheard: repeat it.
+                    if (m_cancelled) lb::burn_drive_cancel(m_drive);
+                    const std::uint64_t done = p.sector > 0 ? std::uint64_t(p.sector) * 2048 : 0;
+                    progress(std::min(done, image.size()), image.size());
+                });
+            }
             lb::burn_write_opts_free(options);
-            waitUntilIdle(m_drive, [&](const lb::burn_progress& p) {
-                // A cancel while the writer thread is still starting goes unheard: repeat it.
-                if (m_cancelled) lb::burn_drive_cancel(m_drive);
-                const std::uint64_t done = p.sector > 0 ? std::uint64_t(p.sector) * 2048 : 0;
-                progress(std::min(done, image.size()), image.size());
-            });
-            if (m_cancelled)
+            if (!writable)
+                result = DriveError{1, 0, std::string("the disc cannot be written: ") + reasons};
+            else if (m_cancelled)
                 result = DriveError{kCancelledCode, 0, "cancelled"};
             else if (!lb::burn_drive_wrote_well(m_drive) || image.position() != image.size())
                 result =
