@@ -339,6 +339,16 @@ TEST_F(BurnRoutine, ImageFileJobAsksBeforeReplacing) {
     ASSERT_EQ(m_host.questions.size(), 1u);
     EXPECT_EQ(m_host.questions[0].text, job.imagePath + " already exists, replace it?");
     EXPECT_EQ(testing::readFile(job.imagePath), "mine");
+
+    // Not even when told to replace: the image path is one of its own source files.
+    ScriptedHost yes;
+    job.imagePath = m_video + "VTS_01_1.VOB";
+    const std::string vob = testing::readFile(job.imagePath);
+    EXPECT_EQ(StartBurnJob(job, nullptr, yes), -1);
+    ASSERT_EQ(yes.messages.size(), 1u);
+    EXPECT_EQ(yes.messages[0].text, job.imagePath + " is one of the files the image is made of.");
+    EXPECT_TRUE(yes.questions.empty());
+    EXPECT_TRUE(testing::readFile(job.imagePath) == vob);
 }
 
 }  // namespace
