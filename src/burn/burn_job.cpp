@@ -21,18 +21,11 @@ int writeImage(const BurnRequest& request, const std::string& imagePath, base::H
     }
     struct stat existing {};
     const bool exists = ::lstat(imagePath.c_str(), &existing) == 0;
-    if (exists) {
-        // Replacing it would change the folder the image is made from.
-        for (const ImageInput& file : list.files) {
-            struct stat source {};
-            if (::fstat(file.fd, &source) == 0 && source.st_dev == existing.st_dev &&
-                source.st_ino == existing.st_ino) {
-                host.showMessage(base::formatText("%s is one of the files the image is made of.",
-                                                  imagePath.c_str()),
-                                 "Error", base::MessageIcon::Error);
-                return kBurnNotDone;
-            }
-        }
+    if (exists && listsFile(list, imagePath)) {
+        host.showMessage(
+            base::formatText("%s is one of the files the image is made of.", imagePath.c_str()),
+            "Error", base::MessageIcon::Error);
+        return kBurnNotDone;
     }
     if (exists &&
         host.ask(base::formatText("%s already exists, replace it?", imagePath.c_str()), "Warning",

@@ -23,6 +23,14 @@ public:
             m_host.showMessage(list.message);
             return m_status;
         }
+        // A pseudo-drive is a file: never one that the disc is made of.
+        const std::string kPseudoDrive = "stdio:";
+        if (m_request.recorder.rfind(kPseudoDrive, 0) == 0 &&
+            listsFile(list, m_request.recorder.substr(kPseudoDrive.size()))) {
+            m_host.showMessage(m_request.recorder.substr(kPseudoDrive.size()) +
+                               " is one of the files the image is made of.");
+            return m_status;
+        }
         ImageStream image(list.files,
                           {MakeVolumeLabel(folder, m_request.label), m_request.created});
         DriveError error;

@@ -135,6 +135,18 @@ BurnFileList BuildFileList(const std::string& folder) {
     return list;
 }
 
+bool listsFile(const BurnFileList& list, const std::string& path) {
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) return false;
+    for (const ImageInput& file : list.files) {
+        struct stat source {};
+        if (::fstat(file.fd, &source) == 0 && source.st_dev == target.st_dev &&
+            source.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
 BurnFileList listDiscFolder(const std::string& folder, std::string* listedFolder) {
     std::string listed = folder;
     BurnFileList list = BuildFileList(listed);

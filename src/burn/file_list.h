@@ -39,6 +39,10 @@ private:
 // _9.VOB while they exist (at least _1), _0.BUP; titlesets end at the first missing IFO or BUP.
 BurnFileList BuildFileList(const std::string& folder);
 
+// True when path names one of the listed files (the same file under any name): writing there
+// would change the folder being written.
+bool listsFile(const BurnFileList& list, const std::string& path);
+
 // BuildFileList on folder and, when a file is missing there, on folder + "VIDEO_TS/" (so the
 // parent of a VIDEO_TS folder may be given). The folder listed is returned in listedFolder.
 BurnFileList listDiscFolder(const std::string& folder, std::string* listedFolder = nullptr);

@@ -247,6 +247,17 @@ TEST_F(BurnRoutine, FailuresSayWhatFailedWithCodeStatusAndText) {
     }
 }
 
+TEST_F(BurnRoutine, APseudoDriveIsNeverASourceFile) {
+    const std::string vob = m_video + "VTS_01_1.VOB";
+    m_request.recorder = "stdio:" + vob;
+    const std::string before = testing::readFile(vob);
+    EXPECT_EQ(burn(), kBurnNotDone);
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{vob + " is one of the files the image is made of."});
+    EXPECT_EQ(log(), std::vector<std::string>{});
+    EXPECT_TRUE(testing::readFile(vob) == before);
+}
+
 TEST_F(BurnRoutine, NoTrackAtOnceNoRecorderNoFolder) {
     m_kit.script.trackAtOnce = false;
     EXPECT_EQ(burn(), kBurnNotDone);
