@@ -99,8 +99,9 @@ TEST_F(CliBurn, RefusalsLeaveNoImageAndTheUsersFileAlone) {
 }
 
 TEST_F(CliBurn, CtrlCCancelsAndLeavesNoImage) {
-    // Three sparse parts of 1 GB: far more than is written before the interrupt comes.
-    for (int part = 1; part <= 3; ++part) {
+    // Four sparse parts of 1 GB (as much as fits a disc): far more than any machine writes in
+    // the half second before the interrupt comes, which is ten times the program's start-up.
+    for (int part = 1; part <= 4; ++part) {
         const std::string vob = m_video + "VTS_01_" + std::to_string(part) + ".VOB";
         tavrel::testing::writeFile(vob, "");
         fs::resize_file(vob, 0x3FFFF800);
