@@ -10,6 +10,7 @@
 
 #include "author/byte_writer.h"
 #include "author/ifo_tables.h"
+#include "base/disc_layout.h"
 #include "base/file.h"
 #include "base/log.h"
 
@@ -180,11 +181,14 @@ std::vector<std::uint8_t> buildManagerIfo(const std::vector<TitlesetSummary>& ti
     sector += sectorsFor(vobuAddresses.size());
     const int ifoSectors = sector;
 
-    const ByteWriter search = titleSearchTable(titlesets, 2 * ifoSectors + menuVobSectors);
+    // The backup follows VIDEO_TS.VOB, after blank sectors where that is too short to keep it
+    // out of the IFO's error-correction block (as the disc image places it).
+    const int setSectors = 2 * ifoSectors + menuVobSectors + base::backupGapSectors(menuVobSectors);
+    const ByteWriter search = titleSearchTable(titlesets, setSectors);
 
     ByteWriter mat(kSectorSize);
     mat.putBytes(0x00, "DVDVIDEO-VMG", 12);
-    mat.put32(0x0C, 2 * ifoSectors + menuVobSectors - 1);
+    mat.put32(0x0C, setSectors - 1);
     mat.put32(0x1C, ifoSectors - 1);
     mat.put16(0x20, 0x0011);
     mat.put16(0x26, 1);

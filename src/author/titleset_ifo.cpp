@@ -4,6 +4,7 @@
 
 #include "author/byte_writer.h"
 #include "author/ifo_tables.h"
+#include "base/disc_layout.h"
 #include "base/log.h"
 
 namespace tavrel::author {
@@ -115,7 +116,11 @@ std::vector<std::uint8_t> buildTitlesetInformation(const MenuGroup& menus, const
 
     ByteWriter file(kSectorSize);
     file.putBytes(0, "DVDVIDEO-VTS", 12);
-    file.put32(0x0C, ifoSectors + menuSectors + titleSectors + ifoSectors - 1);
+    // The backup follows the VOBs, after blank sectors where they are too short to keep it out
+    // of the IFO's error-correction block (as the disc image places it).
+    const int backupStart = ifoSectors + menuSectors + titleSectors +
+                            base::backupGapSectors(menuSectors + titleSectors);
+    file.put32(0x0C, backupStart + ifoSectors - 1);
     file.put32(0x1C, ifoSectors - 1);
     file.put16(0x20, 0x0011);
     file.put32(0x80, 0x7FF);

@@ -11,6 +11,8 @@ enum class Answer { Ok, Cancel, Yes, No };
 
 // The caption of a message box when none is given: the application's title.
 inline constexpr const char* kApplicationTitle = "Tavrel";
+// Asked (Yes/No) when the progress window's Cancel was pressed, before anything is stopped.
+inline constexpr const char* kCancelQuestion = "Cancel current processing?";
 
 class Host {
 public:

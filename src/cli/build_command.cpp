@@ -48,6 +48,10 @@ constexpr const char* kBuildHelp =
     "Options (defaults come from the program's option.ini, shown below; a value may also follow\n"
     "an \"=\", as in --output=DIR):\n"
     "  --output DIR         where VIDEO_TS is written\n"
+    "  --image FILE.iso     write the disc as an ISO image instead (VIDEO_TS is built in the\n"
+    "                       temporary folder, and removed there when option.ini says\n"
+    "                       \"Delete temporary files\")\n"
+    "  --label L            the image's volume label (default \"Audio DVD\")\n"
     "  --temp DIR           folder for the intermediate files\n"
     "  --tv ntsc|pal        television standard\n"
     "  --audio lpcm|ac3|mp2 audio format of the disc\n"
@@ -73,7 +77,7 @@ constexpr const char* kBuildHelp =
 struct BuildOptions {
     std::optional<std::string> project;
     std::vector<std::string> inputs;
-    std::optional<std::string> output, temp, background, font, cd;
+    std::optional<std::string> output, temp, background, font, cd, image, label;
     std::optional<project::TvMode> tv;
     std::optional<project::AudioFormat> audio;
     std::optional<int> fontSize;
@@ -143,6 +147,11 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
             if (!value(options.cd)) return usageError("--cd needs a device or a .cue image");
         } else if (arg == "--output") {
             if (!value(options.output)) return usageError("--output needs a folder");
+        } else if (arg == "--image") {
+            if (!value(options.image) || options.image->empty())
+                return usageError("--image needs a file");
+        } else if (arg == "--label") {
+            if (!value(options.label)) return usageError("--label needs a text");
         } else if (arg == "--temp") {
             if (!value(options.temp)) return usageError("--temp needs a folder");
         } else if (arg == "--background") {
@@ -363,6 +372,14 @@ int runBuildCommand(const Arguments& arguments) {
     pipeline::BuildDriver driver(host, access, engines);
     pipeline::BuildRequest request;
     request.mode = project::BuildMode::ListToFolder;
+    if (options.image) {
+        // The image takes the recorder's place: authored into the temporary folder, then written.
+        request.mode = project::BuildMode::ListToRecorder;
+        request.recorderAvailable = true;
+        request.burn.imagePath = *options.image;
+        request.burn.discLabel = options.label.value_or("");
+        request.deleteTemporaryFiles = settings.deleteTemporaryFiles;
+    }
     request.outputFolder = settings.outputFolder;
     request.temporaryFolder = settings.temporaryFolder;
     request.tvMode = settings.tvMode;

@@ -5,6 +5,7 @@ namespace tavrel::cli {
 const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"build", "turn audio files into a DVD-Video folder", runBuildCommand, true},
+        {"burn", "write a DVD-Video folder to a disc or an ISO image", runBurnCommand},
         {"info", "print the structure of a finished DVD-Video folder", runInfoCommand},
         {"show", "print a project file's audio list and used space", runShowCommand},
         {"mux", "multiplex a still video, audio and sub-picture packs into a VOB", runMuxCommand},

@@ -20,6 +20,7 @@ struct Command {
 const std::vector<Command>& commands();
 
 int runBuildCommand(const Arguments& arguments);
+int runBurnCommand(const Arguments& arguments);
 int runInfoCommand(const Arguments& arguments);
 int runShowCommand(const Arguments& arguments);
 int runMuxCommand(const Arguments& arguments);

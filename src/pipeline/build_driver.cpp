@@ -72,19 +72,28 @@ int BuildDriver::percentOfDisc(double seconds) const {
 }
 
 BuildOutcome BuildDriver::start(const BuildRequest& request) {
-    if (m_running || m_converting) return BuildOutcome::Refused;  // one build at a time
+    if (m_running || m_converting || m_burning) return BuildOutcome::Refused;  // one at a time
     m_request = request;
     m_oldDiscFiles.clear();
     if (request.mode == BuildMode::FolderToFolder) {
         m_host.showMessage("Can not copy dvd movie from hd to hd.");
         return BuildOutcome::Refused;
     }
-    if (request.mode == BuildMode::FolderToRecorder || request.mode == BuildMode::ListToRecorder) {
-        // Burning is not part of this build yet, so no recorder is ever found.
+    if ((request.mode == BuildMode::FolderToRecorder ||
+         request.mode == BuildMode::ListToRecorder) &&
+        !request.recorderAvailable) {
         m_host.showMessage("No DVD writer available!");
         return BuildOutcome::Refused;
     }
     m_startTick = m_clock();
+    if (request.mode == BuildMode::FolderToRecorder) {
+        m_burning = true;
+        const int burned = burnSourceFolder(request.burn, m_host);
+        m_burning = false;
+        if (burned != 0) return BuildOutcome::Failed;
+        complete();
+        return BuildOutcome::Completed;
+    }
     m_running = true;
     BuildOutcome outcome = checkAndPrepare(request);
     if (outcome != BuildOutcome::Completed) {
@@ -280,16 +289,29 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
         return BuildOutcome::Failed;
     }
     m_running = false;
+    // The destination stays locked while step 5 burns what was just moved into it; the burn
+    // job asks its own cancel question, and no second build starts meanwhile.
+    m_burning = true;
+    const bool burnFailed = request.mode == BuildMode::ListToRecorder &&
+                            burnBuiltDisc(request.burn, request.temporaryFolder, m_host) != 0;
+    m_burning = false;
     removeFiles(cleanupFiles(m_disc, names));
     m_workspace.reset();
+    if (request.mode == BuildMode::ListToRecorder && request.deleteTemporaryFiles)
+        removeTemporaryDisc(request.temporaryFolder);
     m_host.enableMainWindow(true);
     m_host.showProgress(false);
+    if (burnFailed) return BuildOutcome::Failed;
+    complete();
+    return BuildOutcome::Completed;
+}
+
+void BuildDriver::complete() {
     m_host.playCompletionSound();
     const int64_t elapsed = (m_clock() - m_startTick) / 1000;
     m_host.showMessage(
         formatText("Mission accomplished! Total Time:%s", formatElapsed(elapsed).c_str()), {},
         MessageIcon::Information);
-    return BuildOutcome::Completed;
 }
 
 void BuildDriver::fail(const std::string& text) {

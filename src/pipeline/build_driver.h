@@ -53,6 +53,8 @@ private:
     BuildOutcome convertSongs(const BuildRequest& request);
     BuildOutcome buildStructure(const BuildRequest& request);
     void fail(const std::string& text);
+    // The completion sound and "Mission accomplished!" with the time since Start.
+    void complete();
 
     void conversionProgress(int64_t position, int64_t total);
     void multiplexProgress(double discSeconds);
@@ -74,6 +76,7 @@ private:
     std::vector<std::string> m_oldDiscFiles;  // to delete when the new disc moves in
     bool m_running = false;
     bool m_converting = false;
+    bool m_burning = false;
     int64_t m_startTick = 0;
     double m_grandTotal = 0.0;
     double m_runningTotal = 0.0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/disc_format.h"
+#include "pipeline/burn_step.h"
 #include "project/build_settings.h"
 
 namespace tavrel::pipeline {
@@ -41,6 +42,7 @@ struct BuildRequest {
     AudioFormat audioFormat = AudioFormat::Lpcm;
     bool deleteTemporaryFiles = false;  // build mode 2 only
     bool recorderAvailable = false;
+    BurnTarget burn;  // build modes 0 and 2
 };
 
 }  // namespace tavrel::pipeline

@@ -124,7 +124,8 @@ TEST(ManagerIfo, LaysOutTablesByHand) {
         uint32_t value;
     };
     const Field fields[] = {
-        {0x0C, 4, 5},  // 2 x 3 IFO sectors - 1
+        // 3 IFO sectors, no VIDEO_TS.VOB, so 16 blank sectors, 3 BUP sectors: 22 - 1.
+        {0x0C, 4, 21},
         {0x1C, 4, 2},  // IFO sectors - 1
         {0x20, 2, 0x0011},
         {0x26, 2, 1},
@@ -144,12 +145,12 @@ TEST(ManagerIfo, LaysOutTablesByHand) {
         {0x4EE, 2, 0},
         {0x4F2, 2, 15},
         // TT_SRPT: 3 titles, end byte 8 + 36 - 1; title 2: 2 chapters, titleset 1, title 2,
-        // titleset start = 2 x 3 IFO sectors.
+        // titleset start = IFO, 16 blank sectors, BUP.
         {2048, 2, 3},
         {2052, 4, 43},
         {2048 + 8 + 12, 4, 0x3C010002},
         {2048 + 8 + 12 + 6, 2, 0x0102},
-        {2048 + 8 + 12 + 8, 4, 6},
+        {2048 + 8 + 12 + 8, 4, 22},
         // VMG_VTS_ATRT: 1 titleset, end byte 787, offset 12, entry end byte 775.
         {4096, 2, 1},
         {4100, 4, 787},
@@ -210,12 +211,13 @@ TEST(ManagerIfo, LibdvdreadReadsTheManagerTables) {
     const title_info_t* t = vmg->tt_srpt->title;
     EXPECT_EQ(t[0].nr_of_ptts, 7);
     EXPECT_EQ(t[0].title_set_nr, 1);
-    EXPECT_EQ(t[0].title_set_sector, 6u);
+    // Two IFOs of 3 sectors with 16 blank sectors between them (no VIDEO_TS.VOB).
+    EXPECT_EQ(t[0].title_set_sector, 22u);
     EXPECT_EQ(t[1].title_set_nr, 2);
     EXPECT_EQ(t[1].vts_ttn, 1);
     EXPECT_EQ(t[2].vts_ttn, 2);
     EXPECT_EQ(t[2].nr_of_ptts, 3);
-    EXPECT_EQ(t[2].title_set_sector, 306u);
+    EXPECT_EQ(t[2].title_set_sector, 322u);
     ASSERT_NE(vmg->vts_atrt, nullptr);
     EXPECT_EQ(vmg->vts_atrt->nr_of_vtss, 2);
     EXPECT_EQ(vmg->vmgi_mat->vmg_nr_of_title_sets, 2);

@@ -1,0 +1,51 @@
+#pragma once
+// Field writers for the image's tables: UDF is little-endian (ECMA-167 1/7.1), ISO 9660 records
+// many numbers in both byte orders (ECMA-119 7.2, 7.3). The caller keeps every write inside its
+// buffer. Nothing here throws.
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace tavrel::burn {
+
+inline constexpr int kSectorBytes = 2048;
+
+inline void putLe16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void putLe32(std::uint8_t* p, std::uint32_t v) {
+    putLe16(p, v);
+    putLe16(p + 2, v >> 16);
+}
+inline void putLe64(std::uint8_t* p, std::uint64_t v) {
+    putLe32(p, static_cast<std::uint32_t>(v));
+    putLe32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+inline void putBe16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 8);
+    p[1] = static_cast<std::uint8_t>(v);
+}
+inline void putBe32(std::uint8_t* p, std::uint32_t v) {
+    putBe16(p, v >> 16);
+    putBe16(p + 2, v);
+}
+// ECMA-119 7.2.3 and 7.3.3: little-endian, then big-endian.
+inline void putBoth16(std::uint8_t* p, std::uint32_t v) {
+    putLe16(p, v);
+    putBe16(p + 2, v);
+}
+inline void putBoth32(std::uint8_t* p, std::uint32_t v) {
+    putLe32(p, v);
+    putBe32(p + 4, v);
+}
+inline void putText(std::uint8_t* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+}
+// Text padded with blanks to width, as ECMA-119's a- and d-character fields are.
+inline void putPadded(std::uint8_t* p, std::string_view text, std::size_t width) {
+    std::memset(p, ' ', width);
+    std::memcpy(p, text.data(), text.size() < width ? text.size() : width);
+}
+
+}  // namespace tavrel::burn

@@ -1,0 +1,153 @@
+// tavrel-cli burn: a finished DVD-Video folder onto a disc in a DVD writer, or into an ISO image
+// (UDF 1.02 with an ISO 9660 bridge) that any burning program or virtual drive takes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "base/text.h"
+#include "burn/burn_job.h"
+#include "burn/libburn_kit.h"
+#include "burn/recorder_list.h"
+#include "cli/commands.h"
+#include "cli/terminal_host.h"
+
+namespace tavrel::cli {
+
+namespace {
+
+constexpr const char* kBurnHelp =
+    "usage: tavrel-cli burn FOLDER (--device DEV | --image FILE.iso) [OPTIONS]\n"
+    "\n"
+    "Writes a DVD-Video folder (VIDEO_TS, or the folder holding it) to a blank or rewritable DVD,\n"
+    "or into an ISO image file.\n"
+    "\n"
+    "Destination (one of):\n"
+    "  --device DEV   the DVD writer, e.g. /dev/sr0 (\"stdio:FILE\" writes into FILE what the\n"
+    "                 drive would get)\n"
+    "  --image FILE   an .iso image instead of a disc\n"
+    "\n"
+    "Options:\n"
+    "  --blank        blank a used rewritable disc first (what it holds is lost); without it\n"
+    "                 such a disc is refused\n"
+    "  --speed N      write at N times DVD speed (1x = 1385 kB/s); default: the fastest\n"
+    "  --label L      the disc's volume label; default: the folder's name\n"
+    "  --yes          replace an existing image file\n"
+    "  --help         this text\n"
+    "\n"
+    "SOURCE_DATE_EPOCH, when set, is the date the image records (seconds since 1970).\n"
+    "Ctrl-C cancels (a disc being written is left unfinished; no image file is left behind).\n"
+    "Exit status: 0 written, 1 failed or cancelled, 2 usage error.\n";
+
+constexpr int kDvdSpeedKilobytes = 1385;
+
+struct BurnOptions {
+    std::string folder;
+    std::optional<std::string> device, image, label;
+    int speed = 0;
+    bool blank = false;
+    bool yes = false;
+};
+
+int usageError(const std::string& text) {
+    std::fprintf(stderr, "tavrel-cli burn: %s\nTry 'tavrel-cli burn --help'.\n", text.c_str());
+    return 2;
+}
+
+std::optional<int> parse(const Arguments& arguments, BurnOptions& options) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        auto value = [&](std::optional<std::string>& into) -> bool {
+            if (i + 1 >= arguments.size()) return false;
+            into = arguments[++i];
+            return true;
+        };
+        std::optional<std::string> text;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kBurnHelp, stdout);
+            return 0;
+        } else if (arg == "--device") {
+            if (!value(options.device) || options.device->empty())
+                return usageError("--device needs a drive");
+        } else if (arg == "--image") {
+            if (!value(options.image) || options.image->empty())
+                return usageError("--image needs a file");
+        } else if (arg == "--label") {
+            if (!value(options.label)) return usageError("--label needs a text");
+        } else if (arg == "--speed") {
+            if (!value(text)) return usageError("--speed needs a number");
+            options.speed = base::parseLeadingInt(*text);
+            if (options.speed < 1 || options.speed > 48 || std::to_string(options.speed) != *text)
+                return usageError("--speed takes a whole number from 1 to 48");
+        } else if (arg == "--blank") {
+            options.blank = true;
+        } else if (arg == "--yes" || arg == "-y") {
+            options.yes = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option '" + arg + "'");
+        } else if (!options.folder.empty()) {
+            return usageError("give one folder");
+        } else {
+            options.folder = arg;
+        }
+    }
+    if (options.folder.empty()) return usageError("no folder: give the DVD-Video folder to burn");
+    if (options.device.has_value() == options.image.has_value())
+        return usageError("give either --device or --image");
+    return std::nullopt;
+}
+
+// A real drive must be one of the DVD writers the scan finds; a stdio: pseudo-drive is a file.
+bool isDvdWriter(burn::DriveKit& kit, const std::string& device, base::Host& host) {
+    if (device.rfind("stdio:", 0) == 0) return true;
+    const burn::RecorderList list = burn::RefreshRecorders(kit, 0);
+    for (const burn::DriveInfo& drive : list.recorders)
+        if (drive.address == device) return true;
+    std::string found;
+    for (const burn::DriveInfo& drive : list.recorders)
+        found += "\n  " + drive.address + "  " + burn::recorderText(drive);
+    host.showMessage(list.recorders.empty()
+                         ? std::string("No DVD writer available!")
+                         : device + " is no DVD writer. DVD writers found:" + found,
+                     "Error", base::MessageIcon::Error);
+    return false;
+}
+
+}  // namespace
+
+int runBurnCommand(const Arguments& arguments) {
+    BurnOptions options;
+    if (std::optional<int> status = parse(arguments, options)) return *status;
+
+    TerminalHost host(options.yes, ::isatty(STDERR_FILENO) == 1);
+    burn::BurnJob job;
+    job.request.folder = options.folder;
+    job.request.label = options.label;
+    job.request.writeSpeed = options.speed * kDvdSpeedKilobytes;
+    // SOURCE_DATE_EPOCH, the reproducible-builds convention, makes images of one folder equal.
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    job.request.created = epoch && *epoch ? std::strtoll(epoch, nullptr, 10) : std::time(nullptr);
+    if (!options.blank)
+        job.request.refuseBlanking =
+            "The disc in the writer holds data. Add --blank to blank it first (what it holds is "
+            "lost).";
+    job.request.canWaitForDisc = false;
+    std::unique_ptr<burn::DriveKit> kit;
+    if (options.image) {
+        job.imagePath = *options.image;
+    } else {
+        kit = burn::makeLibburnKit();
+        if (!isDvdWriter(*kit, *options.device, host)) return 1;
+        job.request.recorder = *options.device;
+    }
+    host.catchInterrupts();
+    const int result = burn::StartBurnJob(job, kit.get(), host);
+    if (result != 0 && host.progressCancelled())
+        host.showMessage("Cancelled.", {}, base::MessageIcon::None);
+    return result == 0 ? 0 : 1;
+}
+
+}  // namespace tavrel::cli

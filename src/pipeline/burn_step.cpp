@@ -1,0 +1,44 @@
+#include "pipeline/burn_step.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "base/folders.h"
+#include "burn/burn_job.h"
+#include "pipeline/disc_files.h"
+
+namespace tavrel::pipeline {
+namespace {
+
+int runJob(const BurnTarget& target, bool afterBuild, const std::string& folder, base::Host& host) {
+    burn::BurnJob job;
+    job.afterBuild = afterBuild;
+    job.imagePath = target.imagePath;
+    job.request.folder = folder;
+    job.request.recorder = target.recorder;
+    if (afterBuild) job.request.label = target.discLabel;
+    job.request.created = std::time(nullptr);
+    return burn::StartBurnJob(job, target.kit, host);
+}
+
+}  // namespace
+
+int burnSourceFolder(const BurnTarget& target, base::Host& host) {
+    return runJob(target, false, target.sourceFolder, host);
+}
+
+int burnBuiltDisc(const BurnTarget& target, const std::string& temporaryFolder, base::Host& host) {
+    return runJob(target, true, base::withTrailingSlash(temporaryFolder) + "VIDEO_TS/", host);
+}
+
+void removeTemporaryDisc(const std::string& temporaryFolder) {
+    for (const std::string& file : findOldDiscFiles(temporaryFolder)) std::remove(file.c_str());
+    const std::string folder = base::withTrailingSlash(temporaryFolder);
+    // rmdir removes only empty folders: anything else in them stays.
+    ::rmdir((folder + "VIDEO_TS").c_str());
+    ::rmdir((folder + "AUDIO_TS").c_str());
+}
+
+}  // namespace tavrel::pipeline

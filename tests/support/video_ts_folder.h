@@ -1,0 +1,13 @@
+#pragma once
+// The smallest folder the burn file list takes: VIDEO_TS.IFO/.BUP, VTS_01_0.IFO/.BUP (three
+// sectors each) and one title VOB whose sectors carry their number in their first byte. The
+// files only look the part (no valid tables); for tests of what is copied, not of what plays.
+#include <cstddef>
+#include <string>
+
+namespace tavrel::testing {
+
+// Creates videoTs (ending with "/") and its parents.
+void writeSmallVideoTs(const std::string& videoTs, std::size_t vobBytes);
+
+}  // namespace tavrel::testing
