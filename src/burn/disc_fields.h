@@ -6,38 +6,29 @@
 #include <cstring>
 #include <string_view>
 
+#include "mpeg/byte_order.h"
+
 namespace tavrel::burn {
 
 inline constexpr int kSectorBytes = 2048;
 
-inline void putLe16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void putLe32(std::uint8_t* p, std::uint32_t v) {
-    putLe16(p, v);
-    putLe16(p + 2, v >> 16);
-}
-inline void putLe64(std::uint8_t* p, std::uint64_t v) {
-    putLe32(p, static_cast<std::uint32_t>(v));
-    putLe32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-inline void putBe16(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
-inline void putBe32(std::uint8_t* p, std::uint32_t v) {
-    putBe16(p, v >> 16);
-    putBe16(p + 2, v);
+using mpeg::writeBe16;
+using mpeg::writeBe32;
+using mpeg::writeLe16;
+using mpeg::writeLe32;
+
+inline void writeLe64(std::uint8_t* p, std::uint64_t v) {
+    writeLe32(p, static_cast<std::uint32_t>(v));
+    writeLe32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }
 // ECMA-119 7.2.3 and 7.3.3: little-endian, then big-endian.
 inline void putBoth16(std::uint8_t* p, std::uint32_t v) {
-    putLe16(p, v);
-    putBe16(p + 2, v);
+    writeLe16(p, v);
+    writeBe16(p + 2, v);
 }
 inline void putBoth32(std::uint8_t* p, std::uint32_t v) {
-    putLe32(p, v);
-    putBe32(p + 4, v);
+    writeLe32(p, v);
+    writeBe32(p + 4, v);
 }
 inline void putText(std::uint8_t* p, std::string_view text) {
     std::memcpy(p, text.data(), text.size());

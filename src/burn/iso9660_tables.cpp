@@ -48,8 +48,8 @@ const std::string_view kSelf("\0", 1), kParent("\1", 1);
 
 // ECMA-119 9.4: root, then its children in name order, each naming its parent's number.
 void putPathTable(std::uint8_t* p, bool bigEndian) {
-    auto put32 = bigEndian ? putBe32 : putLe32;
-    auto put16 = bigEndian ? putBe16 : putLe16;
+    auto put32 = bigEndian ? writeBe32 : writeLe32;
+    auto put16 = bigEndian ? writeBe16 : writeLe16;
     p[0] = 1;
     put32(p + 2, L::kIsoRoot);
     put16(p + 6, 1);
@@ -94,8 +94,8 @@ void writeIsoTables(const ImageLayout& layout, const VolumeIdentity& volume, std
     putBoth16(d + 124, 1);
     putBoth16(d + 128, kSectorBytes);
     putBoth32(d + 132, layout.isoPathTableBytes);
-    putLe32(d + 140, L::kIsoPathTableL);
-    putBe32(d + 148, L::kIsoPathTableM);
+    writeLe32(d + 140, L::kIsoPathTableL);
+    writeBe32(d + 148, L::kIsoPathTableM);
     putRecord(d + 156, L::kIsoRoot, kSectorBytes, t, kDirectoryFlag, kSelf);
     putPadded(d + 190, "", 128);
     putPadded(d + 318, "", 128);

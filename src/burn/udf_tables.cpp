@@ -35,12 +35,12 @@ constexpr std::uint32_t kFirstUniqueId = 16;  // 1..15 are reserved (UDF 3.2.1.1
 
 // ECMA-167 3/7.2: the checksum covers the tag itself, the CRC the descriptor after it.
 void finishTag(std::uint8_t* d, std::uint16_t id, std::uint32_t location, std::size_t bytes) {
-    putLe16(d, id);
-    putLe16(d + 2, kDescriptorVersion);
-    putLe16(d + 6, 1);  // tag serial number
-    putLe16(d + 8, udfCrc(d + 16, bytes - 16));
-    putLe16(d + 10, static_cast<std::uint32_t>(bytes - 16));
-    putLe32(d + 12, location);
+    writeLe16(d, id);
+    writeLe16(d + 2, kDescriptorVersion);
+    writeLe16(d + 6, 1);  // tag serial number
+    writeLe16(d + 8, udfCrc(d + 16, bytes - 16));
+    writeLe16(d + 10, static_cast<std::uint32_t>(bytes - 16));
+    writeLe32(d + 12, location);
     std::uint8_t sum = 0;
     for (int i = 0; i < 16; ++i)
         if (i != 4) sum = static_cast<std::uint8_t>(sum + d[i]);
@@ -56,11 +56,11 @@ void putCharspec(std::uint8_t* p) {
 // ECMA-167 1/7.4 regid; suffixes per UDF 2.1.5.
 void putDomainId(std::uint8_t* p) {
     putText(p + 1, "*OSTA UDF Compliant");
-    putLe16(p + 24, kUdfRevision);
+    writeLe16(p + 24, kUdfRevision);
 }
 void putUdfId(std::uint8_t* p, std::string_view id) {
     putText(p + 1, id);
-    putLe16(p + 24, kUdfRevision);
+    writeLe16(p + 24, kUdfRevision);
     p[26] = 4;  // OS class: UNIX
 }
 void putImplementationId(std::uint8_t* p) {
@@ -72,8 +72,8 @@ void putImplementationId(std::uint8_t* p) {
 void putTimestamp(std::uint8_t* p, std::time_t when) {
     std::tm t{};
     gmtime_r(&when, &t);
-    putLe16(p, 0x1000);
-    putLe16(p + 2, static_cast<std::uint32_t>(t.tm_year + 1900));
+    writeLe16(p, 0x1000);
+    writeLe16(p + 2, static_cast<std::uint32_t>(t.tm_year + 1900));
     p[4] = static_cast<std::uint8_t>(t.tm_mon + 1);
     p[5] = static_cast<std::uint8_t>(t.tm_mday);
     p[6] = static_cast<std::uint8_t>(t.tm_hour);
@@ -83,9 +83,9 @@ void putTimestamp(std::uint8_t* p, std::time_t when) {
 
 // long_ad (ECMA-167 4/14.14.2) of one block in partition 0.
 void putLongAd(std::uint8_t* p, std::uint32_t length, std::uint32_t block) {
-    putLe32(p, length);
-    putLe32(p + 4, block);
-    putLe16(p + 8, 0);
+    writeLe32(p, length);
+    writeLe32(p + 4, block);
+    writeLe16(p + 8, 0);
 }
 
 // Code points of UTF-8 text; a byte that starts no valid sequence, a control character or a
@@ -153,14 +153,14 @@ private:
     // ECMA-167 3/10.1, 10.4, 10.5, 10.6, 10.8, 10.9 in the order UDF 2.2 lists them.
     void writeSequence(std::uint32_t start) {
         std::uint8_t* d = sector(start);
-        putLe32(d + 16, 0);
+        writeLe32(d + 16, 0);
         putDString(d + 24, 32, m_volume.label);
-        putLe16(d + 56, 1);
-        putLe16(d + 58, 1);
-        putLe16(d + 60, 2);  // one volume (UDF 2.2.2.1)
-        putLe16(d + 62, 3);
-        putLe32(d + 64, 1);
-        putLe32(d + 68, 1);
+        writeLe16(d + 56, 1);
+        writeLe16(d + 58, 1);
+        writeLe16(d + 60, 2);  // one volume (UDF 2.2.2.1)
+        writeLe16(d + 62, 3);
+        writeLe32(d + 64, 1);
+        writeLe32(d + 68, 1);
         // UDF 2.2.2.5: the volume set identifier starts with 16 characters unique to the disc.
         char unique[17];
         std::snprintf(unique, sizeof unique, "%016llX",
@@ -173,7 +173,7 @@ private:
         finishTag(d, kPrimaryVolume, start, 512);
 
         d = sector(start + 1);
-        putLe32(d + 16, 1);
+        writeLe32(d + 16, 1);
         putUdfId(d + 20, "*UDF LV Info");
         putCharspec(d + 52);
         putDString(d + 116, 128, m_volume.label);
@@ -181,36 +181,36 @@ private:
         finishTag(d, kImplementationUse, start + 1, 512);
 
         d = sector(start + 2);
-        putLe32(d + 16, 2);
-        putLe16(d + 20, 1);  // allocated
-        putLe16(d + 22, 0);
+        writeLe32(d + 16, 2);
+        writeLe16(d + 20, 1);  // allocated
+        writeLe16(d + 22, 0);
         putText(d + 25, "+NSR02");
-        putLe32(d + 184, 1);  // read only
-        putLe32(d + 188, L::kPartitionStart);
-        putLe32(d + 192, m_layout.partitionBlocks);
+        writeLe32(d + 184, 1);  // read only
+        writeLe32(d + 188, L::kPartitionStart);
+        writeLe32(d + 192, m_layout.partitionBlocks);
         putImplementationId(d + 196);
         finishTag(d, kPartition, start + 2, 512);
 
         d = sector(start + 3);
-        putLe32(d + 16, 3);
+        writeLe32(d + 16, 3);
         putCharspec(d + 20);
         putDString(d + 84, 128, m_volume.label);
-        putLe32(d + 212, kSectorBytes);
+        writeLe32(d + 212, kSectorBytes);
         putDomainId(d + 216);
         putLongAd(d + 248, kSectorBytes, L::kFileSet);
-        putLe32(d + 264, 6);
-        putLe32(d + 268, 1);
+        writeLe32(d + 264, 6);
+        writeLe32(d + 268, 1);
         putImplementationId(d + 272);
-        putLe32(d + 432, 2 * kSectorBytes);
-        putLe32(d + 436, L::kIntegrity);
+        writeLe32(d + 432, 2 * kSectorBytes);
+        writeLe32(d + 436, L::kIntegrity);
         d[440] = 1;  // type 1 partition map (ECMA-167 3/10.7.2)
         d[441] = 6;
-        putLe16(d + 442, 1);
-        putLe16(d + 444, 0);
+        writeLe16(d + 442, 1);
+        writeLe16(d + 444, 0);
         finishTag(d, kLogicalVolume, start + 3, 446);
 
         d = sector(start + 4);
-        putLe32(d + 16, 4);
+        writeLe32(d + 16, 4);
         finishTag(d, kUnallocatedSpace, start + 4, 24);
 
         finishTag(sector(start + 5), kTerminating, start + 5, 512);
@@ -220,18 +220,18 @@ private:
     void writeIntegrity() {
         std::uint8_t* d = sector(L::kIntegrity);
         putTimestamp(d + 16, m_volume.created);
-        putLe32(d + 28, 1);
-        putLe64(d + 40, kFirstUniqueId + 2 + m_layout.files.size());
-        putLe32(d + 72, 1);
-        putLe32(d + 76, 46);
-        putLe32(d + 80, 0);
-        putLe32(d + 84, m_layout.partitionBlocks);
+        writeLe32(d + 28, 1);
+        writeLe64(d + 40, kFirstUniqueId + 2 + m_layout.files.size());
+        writeLe32(d + 72, 1);
+        writeLe32(d + 76, 46);
+        writeLe32(d + 80, 0);
+        writeLe32(d + 84, m_layout.partitionBlocks);
         putImplementationId(d + 88);
-        putLe32(d + 120, static_cast<std::uint32_t>(m_layout.files.size()));
-        putLe32(d + 124, 3);
-        putLe16(d + 128, kUdfRevision);
-        putLe16(d + 130, kUdfRevision);
-        putLe16(d + 132, kUdfRevision);
+        writeLe32(d + 120, static_cast<std::uint32_t>(m_layout.files.size()));
+        writeLe32(d + 124, 3);
+        writeLe16(d + 128, kUdfRevision);
+        writeLe16(d + 130, kUdfRevision);
+        writeLe16(d + 132, kUdfRevision);
         finishTag(d, kIntegrity, L::kIntegrity, 134);
         finishTag(sector(L::kIntegrity + 1), kTerminating, L::kIntegrity + 1, 512);
     }
@@ -240,10 +240,10 @@ private:
     void writeFileSet() {
         std::uint8_t* d = block(L::kFileSet);
         putTimestamp(d + 16, m_volume.created);
-        putLe16(d + 28, 3);
-        putLe16(d + 30, 3);
-        putLe32(d + 32, 1);
-        putLe32(d + 36, 1);
+        writeLe16(d + 28, 3);
+        writeLe16(d + 30, 3);
+        writeLe32(d + 32, 1);
+        writeLe32(d + 36, 1);
         putCharspec(d + 48);
         putDString(d + 112, 128, m_volume.label);
         putCharspec(d + 240);
@@ -258,27 +258,27 @@ private:
     void writeFileEntry(std::uint32_t at, bool directory, int links, std::uint64_t uniqueId,
                         std::uint64_t bytes, std::uint32_t firstBlock) {
         std::uint8_t* d = block(at);
-        putLe16(d + 18, 4);  // strategy 4
-        putLe16(d + 22, 1);
+        writeLe16(d + 18, 4);  // strategy 4
+        writeLe16(d + 22, 1);
         d[27] = directory ? 4 : 5;
-        putLe32(d + 36, 0xFFFFFFFF);  // uid and gid not given
-        putLe32(d + 40, 0xFFFFFFFF);
+        writeLe32(d + 36, 0xFFFFFFFF);  // uid and gid not given
+        writeLe32(d + 40, 0xFFFFFFFF);
         // Read (and for directories search) for owner, group and others.
-        putLe32(d + 44, directory ? 0x14A5 : 0x1084);
-        putLe16(d + 48, static_cast<std::uint32_t>(links));
-        putLe64(d + 56, bytes);
+        writeLe32(d + 44, directory ? 0x14A5 : 0x1084);
+        writeLe16(d + 48, static_cast<std::uint32_t>(links));
+        writeLe64(d + 56, bytes);
         const std::uint32_t blocks =
             static_cast<std::uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes);
-        putLe64(d + 64, blocks);
+        writeLe64(d + 64, blocks);
         for (int t = 0; t < 3; ++t) putTimestamp(d + 72 + 12 * t, m_volume.created);
-        putLe32(d + 108, 1);
+        writeLe32(d + 108, 1);
         putImplementationId(d + 128);
-        putLe64(d + 160, uniqueId);
+        writeLe64(d + 160, uniqueId);
         const std::uint32_t adBytes = bytes ? 8 : 0;
-        putLe32(d + 172, adBytes);
+        writeLe32(d + 172, adBytes);
         if (bytes) {
-            putLe32(d + 176, static_cast<std::uint32_t>(bytes));
-            putLe32(d + 180, firstBlock);
+            writeLe32(d + 176, static_cast<std::uint32_t>(bytes));
+            writeLe32(d + 180, firstBlock);
         }
         finishTag(d, kFileEntry, at, 176 + adBytes);
     }
@@ -288,7 +288,7 @@ private:
                               std::uint32_t firstBlock, std::string_view name,
                               std::uint8_t characteristics, std::uint32_t entry) {
         std::uint8_t* d = dir.data() + at;
-        putLe16(d + 16, 1);
+        writeLe16(d + 16, 1);
         d[18] = characteristics;
         d[19] = static_cast<std::uint8_t>(name.empty() ? 0 : name.size() + 1);
         putLongAd(d + 20, kSectorBytes, entry);
@@ -370,7 +370,7 @@ void putDString(std::uint8_t* field, std::size_t fieldBytes, std::string_view ut
     field[0] = wide ? 16 : 8;
     for (std::size_t i = 0; i < count; ++i) {
         if (wide)
-            putBe16(field + 1 + 2 * i, chars[i]);
+            writeBe16(field + 1 + 2 * i, chars[i]);
         else
             field[1 + i] = static_cast<std::uint8_t>(chars[i]);
     }
@@ -379,10 +379,10 @@ void putDString(std::uint8_t* field, std::size_t fieldBytes, std::string_view ut
 
 void writeUdfAnchor(std::uint32_t sector, std::uint8_t* out) {
     std::memset(out, 0, kSectorBytes);
-    putLe32(out + 16, L::kSequenceSectors * kSectorBytes);
-    putLe32(out + 20, L::kMainSequence);
-    putLe32(out + 24, L::kSequenceSectors * kSectorBytes);
-    putLe32(out + 28, L::kReserveSequence);
+    writeLe32(out + 16, L::kSequenceSectors * kSectorBytes);
+    writeLe32(out + 20, L::kMainSequence);
+    writeLe32(out + 24, L::kSequenceSectors * kSectorBytes);
+    writeLe32(out + 28, L::kReserveSequence);
     finishTag(out, kAnchorPointer, sector, 512);
 }
 
