@@ -17,8 +17,22 @@ constexpr std::int64_t kCurrentPosition = -1;
 }  // namespace
 
 File File::openForReading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    return File(fd, path, errno);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer before the check below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    File file(fd, path, errno);
+    if (!file) return file;
+    struct stat info {};
+    const bool examined = ::fstat(file.m_fd, &info) == 0;
+    if (examined && S_ISREG(info.st_mode)) {
+        ::fcntl(file.m_fd, F_SETFL, ::fcntl(file.m_fd, F_GETFL) & ~O_NONBLOCK);
+        return file;
+    }
+    if (examined)
+        file.m_error = path + ": not a regular file";
+    else
+        file.fail(errno);
+    ::close(std::exchange(file.m_fd, -1));
+    return file;
 }
 
 File File::openForWriting(const std::string& path) {

@@ -14,7 +14,8 @@ namespace tavrel::base {
 
 class File {
 public:
-    // An existing file, for reading.
+    // An existing regular file, for reading; a FIFO, a device or a folder is refused at once
+    // ("path: not a regular file") instead of blocking or reading without end.
     static File openForReading(const std::string& path);
     // An existing file, for writing in place (nothing is cut).
     static File openForWriting(const std::string& path);

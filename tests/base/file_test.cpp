@@ -1,6 +1,7 @@
 #include "base/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <functional>
@@ -77,12 +78,17 @@ TEST(File, FailuresNameThePathAndTheReason) {
          },
          "/dev/full: No space left on device"},
         {"a folder is no regular file",
-         [&] {
-             File dir = File::openForReading(folder.path());
-             EXPECT_FALSE(dir.regularFileSize());
-             return dir.error();
-         },
+         [&] { return File::openForReading(folder.path()).error(); },
          folder.path() + ": not a regular file"},
+        // Opening a FIFO for reading would wait for a writer; it is refused at once.
+        {"a FIFO is no regular file",
+         [&] {
+             EXPECT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+             return File::openForReading(folder.file("pipe")).error();
+         },
+         folder.file("pipe") + ": not a regular file"},
+        {"a device is no regular file", [] { return File::openForReading("/dev/zero").error(); },
+         "/dev/zero: not a regular file"},
         {"a whole file on a full disc",
          [] {
              std::string error;
