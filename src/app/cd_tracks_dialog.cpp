@@ -80,7 +80,7 @@ CdTracksDialog::CdTracksDialog(base::Host& host, project::AudioList& list, std::
     header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     m_tracks->headerItem()->setTextAlignment(TrackColumn, Qt::AlignCenter);
     m_tracks->headerItem()->setTextAlignment(PlayTimeColumn, Qt::AlignCenter);
-    m_tracks->setMinimumSize(280 + 60 + 100 + 24, 240);
+    m_tracks->setMinimumSize(280 + 60 + 100 + 24, 160);
     layout->addWidget(m_tracks, 1);
 
     m_note = new QLabel(this);
@@ -102,6 +102,8 @@ CdTracksDialog::CdTracksDialog(base::Host& host, project::AudioList& list, std::
     bottom->addWidget(m_add);
     bottom->addWidget(cancel);
     layout->addLayout(bottom);
+
+    resize(580, 440);
 
     connect(m_drives, &QComboBox::activated, this, &CdTracksDialog::loadDisc);
     connect(image, &QPushButton::clicked, this, [this] {
@@ -228,6 +230,12 @@ int CdTracksDialog::addChoice(const cd::DriveInfo& choice) {
     return index;
 }
 
-void CdTracksDialog::showNote(const QString& note) { m_note->setText(note); }
+void CdTracksDialog::showNote(const QString& note) {
+    m_note->setText(note);
+    // A longer note may need more lines than the window has room for.
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
+}
 
 }  // namespace tavrel::app
