@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -146,6 +147,7 @@ void CdTracksDialog::loadDisc() {
         return;
     }
     showNote({});
+    const QScopedValueRollback busy(m_busy, true);
     CdWaitWindow wait(this);
     wait.showNow();
     std::string error;
@@ -217,10 +219,16 @@ void CdTracksDialog::addToAudioList() {
         if (m_tracks->topLevelItem(row)->checkState(NameColumn) == Qt::Checked)
             ticked.push_back(row);
     setEnabled(false);
+    m_busy = true;
     const cd::RipOutcome outcome = cd::RipSelectedTracks(*m_cd, m_disc, ticked, m_folder, m_host);
     cd::addRippedTracks(m_list, m_disc, outcome);
+    m_busy = false;
     setEnabled(true);
     accept();
+}
+
+void CdTracksDialog::reject() {
+    if (!m_busy) QDialog::reject();
 }
 
 int CdTracksDialog::addChoice(const cd::DriveInfo& choice) {

@@ -59,6 +59,9 @@ public:
     // Rips the ticked tracks, adds them to the list and closes the dialog.
     void addToAudioList();
 
+    // Ignored while a disc loads or tracks are ripped: the work still needs the dialog.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -79,6 +82,7 @@ private:
     QLabel* m_note = nullptr;
     QPushButton* m_reload = nullptr;
     QPushButton* m_add = nullptr;
+    bool m_busy = false;
     bool m_loadStarted = false;
     bool m_loadedOnce = false;
 };

@@ -157,7 +157,14 @@ private slots:
 
         // A name still being typed when the button is pressed counts.
         f.rename(2, "Finale", false);
+        // Escape or the close box while ripping changes nothing.
+        bool shownThroughout = true;
+        f.host.onDispatch = [&](ScriptedHost&) {
+            f.dialog.reject();
+            shownThroughout = shownThroughout && f.dialog.isVisible();
+        };
         QTest::mouseClick(f.dialog.addButton(), Qt::LeftButton);
+        QVERIFY(shownThroughout);
         QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
         QVERIFY(!f.dialog.isVisible());
         QCOMPARE(wavFilesIn(rips()), QStringList({"AudioTrack 01.wav", "Finale.wav"}));

@@ -71,9 +71,16 @@ gone "Add audio files to audio list"
 
 # "Import CD tracks" sits at (555, 260), 229 x 36 on the page. The dialog loads the image after
 # it shows; Return presses "Add to audio list" once the tracks are there.
+# Like the Save button below, it is clicked again until the dialog shows.
 eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool windowfocus --sync "$main"
-xdotool mousemove $((X + 555 + 114)) $((Y + 72 + 260 + 18)) click 1
+for _ in $(seq 5); do
+    xdotool windowfocus --sync "$main"
+    xdotool mousemove $((X + 555 + 114)) $((Y + 72 + 260 + 18)) click 1
+    for _ in $(seq 20); do
+        xdotool search --onlyvisible --name "^Add CD tracks to audio list\$" >/dev/null 2>&1 && break 2
+        sleep 0.1
+    done
+done
 dialog=$(window "Add CD tracks to audio list")
 for _ in $(seq 50); do
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
@@ -90,7 +97,6 @@ for track in 01 02; do
 done
 
 # The Save button sits at (727, 60) on the page, which starts 72 pixels down.
-eval "$(xdotool getwindowgeometry --shell "$main")"
 # A loaded machine may still be adding the song when the click arrives: click again until the
 # dialog shows.
 for _ in $(seq 5); do
