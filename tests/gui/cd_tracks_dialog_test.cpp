@@ -203,6 +203,19 @@ private slots:
         QVERIFY(f.dialog.isEnabled());
     }
 
+    void nothingTickedAddsNothingAndCloses() {
+        const CdImage image = writeCdImage(m_folder->path(), "disc", {{150}, {150}});
+        Fixture f(rips(), {imageOf(image)}, sources());
+        QVERIFY(f.open());
+        f.dialog.setAllTicked(false);
+        QTest::mouseClick(f.dialog.addButton(), Qt::LeftButton);
+        QCOMPARE(f.dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!f.dialog.isVisible());
+        QVERIFY(f.list.empty());
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(rips())));
+        QVERIFY(f.host.messages.empty());
+    }
+
     void reloadOpensTheImageAnew() {
         const CdImage first = writeCdImage(m_folder->path(), "disc", {{150}, {150}});
         Fixture f(rips(), {imageOf(first)}, sources());
