@@ -65,6 +65,7 @@ void AudioListPage::makeActions() {
     };
     on(AddAudioFiles, [this] { addAudioFiles(); });
     on(AddAlbum, [this] { m_list.AddAlbum(); });
+    on(ImportCdTracks, [this] { importCdTracks(); });
     on(Rename, [this] { rename(); });
     on(DeleteSelected, [this] { m_list.DeleteSelected(); });
     on(MoveUp, [this] { m_list.MoveUp(); });
@@ -75,8 +76,6 @@ void AudioListPage::makeActions() {
     on(PlayOrStop, [this] { playOrStop(); });
     on(PlayNext, [this] { playNode(project::SelectNextForPlay(m_list)); });
     on(PlayPrevious, [this] { playNode(project::SelectPreviousForPlay(m_list)); });
-    // CD import arrives with the CD tracks dialog.
-    m_actions[ImportCdTracks]->setEnabled(false);
 
     m_menu = new QMenu(this);
     m_menu->setObjectName("ContextMenu");
@@ -158,6 +157,13 @@ void AudioListPage::addPaths(const QStringList& paths) {
 }
 
 void AudioListPage::addAudioFiles() { addPaths(m_dialogs.chooseAudioFiles(this)); }
+
+void AudioListPage::importCdTracks() {
+    // The WAV files go where the build keeps its intermediate files.
+    m_dialogs.importCdTracks(this, m_list, m_host, project::LoadBuildSettings().temporaryFolder);
+    window()->raise();
+    window()->activateWindow();
+}
 
 void AudioListPage::rename() {
     const project::Node* node = m_list.selectedNode();

@@ -65,6 +65,7 @@ private:
     void makeActions();
     void makeControls();
     void addAudioFiles();
+    void importCdTracks();
     void rename();
     void openProject();
     void saveProject();

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 
+#include "app/cd_tracks_dialog.h"
 #include "app/windows_media_notice.h"
 #include "media/audio_formats.h"
 #include "project/audio_import.h"
@@ -81,6 +82,12 @@ QString QtPageDialogs::chooseProjectToSave(QWidget* parent) {
 void QtPageDialogs::showWindowsMediaNotice(QWidget* parent) {
     WindowsMediaNotice notice(parent);
     notice.exec();
+}
+
+void QtPageDialogs::importCdTracks(QWidget* parent, project::AudioList& list, base::Host& host,
+                                   const std::string& folder) {
+    CdTracksDialog dialog(host, list, folder, discChoices(), cd::TitleSources::defaults(), parent);
+    dialog.exec();
 }
 
 }  // namespace tavrel::app

@@ -1,10 +1,14 @@
 #pragma once
-// The dialogs the audio list page opens to ask for files and to show the Windows-media notice,
-// behind one interface so the page's tests can answer them without windows. File names come
-// back as chosen; empty means Cancel.
+// The dialogs the audio list page opens to ask for files, to show the Windows-media notice and
+// to import CD tracks, behind one interface so the page's tests can answer them without windows.
+// File names come back as chosen; empty means Cancel.
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <string>
+
+#include "base/host.h"
+#include "project/audio_list.h"
 
 namespace tavrel::app {
 
@@ -15,6 +19,9 @@ public:
     virtual QString chooseProjectToOpen(QWidget* parent) = 0;
     virtual QString chooseProjectToSave(QWidget* parent) = 0;
     virtual void showWindowsMediaNotice(QWidget* parent) = 0;
+    // The CD tracks dialog, ripping into folder and adding to list.
+    virtual void importCdTracks(QWidget* parent, project::AudioList& list, base::Host& host,
+                                const std::string& folder) = 0;
 };
 
 // Qt's own file dialogs (not the desktop's, so every desktop shows the same ones) and the
@@ -25,6 +32,8 @@ public:
     QString chooseProjectToOpen(QWidget* parent) override;
     QString chooseProjectToSave(QWidget* parent) override;
     void showWindowsMediaNotice(QWidget* parent) override;
+    void importCdTracks(QWidget* parent, project::AudioList& list, base::Host& host,
+                        const std::string& folder) override;
 };
 
 // A filter in the dialog-resource form ("description|patterns|...||") as Qt's name filters

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "base/text.h"
+#include "cd/outside_text.h"
 
 namespace tavrel::cd {
 
@@ -54,6 +55,16 @@ void ResetDiscTexts(DiscRecord& disc) {
         track.title = defaultTrackTitle(disc, k);
         track.extendedData.clear();
     }
+}
+
+bool RenameTrack(DiscRecord& disc, int k, std::string_view text) {
+    if (k < 0 || k >= disc.trackCount()) return false;
+    const std::string clean = cleanOutsideText(text);
+    if (clean.find_first_not_of(" \t") == std::string::npos) return false;
+    std::string& title = disc.entries[static_cast<size_t>(k)].title;
+    if (clean == title) return false;
+    title = clean;
+    return true;
 }
 
 }  // namespace tavrel::cd

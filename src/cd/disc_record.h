@@ -4,6 +4,7 @@
 // area) and the disc texts, with the CDDB disc id. Plain values; nothing here throws.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavrel::cd {
@@ -61,5 +62,10 @@ std::string defaultTrackTitle(const DiscRecord& disc, int k);
 
 // The texts before any source was asked: "no artist", "AudioTrack %02d" / "DataTrack %02d"...
 void ResetDiscTexts(DiscRecord& disc);
+
+// Track k (0-based) renamed as the user typed it, cleaned and cut as names from outside are; a
+// text with nothing but blanks keeps the old title, since the song and its file need a name.
+// False when the title stayed.
+bool RenameTrack(DiscRecord& disc, int k, std::string_view text);
 
 }  // namespace tavrel::cd

@@ -63,5 +63,35 @@ TEST(DiscRecord, DefaultTextsNameDataTracks) {
     EXPECT_EQ(disc.submittedVia, "Tavrel(CDDB) 1.0");
 }
 
+TEST(DiscRecord, RenameTrackKeepsANameForBlankText) {
+    const struct {
+        std::string typed;
+        std::string title;  // afterwards
+        bool renamed;
+    } cases[] = {
+        {"Intro", "Intro", true},
+        {"AudioTrack 01", "AudioTrack 01", false},  // unchanged
+        {"", "AudioTrack 01", false},
+        {" \t ", "AudioTrack 01", false},
+        {"\x01\x1f", "AudioTrack 01", false},  // nothing left once cleaned
+        {"Tab\there\n", "Tabhere", true},
+        {"AC/DC", "AC/DC", true},  // the file name, not the title, loses the "/"
+        {std::string(300, 'x'), std::string(255, 'x'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DiscRecord disc = discWithStarts({0, 300, 600});
+        ResetDiscTexts(disc);
+        EXPECT_EQ(RenameTrack(disc, 0, c.typed), c.renamed);
+        EXPECT_EQ(disc.entries[0].title, c.title);
+        EXPECT_EQ(disc.entries[1].title, "AudioTrack 02");
+    }
+    DiscRecord disc = discWithStarts({0, 300});
+    ResetDiscTexts(disc);
+    EXPECT_FALSE(RenameTrack(disc, 1, "the lead-out"));
+    EXPECT_FALSE(RenameTrack(disc, -1, "x"));
+    EXPECT_EQ(disc.leadOut().title, "");
+}
+
 }  // namespace
 }  // namespace tavrel::cd

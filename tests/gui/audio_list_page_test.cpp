@@ -143,6 +143,22 @@ private slots:
                                      "Save project"}));
     }
 
+    void importCdTracksOpensTheDialogWithTheTemporaryFolder() {
+        {
+            tavrel::base::IniFile options(m_config.filePath("option.ini").toStdString());
+            options.writeString("Destinate", "Temporary folder", "/tmp/rips/");
+            QVERIFY(options.save());
+        }
+        Fixture f;
+        QVERIFY(f.page.action(AudioListPage::ImportCdTracks)->isEnabled());
+        QVERIFY(f.page.button(AudioListPage::ImportCdTracks)->isEnabled());
+        QTest::mouseClick(f.page.button(AudioListPage::ImportCdTracks), Qt::LeftButton);
+        for (QAction* item : f.page.contextMenu()->actions())
+            if (item->text() == "Add CD tracks") item->trigger();
+        QCOMPARE(f.dialogs.cdFolders, std::vector<std::string>(2, "/tmp/rips/"));
+        QFile::remove(m_config.filePath("option.ini"));
+    }
+
     void keysTypedIntoTheRenameEditorStayThere() {
         Fixture f;
         fill(f.list);

@@ -50,11 +50,16 @@ public:
     QString chooseProjectToOpen(QWidget*) override { return openName; }
     QString chooseProjectToSave(QWidget*) override { return saveName; }
     void showWindowsMediaNotice(QWidget*) override { ++notices; }
+    void importCdTracks(QWidget*, tavrel::project::AudioList&, tavrel::base::Host&,
+                        const std::string& folder) override {
+        cdFolders.push_back(folder);
+    }
 
     std::deque<QStringList> files;  // one answer per "Add audio files" dialog
     QString openName, saveName;
     int audioChoices = 0;
     int notices = 0;
+    std::vector<std::string> cdFolders;  // one per CD tracks dialog
 };
 
 // A sine tone made by ffmpeg; false when ffmpeg fails.

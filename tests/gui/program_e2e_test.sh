@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real tavrel under Xvfb, driven with xdotool: open a project given on the command line,
-# add a song with key A through the file dialog, save with the Save button, take a screenshot,
-# quit, then read the saved project and option.ini. Run inside xvfb-run; TAVREL_E2E_SCREENSHOT
+# add a song with key A through the file dialog, add the two tracks of a CUE/BIN image through
+# the CD tracks dialog, save with the Save button, take a screenshot, quit, then read the saved
+# project, the ripped WAV files and option.ini. Run inside xvfb-run; TAVREL_E2E_SCREENSHOT
 # names a file to keep the screenshot in.
 # usage: program_e2e_test.sh PATH_TO_TAVREL
 set -euo pipefail
@@ -17,6 +18,11 @@ export HOME="$work/home"
 printf '[Tip]\nStartUp=1\n' > "$work/config/tavrel.ini"
 ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 "$work/music/first.wav"
 ffmpeg -v error -f lavfi -i sine=frequency=660:duration=2 "$work/music/added.wav"
+# A CD image of two tracks, 2 s (150 sectors) each.
+mkdir -p "$work/cd"
+ffmpeg -v error -f lavfi -i sine=frequency=550:duration=4 -f s16le -ac 2 -ar 44100 "$work/cd/disc.bin"
+printf 'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n' \
+    > "$work/cd/disc.cue"
 cat > "$work/opened.prj" <<PRJ
 [Title]
 0=Party disc
@@ -50,7 +56,7 @@ gone() {
     fail "window '$1' stayed"
 }
 
-TAVREL_CONFIG_DIR="$work/config" "$tavrel" "$work/opened.prj" &
+TAVREL_CONFIG_DIR="$work/config" TAVREL_CD_IMAGES="$work/cd/disc.cue" "$tavrel" "$work/opened.prj" &
 pid=$!
 main=$(window Tavrel)
 sleep 0.5
@@ -63,8 +69,34 @@ xdotool type --delay 10 "$work/music/added.wav"
 xdotool key Return
 gone "Add audio files to audio list"
 
-# The Save button sits at (727, 60) on the page, which starts 72 pixels down.
+# "Import CD tracks" sits at (555, 260), 229 x 36 on the page. The dialog loads the image after
+# it shows; Return presses "Add to audio list" once the tracks are there.
+# Like the Save button below, it is clicked again until the dialog shows.
 eval "$(xdotool getwindowgeometry --shell "$main")"
+for _ in $(seq 5); do
+    xdotool windowfocus --sync "$main"
+    xdotool mousemove $((X + 555 + 114)) $((Y + 72 + 260 + 18)) click 1
+    for _ in $(seq 20); do
+        xdotool search --onlyvisible --name "^Add CD tracks to audio list\$" >/dev/null 2>&1 && break 2
+        sleep 0.1
+    done
+done
+dialog=$(window "Add CD tracks to audio list")
+for _ in $(seq 50); do
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key Return
+    xdotool search --onlyvisible --name "^Add CD tracks to audio list\$" >/dev/null 2>&1 || break
+    sleep 0.2
+done
+gone "Add CD tracks to audio list"
+for track in 01 02; do
+    wav="$work/home/tavreltmp/AudioTrack $track.wav"
+    [ -f "$wav" ] || fail "no $wav"
+    seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$wav")
+    [ "$seconds" = "2.000000" ] || fail "$wav lasts $seconds s, not 2"
+done
+
+# The Save button sits at (727, 60) on the page, which starts 72 pixels down.
 # A loaded machine may still be adding the song when the click arrives: click again until the
 # dialog shows.
 for _ in $(seq 5); do
@@ -104,5 +136,10 @@ expect "1-1=$work/music/first.wav"
 expect "1-2=$work/music/added.wav"
 expect "1-2=00:00:02"
 expect "1-2=2.000000"
+expect "1-3=AudioTrack 01"
+expect "1-4=AudioTrack 02"
+expect "1-3=$work/home/tavreltmp/AudioTrack 01.wav"
+expect "1-4=$work/home/tavreltmp/AudioTrack 02.wav"
+expect "1-4=00:00:01"
 grep -q '^TV mode=' "$work/config/option.ini" || fail "option.ini was not written"
 echo "program end-to-end: passed"

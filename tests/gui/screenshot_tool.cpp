@@ -7,12 +7,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
+#include <QTreeWidget>
 #include <cstdio>
 
 #include "app/about_dialog.h"
 #include "app/audio_list_page.h"
+#include "app/cd_tracks_dialog.h"
+#include "app/cd_wait_window.h"
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/page_dialogs.h"
@@ -21,6 +25,7 @@
 #include "app/windows_media_notice.h"
 #include "gui_fixtures.h"
 #include "project/audio_import.h"
+#include "support/cd_image.h"
 #include "support/scripted_host.h"
 
 using namespace tavrel;
@@ -136,6 +141,44 @@ int main(int argc, char** argv) {
         app::WindowsMediaNotice notice(&window);
         notice.show();
         save(&notice, "windows-media-notice");
+    }
+    {
+        // A disc named by its CD-Text; the look-up files stay in a folder of its own.
+        QTemporaryDir cdFolder;
+        const std::string folder = cdFolder.path().toStdString() + "/";
+        const testing::CdImage image = testing::writeCdImage(
+            folder, "Kind of Blue",
+            {{450, false, "So What"},
+             {525, false, "Freddie Freeloader"},
+             {300, false, "Blue in Green"},
+             {600, false, "All Blues"},
+             {375, false, "Flamenco Sketches (alternate take, recorded at the 30th Street Studio)"},
+             {150, true}},
+            {"Miles Davis", "Kind of Blue"});
+        cd::TitleSources sources;
+        sources.localRoot = folder + "LocalCDDB/";
+        sources.cdPlayerFile = folder + "Cdplayer.ini";
+        project::AudioList list(host);
+        {
+            app::CdTracksDialog tracks(host, list, folder + "rips/",
+                                       {{image.cue, "Kind of Blue.cue (image)"}}, sources, &window);
+            tracks.show();
+            while (!tracks.loadedOnce()) settle();
+            tracks.trackList()->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
+            tracks.trackList()->setCurrentItem(tracks.trackList()->topLevelItem(1));
+            save(&tracks, "cd-tracks");
+            tracks.trackList()->editItem(tracks.trackList()->topLevelItem(1), 0);
+            save(&tracks, "cd-tracks-rename");
+        }
+        {
+            app::CdTracksDialog tracks(host, list, folder + "rips/", {}, sources, &window);
+            tracks.show();
+            while (!tracks.loadedOnce()) settle();
+            save(&tracks, "cd-tracks-no-drive");
+            app::CdWaitWindow wait(&tracks);
+            wait.showNow();
+            save(&wait, "cd-wait");
+        }
     }
     {
         QMessageBox box(QMessageBox::Warning, "Error",
