@@ -30,9 +30,7 @@ void applyPalette(Pgc& pgc, const Palette* palette) {
     static const int kEntries[6] = {9, 10, 11, 13, 14, 15};
     for (int t = 0; t < 6; ++t) {
         const Palette& p = *palette;
-        const auto luma =
-            static_cast<std::uint32_t>(paletteLuma(p[3 * t], p[3 * t + 1], p[3 * t + 2]));
-        (*map)[kEntries[t]] = luma << 16 | luma << 8 | luma;
+        (*map)[kEntries[t]] = paletteEntry(p[3 * t], p[3 * t + 1], p[3 * t + 2]);
     }
     pgc.colourMap = std::move(map);
 }
@@ -70,8 +68,12 @@ ButtonDescription button(int x1, int y1, int x2, int y2, const Command& command)
 
 }  // namespace
 
-int paletteLuma(int red, int green, int blue) {
-    return (257 * red + 504 * green + 98 * blue + 16500) / 1000;
+std::uint32_t paletteEntry(int red, int green, int blue) {
+    // ITU-R BT.601 studio range, rounded: Y 16..235, Cr and Cb 16..240 around 128.
+    const int y = (257 * red + 504 * green + 98 * blue + 16500) / 1000;
+    const int cr = (439 * red - 368 * green - 71 * blue + 128500) / 1000;
+    const int cb = (-148 * red - 291 * green + 439 * blue + 128500) / 1000;
+    return std::uint32_t(y) << 16 | std::uint32_t(cr) << 8 | std::uint32_t(cb);
 }
 
 std::int64_t secondsToTicks(double seconds) {
@@ -152,7 +154,13 @@ int AuthoringProject::addTitleButton(int kind, int x1, int y1, int x2, int y2, i
         default:
             break;
     }
-    addButton(*slot->openVob, button(x1, y1, x2, y2, command));
+    Source& vob = *slot->openVob;
+    addButton(vob, button(x1, y1, x2, y2, command));
+    // The page of a song starts with the song's own button: the one that plays this VOB, which
+    // becomes the next program of the title.
+    const int ownProgram = static_cast<int>(slot->openTitle->sources.size()) + 1;
+    if (kind == 0 && program == ownProgram && vob.firstButton == 0)
+        vob.firstButton = static_cast<int>(vob.buttons.size());
     return 0;
 }
 

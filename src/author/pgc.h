@@ -60,6 +60,7 @@ struct Source {
     VobDescription* vob = nullptr;  // set by the link pass
     std::vector<ButtonDescription> buttons;
     std::string subpictureFileName;  // recorded, not read by the engine
+    int firstButton = 0;  // 1-based button selected when the page starts; 0: button 1
 };
 
 struct Pgc {
@@ -121,6 +122,7 @@ struct VobDescription {
     std::array<AudioAttributes, kChannelCount> channelAttributes;
     ButtonColourTable buttonColourTable{};
     std::vector<ButtonDescription> buttons;  // the source's buttons (titles)
+    int firstButton = 0;                     // the source's, see Source
     std::string subpictureFileName;
 };
 

@@ -269,8 +269,10 @@ TEST_F(MuxInputs, BuffersNeitherOverflowNorStarve) {
             // The scheduler runs ahead as far as the buffer (or the one-second rule) lets it.
             EXPECT_GT(fullest, std::min<uint64_t>(bound, 24000) * 3 / 4);
             if (audio.substream == 0xA0) {
-                // Payloads with and without a PTS: odd lengths cut samples in two.
-                EXPECT_TRUE(lengths.count(2013)) << *lengths.rbegin();
+                // Every packet holds whole sample frames of 2 channels x 16 bits, so a decoder
+                // that takes each packet on its own (VLC) stays on the sample grid.
+                for (size_t length : lengths) EXPECT_EQ(length % 4, 0u) << length;
+                EXPECT_GE(*lengths.rbegin(), 2012u);
             }
         }
 }
