@@ -54,6 +54,33 @@ std::unique_ptr<Source> wholeFileSource(const std::string& vobFile, int stillTim
     return source;
 }
 
+// Every way into a song's page selects the song's own button (a player keeps the button number
+// it had, which the new page may not have): links to the song carry it, the title's pre command
+// sets it for the first song, and each song's cell command sets it for the song after it. The
+// NAV packs force no selection, since libdvdnav would apply the value of the page before.
+void selectOwnButtons(Pgc& title) {
+    const int programs = static_cast<int>(title.sources.size());
+    auto ownButton = [&](int program) {
+        const int button = title.sources[program - 1]->firstButton;
+        return button > 0 ? button : 1;
+    };
+    if (programs == 0) return;
+    for (const auto& source : title.sources)
+        for (ButtonDescription& b : source->buttons)
+            for (CommandBytes& c : b.commands)
+                if (c[0] == 0x20 && c[1] == 0x06 && c[7] >= 1 && c[7] <= programs)
+                    c = linkPgn(c[7], ownButton(c[7]));
+    title.preCommands.push_back(setHighlightedButton(ownButton(1)));
+    for (int program = 1; program < programs; ++program) {
+        const Command select = setHighlightedButton(ownButton(program + 1));
+        auto found = std::find(title.cellCommands.begin(), title.cellCommands.end(), select);
+        if (found == title.cellCommands.end())
+            found = title.cellCommands.insert(title.cellCommands.end(), select);
+        title.sources[program - 1]->cells.back().command =
+            static_cast<int>(found - title.cellCommands.begin()) + 1;
+    }
+}
+
 ButtonDescription button(int x1, int y1, int x2, int y2, const Command& command) {
     ButtonDescription b;
     b.name = "button";
@@ -174,6 +201,7 @@ int AuthoringProject::endTitleVob() {
 int AuthoringProject::endTitle() {
     Slot* slot = current();
     if (!slot || !slot->titles || !slot->openTitle) return -1;
+    selectOwnButtons(*slot->openTitle);
     slot->titles->pgcs.push_back(std::move(slot->openTitle));
     return 0;
 }
@@ -220,6 +248,9 @@ int AuthoringProject::endMenu() {
     Slot* slot = current();
     // Appending only what is still pending keeps a repeated endMenu() from listing a PGC twice.
     if (!slot || !slot->menuPgcs || !slot->pendingMenu) return 0;
+    // A menu page starts on its first button, whatever number the page before had selected.
+    if (!slot->pendingMenu->buttons.empty())
+        slot->pendingMenu->preCommands.push_back(setHighlightedButton(1));
     slot->menuPgcs->pgcs.push_back(std::move(slot->pendingMenu));
     return 0;
 }

@@ -62,7 +62,6 @@ void writeNavPack(const NavPackValues& values, uint8_t* out) {
         writeBe16(out + kHighlight + 14, 0x1000);
         out[kHighlight + 17] = static_cast<uint8_t>(count);
         out[kHighlight + 18] = static_cast<uint8_t>(count);
-        out[kHighlight + 20] = static_cast<uint8_t>(values.forcedSelect);
         std::memcpy(out + kColourTable, values.colourTable.data(), values.colourTable.size());
         for (int j = 0; j < count; ++j)
             writeButton(values.buttons[j], out + kButtonTable + kButtonSize * j);

@@ -45,8 +45,6 @@ struct NavPackValues {
     uint32_t cellElapsed = 0;  // BCD time hh mm ss ff as one big-endian word
     bool highlight = false;    // the VOB has buttons
     uint32_t highlightStart = 0;
-    // Button a player selects when the highlight starts (forced select), 1-based; 0: none.
-    int forcedSelect = 0;
     std::array<uint8_t, 24> colourTable{};
     std::vector<NavButtonEntry> buttons;  // at most kMaxNavButtons are written
 

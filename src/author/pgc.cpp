@@ -181,7 +181,6 @@ void linkPgcGroup(PgcGroup& group, StreamDescription& streams) {
                 vob->firstPgc = pgc.get();
                 vob->buttonColourTable = pgc->buttonColourTable;
                 vob->buttons = source->buttons;
-                vob->firstButton = source->firstButton;
                 vob->subpictureFileName = source->subpictureFileName;
                 found = vob.get();
                 streams.vobs.push_back(std::move(vob));

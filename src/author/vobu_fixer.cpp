@@ -213,11 +213,6 @@ NavPackValues navPackValues(const StreamDescription& streams, const VobDescripti
             values.buttons.push_back(entry);
         }
         linkButtonsInRing(values.buttons);
-        // Without it a player keeps the button number of the page before, which this page may
-        // not have: the remote control would be dead.
-        values.forcedSelect = vob.firstButton >= 1 && vob.firstButton <= int(count)
-                                  ? vob.firstButton
-                                  : 1;
     }
 
     values.scr = static_cast<uint32_t>(vobu.scr);

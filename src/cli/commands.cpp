@@ -8,6 +8,8 @@ const std::vector<Command>& commands() {
         {"info", "print the structure of a finished DVD-Video folder", runInfoCommand},
         {"show", "print a project file's audio list and used space", runShowCommand},
         {"mux", "multiplex a still video, audio and sub-picture packs into a VOB", runMuxCommand},
+        {"verify", "play a finished disc like a remote control and list its faults",
+         runVerifyCommand},
     };
     return table;
 }

@@ -22,5 +22,6 @@ int runBuildCommand(const Arguments& arguments);
 int runInfoCommand(const Arguments& arguments);
 int runShowCommand(const Arguments& arguments);
 int runMuxCommand(const Arguments& arguments);
+int runVerifyCommand(const Arguments& arguments);
 
 }  // namespace tavrel::cli

@@ -9,15 +9,15 @@
 #include "base/fatal_error.h"
 #include "disc_media.h"
 #include "log_capture.h"
-#include "support/dvd_navigator.h"
+#include "verify/disc_navigator.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::author {
 namespace {
 
-using testing::DvdNavigator;
-using testing::NavDomain;
-using testing::NavEvent;
+using verify::DvdNavigator;
+using verify::NavDomain;
+using verify::NavEvent;
 
 const Command kJumpTitleOne = {0x30, 0x02, 0, 0, 0, 0x01, 0, 0};  // JumpTT 1
 

@@ -20,7 +20,6 @@ NavPackValues sampleValues() {
     v.cellElapsed = 0x000102C5;  // 00:01:02, frame 5 at 30 fps
     v.highlight = true;
     v.highlightStart = 90000;
-    v.forcedSelect = 2;
     const uint8_t colours[8] = {0xBA, 0x98, 0xFF, 0xF0, 0xFE, 0xDC, 0xFF, 0xF0};
     std::memcpy(v.colourTable.data(), colours, 8);
     NavButtonEntry first;
@@ -94,9 +93,8 @@ TEST(NavPack, PlacesPacketHeadersAndFieldsAtTheirOffsets) {
     EXPECT_EQ(pack[156], 0x00);
     EXPECT_EQ(pack[158], 3);
     EXPECT_EQ(pack[159], 3);
-    EXPECT_EQ(pack[160], 0x00);
-    EXPECT_EQ(pack[161], 2);  // forced select button (fosl_btnn)
-    EXPECT_EQ(pack[162], 0x00);
+    // No forced select: libdvdnav would apply the value of the page before at a cell change.
+    EXPECT_EQ(pack[161], 0x00);
     EXPECT_EQ(pack[1055], 0x00);
     EXPECT_EQ(pack[1056], 0x02);
     EXPECT_EQ(pack[1058], 5);

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <thread>
 
-#include "support/dvd_navigator.h"
+#include "verify/disc_navigator.h"
 #include "support/media_fixtures.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -24,9 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tavrel::testing::DvdNavigator;
-using tavrel::testing::NavDomain;
-using tavrel::testing::NavEvent;
+using tavrel::verify::DvdNavigator;
+using tavrel::verify::NavDomain;
+using tavrel::verify::NavEvent;
 using tavrel::testing::ProcessResult;
 using tavrel::testing::runProcess;
 using tavrel::testing::TempFolder;
@@ -262,7 +262,7 @@ TEST_F(E2eBuild, TwoAlbumsStartAtTheAlbumMenu) {
     EXPECT_EQ(navigator.location().domain, NavDomain::Title);
     EXPECT_EQ(navigator.location().title, 2);
     // A title page carries its songs and "menu", which returns to the album menu.
-    std::vector<tavrel::testing::NavButton> buttons = navigator.buttons();
+    std::vector<tavrel::verify::NavButton> buttons = navigator.buttons();
     ASSERT_EQ(buttons.size(), 3u);
     ASSERT_TRUE(navigator.activateButton(3));
     navigator.playToStill();
