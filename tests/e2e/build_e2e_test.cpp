@@ -490,6 +490,31 @@ TEST_F(E2eBuild, InfoDescribesTheFinishedDisc) {
     }
 }
 
+TEST_F(E2eBuild, VerifyWalksTheFolderAndItsImage) {
+    song("Rock/a.wav", 0.6);
+    song("Rock/b.wav", 0.6);
+    song("Jazz/c.wav", 0.6);
+    ASSERT_EQ(build({m_work.file("Rock"), m_work.file("Jazz")}).exitStatus, 0);
+    // One menu page (2 albums) and three song pages (songs of the album and "menu": 3, 3, 2):
+    // every button pressed, every chapter played to its end.
+    const std::string summary =
+        "4 pages, 10 buttons pressed, 3 chapter ends played: 0 problems\n";
+    ProcessResult folder = runProcess({TAVREL_CLI_PATH, "verify", output()});
+    EXPECT_EQ(folder.exitStatus, 0) << folder.output << folder.errors;
+    EXPECT_EQ(folder.output, summary);
+    const std::string iso = m_work.file("disc.iso");
+    ASSERT_EQ(runProcess({"genisoimage", "-quiet", "-dvd-video", "-V", "DISC", "-o", iso, output()})
+                  .exitStatus,
+              0);
+    ProcessResult image = runProcess({TAVREL_CLI_PATH, "verify", iso});
+    EXPECT_EQ(image.exitStatus, 0) << image.output << image.errors;
+    EXPECT_EQ(image.output, summary);
+    ProcessResult missing = runProcess({TAVREL_CLI_PATH, "verify", m_work.file("none")});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_NE(missing.errors.find("does not exist"), std::string::npos) << missing.errors;
+    EXPECT_EQ(runProcess({TAVREL_CLI_PATH, "verify"}).exitStatus, 2);
+}
+
 TEST_F(E2eBuild, InfoSurvivesDamagedInformationFiles) {
     song("Rock/a.wav", 0.5);
     song("Jazz/b.wav", 0.5);
