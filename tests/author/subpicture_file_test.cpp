@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/subpicture_decoder.h"
 #include "support/temp_folder.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include <cstdint>
 #include <string>
@@ -17,73 +13,8 @@ namespace tavrel::author {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The whole page as FFmpeg decodes it: one pixel value per byte, 255 where no rectangle of the
-// decoded subtitle covers the page.
-struct DecodedPage {
-    std::string error;
-    int packets = 0;
-    std::vector<std::uint8_t> pixels;
-    int rectX = 0, rectY = 0, rectWidth = 0, rectHeight = 0;
-};
-
-// Demuxes the file with FFmpeg's MPEG program-stream reader and decodes every sub-picture packet
-// with its DVD sub-picture decoder.
-DecodedPage decodeWithFfmpeg(const std::string& path, int pageHeight) {
-    DecodedPage page;
-    page.pixels.assign(std::size_t(kOverlayWidth) * pageHeight, 255);
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), av_find_input_format("mpeg"), nullptr) < 0) {
-        page.error = "cannot open";
-        return page;
-    }
-    avformat_find_stream_info(format, nullptr);
-    int streamIndex = -1;
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (format->streams[i]->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE)
-            streamIndex = int(i);
-    if (streamIndex < 0) {
-        page.error = "no DVD sub-picture stream";
-        avformat_close_input(&format);
-        return page;
-    }
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(decoder, format->streams[streamIndex]->codecpar);
-    avcodec_open2(decoder, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == streamIndex) {
-            ++page.packets;
-            AVSubtitle subtitle{};
-            int got = 0;
-            if (avcodec_decode_subtitle2(decoder, &subtitle, &got, packet) < 0) {
-                page.error = "decoder refused the unit";
-            } else if (got) {
-                for (unsigned r = 0; r < subtitle.num_rects; ++r) {
-                    const AVSubtitleRect* rect = subtitle.rects[r];
-                    page.rectX = rect->x;
-                    page.rectY = rect->y;
-                    page.rectWidth = rect->w;
-                    page.rectHeight = rect->h;
-                    for (int y = 0; y < rect->h; ++y)
-                        for (int x = 0; x < rect->w; ++x) {
-                            const int px = rect->x + x, py = rect->y + y;
-                            if (px >= 0 && px < kOverlayWidth && py >= 0 && py < pageHeight)
-                                page.pixels[std::size_t(py) * kOverlayWidth + px] =
-                                    rect->data[0][y * rect->linesize[0] + x];
-                        }
-                }
-                avsubtitle_free(&subtitle);
-            }
-        }
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&format);
-    return page;
-}
+using testing::DecodedPage;
+using testing::decodeSubpictures;
 
 // What the display area must show: value 2 on lines bottom .. bottom + 3 and columns
 // left .. right - 1 of every present rectangle (inside the button area of the NAV packs, which
@@ -156,7 +87,7 @@ TEST(SubPictureFile, FfmpegDecodesBarsUnderEveryButton) {
         const std::string bytes = testing::readFile(path);
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(bytes.size() % kPackSize, 0u);
-        const DecodedPage page = decodeWithFfmpeg(path, c.pageHeight);
+        const DecodedPage page = decodeSubpictures(path, c.pageHeight);
         ASSERT_EQ(page.error, "");
         EXPECT_EQ(page.packets, 1);
         EXPECT_EQ(page.rectX, 0);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "verify/disc_navigator.h"
 #include "support/media_fixtures.h"
 #include "support/process.h"
+#include "support/subpicture_decoder.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -487,6 +489,66 @@ TEST_F(E2eBuild, InfoDescribesTheFinishedDisc) {
           "Menu 1 (root): 1 cell, still, 2 buttons", "Title 1: 1 chapter", "Title 2: 1 chapter",
           "Chapter 1: 00:00:00, 2 buttons"}) {
         EXPECT_NE(info.output.find(line), std::string::npos) << line << "\n" << info.output;
+    }
+}
+
+// (red, green, blue) of a DVD palette entry 0x00YYCrCb, ITU-R BT.601 studio range.
+std::array<int, 3> paletteRgb(uint32_t entry) {
+    const double y = 1.164 * (int((entry >> 16) & 0xFF) - 16);
+    const int cr = int((entry >> 8) & 0xFF) - 128, cb = int(entry & 0xFF) - 128;
+    auto clamp = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+    return {clamp(y + 1.596 * cr), clamp(y - 0.813 * cr - 0.391 * cb), clamp(y + 2.018 * cb)};
+}
+
+TEST_F(E2eBuild, TheHighlightBarLiesInItsButtonInTheColoursOfThePalette) {
+    song("album/a.wav", 0.6);
+    song("album/b.wav", 0.6);
+    for (const char* tv : {"ntsc", "pal"}) {
+        SCOPED_TRACE(tv);
+        fs::remove_all(output());
+        ASSERT_EQ(build({"--tv", tv, m_work.file("album")}).exitStatus, 0);
+        const int height = std::string(tv) == "ntsc" ? 480 : 576;
+        DvdNavigator navigator;
+        ASSERT_TRUE(navigator.open(output())) << navigator.error();
+        ASSERT_EQ(navigator.playUntil(NavEvent::NavPack), NavEvent::NavPack);
+        const std::vector<tavrel::verify::NavButton> buttons = navigator.buttons();
+        ASSERT_EQ(buttons.size(), 2u);
+        // The bars as FFmpeg decodes the sub-picture: every bar pixel (value 2) inside a button
+        // area of the NAV pack (ends inclusive), and a bar in every button.
+        const auto page = tavrel::testing::decodeSubpictures(videoTs() + "VTS_01_1.VOB", height);
+        ASSERT_EQ(page.error, "");
+        std::vector<int> barPixels(buttons.size(), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < tavrel::testing::kPageWidth; ++x) {
+                if (page.pixels[size_t(y) * tavrel::testing::kPageWidth + x] != 2) continue;
+                bool inside = false;
+                for (size_t b = 0; b < buttons.size(); ++b)
+                    if (x >= buttons[b].x1 && x <= buttons[b].x2 && y >= buttons[b].y1 &&
+                        y <= buttons[b].y2) {
+                        inside = true;
+                        ++barPixels[b];
+                    }
+                ASSERT_TRUE(inside) << "bar pixel outside every button at x " << x << ", y " << y;
+            }
+        for (int count : barPixels) EXPECT_GT(count, 0);
+        // The selection colours of group 1 name palette entries for pixel values 3, 2, 1 (bar
+        // emphasis 2, emphasis 1, pattern): the project's blue, green and red.
+        static const dvd_logger_cb quiet = {ignoreLog};
+        dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, output().c_str());
+        ASSERT_TRUE(dvd);
+        ifo_handle_t* vts = ifoOpen(dvd, 1);
+        ASSERT_TRUE(vts && vts->vts_pgcit);
+        const pgc_t* pgc = vts->vts_pgcit->pgci_srp[0].pgc;
+        const uint32_t selection = navigator.pci().hli.btn_colit.btn_coli[0][0];
+        const std::array<int, 3> expected[] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
+        for (int pixel = 3; pixel >= 1; --pixel) {
+            SCOPED_TRACE(pixel);
+            const int index = (selection >> (16 + 4 * pixel)) & 0x0F;
+            const std::array<int, 3> rgb = paletteRgb(pgc->palette[index]);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], expected[3 - pixel][c], 8);
+        }
+        ifoClose(vts);
+        DVDClose(dvd);
     }
 }
 
