@@ -552,6 +552,19 @@ TEST_F(E2eBuild, TheHighlightBarLiesInItsButtonInTheColoursOfThePalette) {
     }
 }
 
+TEST_F(E2eBuild, VobuTimesNeverRunBackwardsOnAPalAc3Disc) {
+    // A 20.5 s MP3 fourth on a PAL AC-3 disc ended with a VOBU holding one AC-3 packet without a
+    // time stamp, which the scanner timed from its clock, before the VOBU it follows.
+    for (int s = 1; s <= 3; ++s) song("album/s" + std::to_string(s) + ".wav", 2.0, 200 + 100 * s);
+    song("album/s4.mp3", 20.5, 600);
+    ProcessResult built = build({"--tv", "pal", "--audio", "ac3", m_work.file("album")});
+    ASSERT_EQ(built.exitStatus, 0);
+    EXPECT_EQ(built.errors.find("Using SCR instead"), std::string::npos) << built.errors;
+    ProcessResult verified = runProcess({TAVREL_CLI_PATH, "verify", output()});
+    EXPECT_EQ(verified.exitStatus, 0) << verified.output;
+    EXPECT_EQ(verified.output.find("backwards"), std::string::npos) << verified.output;
+}
+
 TEST_F(E2eBuild, VerifyWalksTheFolderAndItsImage) {
     song("Rock/a.wav", 0.6);
     song("Rock/b.wav", 0.6);
