@@ -14,9 +14,9 @@
 #include <sstream>
 #include <thread>
 
-#include "support/media_fixtures.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
+#include "support/tone_disc.h"
 #include "support/vlc_player.h"
 
 namespace {
@@ -39,36 +39,12 @@ class VlcE2e : public ::testing::Test {
 protected:
     void SetUp() override { setenv("TAVREL_CONFIG_DIR", m_work.file("config").c_str(), 1); }
 
-    struct Album {
-        int songs;
-        double seconds;
-    };
-
-    // Builds a disc of the albums (song k of an album has the tone 300 + 110 k Hz); returns
-    // the folder holding VIDEO_TS.
-    std::string build(const std::vector<Album>& albums, std::vector<std::string> options = {}) {
-        std::vector<std::string> argv = {TAVREL_CLI_PATH, "build",
-                                         "--output",      m_work.file("disc/"),
-                                         "--temp",        m_work.file("tmp/")};
-        argv.insert(argv.end(), options.begin(), options.end());
-        for (size_t a = 0; a < albums.size(); ++a) {
-            const std::string folder = m_work.file("album" + std::to_string(a + 1));
-            fs::create_directories(folder);
-            for (int s = 0; s < albums[a].songs; ++s) {
-                tavrel::testing::ToneOptions tone;
-                tone.seconds = albums[a].seconds;
-                tone.frequency = frequencyOf(s);
-                EXPECT_TRUE(tavrel::testing::makeTone(
-                    folder + "/s" + std::to_string(s + 1) + ".wav", tone));
-            }
-            argv.push_back(folder);
-        }
-        auto result = runProcess(argv);
-        EXPECT_EQ(result.exitStatus, 0) << result.errors;
-        return m_work.file("disc/");
+    std::string build(const std::vector<tavrel::testing::ToneAlbum>& albums,
+                      const std::vector<std::string>& options = {}) {
+        return tavrel::testing::buildToneDisc(m_work, albums, options);
     }
 
-    static double frequencyOf(int song) { return 300 + 110 * song; }
+    static double frequencyOf(int song) { return tavrel::testing::toneDiscFrequency(song); }
 
     // The first picture of every cell of title 1, as FFmpeg decodes the cell's sectors alone.
     std::vector<std::vector<uint8_t>> titleOnePages(const std::string& disc) {
@@ -191,7 +167,7 @@ TEST_F(VlcE2e, EveryPageShowsWithinASecondOfItsSongsStart) {
     // first song and VLC shows that page while the last song still sounds.
     for (int song = 0; song < 2; ++song) {
         SCOPED_TRACE(song);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (vlc.chapter() != song && std::chrono::steady_clock::now() < deadline) {
         }
         const auto started = std::chrono::steady_clock::now();

@@ -186,11 +186,20 @@ PlayedSound playTitleSound(const std::string& folder, int title, double seconds)
     return sound;
 }
 
-double toneFrequency(const PlayedSound& sound, double from, double to) {
-    if (sound.channels <= 0 || sound.sampleRate <= 0) return 0;
+namespace {
+
+// Sample frames [begin, end) of [from, to) seconds, clipped to the sound.
+std::pair<size_t, size_t> frameRange(const PlayedSound& sound, double from, double to) {
+    if (sound.channels <= 0 || sound.sampleRate <= 0) return {0, 0};
     const size_t frames = sound.samples.size() / sound.channels;
-    const size_t begin = std::min(frames, size_t(from * sound.sampleRate));
-    const size_t end = std::min(frames, size_t(to * sound.sampleRate));
+    return {std::min(frames, size_t(from * sound.sampleRate)),
+            std::min(frames, size_t(to * sound.sampleRate))};
+}
+
+}  // namespace
+
+double toneFrequency(const PlayedSound& sound, double from, double to) {
+    const auto [begin, end] = frameRange(sound, from, to);
     int crossings = 0;
     for (size_t i = begin + 1; i < end; ++i)
         crossings += (sound.samples[(i - 1) * sound.channels] < 0) !=
@@ -199,10 +208,7 @@ double toneFrequency(const PlayedSound& sound, double from, double to) {
 }
 
 double toneLevel(const PlayedSound& sound, double from, double to) {
-    if (sound.channels <= 0 || sound.sampleRate <= 0) return 0;
-    const size_t frames = sound.samples.size() / sound.channels;
-    const size_t begin = std::min(frames, size_t(from * sound.sampleRate));
-    const size_t end = std::min(frames, size_t(to * sound.sampleRate));
+    const auto [begin, end] = frameRange(sound, from, to);
     double sum = 0;
     for (size_t i = begin; i < end; ++i) {
         const double v = sound.samples[i * sound.channels];

@@ -9,15 +9,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "support/media_fixtures.h"
-#include "support/process.h"
 #include "support/temp_folder.h"
+#include "support/tone_disc.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tavrel::testing::readFile;
-using tavrel::testing::runProcess;
 using tavrel::testing::TempFolder;
 using tavrel::testing::writeFile;
 using tavrel::verify::walkDisc;
@@ -35,24 +33,9 @@ protected:
 
     // albums[i] songs of `seconds` in album i + 1; returns the disc folder.
     std::string build(const std::vector<int>& albums, double seconds = 0.5) {
-        std::vector<std::string> argv = {TAVREL_CLI_PATH, "build",          "--output",
-                                         m_work.file("disc/"), "--temp", m_work.file("tmp/")};
-        for (size_t a = 0; a < albums.size(); ++a) {
-            const std::string folder = m_work.file("album" + std::to_string(a + 1));
-            fs::remove_all(folder);
-            fs::create_directories(folder);
-            for (int s = 0; s < albums[a]; ++s) {
-                tavrel::testing::ToneOptions tone;
-                tone.seconds = seconds;
-                tone.frequency = 300 + 50 * s;
-                EXPECT_TRUE(tavrel::testing::makeTone(
-                    folder + "/s" + std::to_string(s + 1) + ".wav", tone));
-            }
-            argv.push_back(folder);
-        }
-        auto result = runProcess(argv);
-        EXPECT_EQ(result.exitStatus, 0) << result.errors;
-        return m_work.file("disc/");
+        std::vector<tavrel::testing::ToneAlbum> tones;
+        for (int songs : albums) tones.push_back({songs, seconds});
+        return tavrel::testing::buildToneDisc(m_work, tones);
     }
 
     // Calls patch on the PCI (the bytes from offset 45 of the pack) of every NAV pack of file,
@@ -80,7 +63,6 @@ TEST_F(DiscWalk, DiscsAsBuiltHaveNoProblem) {
     } cases[] = {{{8}, 8, 8}, {{1, 2, 1, 1, 1, 1, 1}, 10, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pages);
-        fs::remove_all(m_work.file("disc/"));
         const WalkReport report = walkDisc(build(c.albums));
         ASSERT_TRUE(report.opened) << report.error;
         EXPECT_EQ(problemsText(report), "");
