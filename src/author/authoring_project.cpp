@@ -30,9 +30,7 @@ void applyPalette(Pgc& pgc, const Palette* palette) {
     static const int kEntries[6] = {9, 10, 11, 13, 14, 15};
     for (int t = 0; t < 6; ++t) {
         const Palette& p = *palette;
-        const auto luma =
-            static_cast<std::uint32_t>(paletteLuma(p[3 * t], p[3 * t + 1], p[3 * t + 2]));
-        (*map)[kEntries[t]] = luma << 16 | luma << 8 | luma;
+        (*map)[kEntries[t]] = paletteEntry(p[3 * t], p[3 * t + 1], p[3 * t + 2]);
     }
     pgc.colourMap = std::move(map);
 }
@@ -56,6 +54,33 @@ std::unique_ptr<Source> wholeFileSource(const std::string& vobFile, int stillTim
     return source;
 }
 
+// Every way into a song's page selects the song's own button (a player keeps the button number
+// it had, which the new page may not have): links to the song carry it, the title's pre command
+// sets it for the first song, and each song's cell command sets it for the song after it. The
+// NAV packs force no selection, since libdvdnav would apply the value of the page before.
+void selectOwnButtons(Pgc& title) {
+    const int programs = static_cast<int>(title.sources.size());
+    auto ownButton = [&](int program) {
+        const int button = title.sources[program - 1]->firstButton;
+        return button > 0 ? button : 1;
+    };
+    if (programs == 0) return;
+    for (const auto& source : title.sources)
+        for (ButtonDescription& b : source->buttons)
+            for (CommandBytes& c : b.commands)
+                if (c[0] == 0x20 && c[1] == 0x06 && c[7] >= 1 && c[7] <= programs)
+                    c = linkPgn(c[7], ownButton(c[7]));
+    title.preCommands.push_back(setHighlightedButton(ownButton(1)));
+    for (int program = 1; program < programs; ++program) {
+        const Command select = setHighlightedButton(ownButton(program + 1));
+        auto found = std::find(title.cellCommands.begin(), title.cellCommands.end(), select);
+        if (found == title.cellCommands.end())
+            found = title.cellCommands.insert(title.cellCommands.end(), select);
+        title.sources[program - 1]->cells.back().command =
+            static_cast<int>(found - title.cellCommands.begin()) + 1;
+    }
+}
+
 ButtonDescription button(int x1, int y1, int x2, int y2, const Command& command) {
     ButtonDescription b;
     b.name = "button";
@@ -70,8 +95,12 @@ ButtonDescription button(int x1, int y1, int x2, int y2, const Command& command)
 
 }  // namespace
 
-int paletteLuma(int red, int green, int blue) {
-    return (257 * red + 504 * green + 98 * blue + 16500) / 1000;
+std::uint32_t paletteEntry(int red, int green, int blue) {
+    // ITU-R BT.601 studio range, rounded: Y 16..235, Cr and Cb 16..240 around 128.
+    const int y = (257 * red + 504 * green + 98 * blue + 16500) / 1000;
+    const int cr = (439 * red - 368 * green - 71 * blue + 128500) / 1000;
+    const int cb = (-148 * red - 291 * green + 439 * blue + 128500) / 1000;
+    return std::uint32_t(y) << 16 | std::uint32_t(cr) << 8 | std::uint32_t(cb);
 }
 
 std::int64_t secondsToTicks(double seconds) {
@@ -152,7 +181,13 @@ int AuthoringProject::addTitleButton(int kind, int x1, int y1, int x2, int y2, i
         default:
             break;
     }
-    addButton(*slot->openVob, button(x1, y1, x2, y2, command));
+    Source& vob = *slot->openVob;
+    addButton(vob, button(x1, y1, x2, y2, command));
+    // The page of a song starts with the song's own button: the one that plays this VOB, which
+    // becomes the next program of the title.
+    const int ownProgram = static_cast<int>(slot->openTitle->sources.size()) + 1;
+    if (kind == 0 && program == ownProgram && vob.firstButton == 0)
+        vob.firstButton = static_cast<int>(vob.buttons.size());
     return 0;
 }
 
@@ -166,6 +201,7 @@ int AuthoringProject::endTitleVob() {
 int AuthoringProject::endTitle() {
     Slot* slot = current();
     if (!slot || !slot->titles || !slot->openTitle) return -1;
+    selectOwnButtons(*slot->openTitle);
     slot->titles->pgcs.push_back(std::move(slot->openTitle));
     return 0;
 }
@@ -212,6 +248,9 @@ int AuthoringProject::endMenu() {
     Slot* slot = current();
     // Appending only what is still pending keeps a repeated endMenu() from listing a PGC twice.
     if (!slot || !slot->menuPgcs || !slot->pendingMenu) return 0;
+    // A menu page starts on its first button, whatever number the page before had selected.
+    if (!slot->pendingMenu->buttons.empty())
+        slot->pendingMenu->preCommands.push_back(setHighlightedButton(1));
     slot->menuPgcs->pgcs.push_back(std::move(slot->pendingMenu));
     return 0;
 }

@@ -21,8 +21,8 @@ using Palette = std::array<std::uint8_t, 18>;
 inline constexpr ButtonColourTable kProjectButtonColours = {0xBA, 0x98, 0xFF, 0xF0,
                                                             0xFE, 0xDC, 0xFF, 0xF0};
 
-// Luma of a (red, green, blue) triple as the palette stores it (all three bytes equal).
-int paletteLuma(int red, int green, int blue);
+// A (red, green, blue) triple as a DVD palette entry 0x00YYCrCb.
+std::uint32_t paletteEntry(int red, int green, int blue);
 // A cell time in seconds as 90 kHz ticks (rounded); -1 s (the end of the VOB) stays negative.
 std::int64_t secondsToTicks(double seconds);
 

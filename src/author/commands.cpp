@@ -20,6 +20,12 @@ Command linkPgn(int program, int button) {
     return {0x20, 0x06, 0x00, 0x00, 0x00, 0x00, byteOf(button << 2), byteOf(program)};
 }
 
+Command setHighlightedButton(int button) {
+    // Register 8 holds the button number times 1024.
+    const int value = (button & 0x3F) << 10;
+    return {0x56, 0x00, 0x00, 0x00, byteOf(value >> 8), byteOf(value), 0x00, 0x00};
+}
+
 Command linkCn(int cell, int button) {
     return {0x20, 0x07, 0x00, 0x00, 0x00, 0x00, byteOf(button << 2), byteOf(cell)};
 }

@@ -25,6 +25,8 @@ Command jumpVtsPtt(int chapter, int title);
 Command callSsVmgmPgc(int pgc, int resumeCell);
 // CallSS to the titleset's root menu; the resume cell rule is the same.
 Command callSsVtsmRoot(int resumeCell);
+// SetHL_BTNN: selects button (1..36) by an immediate value into system register 8.
+Command setHighlightedButton(int button);
 
 // The single pre command of the first-play PGC.
 Command firstPlayCommand(bool managerHasMenus, int titlesetCount, bool firstTitlesetHasMenus);

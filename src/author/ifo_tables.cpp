@@ -140,6 +140,7 @@ std::vector<PgcCell> pgcCells(const Pgc& pgc) {
             if (cells.size() == before) continue;
             cells[before].startsProgram = cell.chapterKind != kPlainCell;
             if (cell.stillTime > 0) cells.back().stillTime = cell.stillTime;
+            cells.back().command = cell.command;
         }
     }
     return cells;
@@ -183,14 +184,17 @@ ByteWriter buildPgc(const Pgc& pgc, const StreamDescription& streams) {
 
     const std::size_t pre = std::min<std::size_t>(pgc.preCommands.size(), 255);
     const std::size_t post = std::min<std::size_t>(pgc.postCommands.size(), 255);
+    const std::size_t cellCommands = std::min<std::size_t>(pgc.cellCommands.size(), 255);
     w.put16(0xE4, 0xEC);
     w.put16(0xEC, pre);
     w.put16(0xEE, post);
-    w.put16(0xF0, 0);
-    w.put16(0xF2, 8 * (pre + post) + 7);
+    w.put16(0xF0, cellCommands);
+    w.put16(0xF2, 8 * (pre + post + cellCommands) + 7);
     std::size_t at = 0xF4;
     for (std::size_t i = 0; i < pre; ++i, at += 8) w.putBytes(at, pgc.preCommands[i].data(), 8);
     for (std::size_t i = 0; i < post; ++i, at += 8) w.putBytes(at, pgc.postCommands[i].data(), 8);
+    for (std::size_t i = 0; i < cellCommands; ++i, at += 8)
+        w.putBytes(at, pgc.cellCommands[i].data(), 8);
     w.resize(at);
     if (pgc.sources.empty()) return w;
 
@@ -213,6 +217,7 @@ ByteWriter buildPgc(const Pgc& pgc, const StreamDescription& streams) {
             flags |= 0x08;
         w.put8(entry, flags);
         w.put8(entry + 2, cell.stillTime);
+        w.put8(entry + 3, cell.command);
         w.put32(entry + 4, bcdTime(cellDuration(cell), rate));
         w.put32(entry + 8, vobus[cell.firstVobu].sector);
         w.put32(entry + 16, vobus[cell.lastVobu].sector);

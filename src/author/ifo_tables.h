@@ -28,6 +28,7 @@ struct PgcCell {
     int firstVobu = 0;   // indexes into vob->vobus
     int lastVobu = 0;
     int stillTime = 0;
+    int command = 0;  // cell command number run at the cell's end, 0 none
     bool startsProgram = false;
 };
 std::vector<PgcCell> pgcCells(const Pgc& pgc);

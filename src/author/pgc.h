@@ -40,6 +40,7 @@ struct CellDescription {
     std::int64_t endTime = -1;  // negative: the end of the VOB
     int chapterKind = kChapterCell;
     int stillTime = 0;  // 255 = infinite
+    int command = 0;    // 1-based entry of the PGC's cell commands run at the cell's end; 0 none
     // After cell numbering: DVD cell numbers inside the VOB, [firstCell, lastCellPlusOne).
     int firstCell = 0;
     int lastCellPlusOne = 0;
@@ -60,6 +61,7 @@ struct Source {
     VobDescription* vob = nullptr;  // set by the link pass
     std::vector<ButtonDescription> buttons;
     std::string subpictureFileName;  // recorded, not read by the engine
+    int firstButton = 0;  // 1-based button selected when the page starts; 0: button 1
 };
 
 struct Pgc {
@@ -72,6 +74,7 @@ struct Pgc {
     int stillTime = 0;
     std::vector<CommandBytes> preCommands;
     std::vector<CommandBytes> postCommands;
+    std::vector<CommandBytes> cellCommands;
     std::shared_ptr<ColourMap> colourMap;  // shared between PGCs that use the same VOB
     ButtonColourTable buttonColourTable{};
 };

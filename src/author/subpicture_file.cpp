@@ -107,13 +107,15 @@ std::vector<std::uint8_t> drawButtonBars(std::span<const ButtonRect> rects, int 
     std::vector<std::uint8_t> overlay(std::size_t(kOverlayWidth) * std::max(pageHeight, 0), 0);
     for (const ButtonRect& rect : rects) {
         if (!rect.present()) continue;
-        // Rectangles of wide texts start left of the page; clip instead of writing outside it.
-        const std::int64_t left = std::max<std::int64_t>(std::int64_t(rect.left) - 1, 0);
+        // The bar stays inside the button area the NAV packs give (down to bottom + 3), since
+        // players show only the highlighted part. Rectangles of wide texts start left of the
+        // page; clip instead of writing outside it.
+        const std::int64_t left = std::max<std::int64_t>(rect.left, 0);
         const std::int64_t right =
-            std::min<std::int64_t>(std::int64_t(rect.right) - 2, kOverlayWidth - 1);
+            std::min<std::int64_t>(std::int64_t(rect.right) - 1, kOverlayWidth - 1);
         const std::int64_t top = std::max<std::int64_t>(rect.bottom, 0);
         const std::int64_t bottom =
-            std::min<std::int64_t>(std::int64_t(rect.bottom) + 4, pageHeight - 1);
+            std::min<std::int64_t>(std::int64_t(rect.bottom) + kBarLines - 1, pageHeight - 1);
         for (std::int64_t y = top; y <= bottom; ++y)
             for (std::int64_t x = left; x <= right; ++x)
                 overlay[std::size_t(y) * kOverlayWidth + std::size_t(x)] = kBarPixel;

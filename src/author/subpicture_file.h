@@ -34,9 +34,12 @@ inline constexpr std::uint64_t kPackScr = 1097100;           // 27 MHz
 inline constexpr std::uint64_t kPresentationTime = 4762800;  // 27 MHz (15,876 at 90 kHz)
 inline constexpr std::uint32_t kProgramMuxRate = 25200;      // units of 50 bytes per second
 
+// Lines of a bar: the button area reaches three lines below the rectangle's bottom.
+inline constexpr int kBarLines = 4;
+
 // One byte per pixel (0..3), kOverlayWidth x pageHeight, rows top-down: for every present
-// rectangle, value 2 on lines bottom .. bottom + 4 and columns left - 1 .. right - 2, clipped to
-// the page.
+// rectangle, value 2 on lines bottom .. bottom + 3 and columns left .. right - 1, clipped to the
+// page.
 std::vector<std::uint8_t> drawButtonBars(std::span<const ButtonRect> rects, int pageHeight);
 
 // The sub-picture unit of lines 2 .. pageHeight - 3 of the overlay; empty when it would reach

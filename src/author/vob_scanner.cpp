@@ -530,6 +530,15 @@ private:
 
     // ---- VOBU times ----
 
+    // The latest end of the audio packets before sector, kUnsetTime when there are none.
+    static std::int64_t audioSentBefore(const VobDescription& vob, int sector) {
+        std::int64_t end = kUnsetTime;
+        for (int channel = 0; channel < kFirstSubpictureChannel; ++channel)
+            for (const auto& entry : vob.channels[channel])
+                if (entry.sector < sector) end = std::max(end, entry.end);
+        return end;
+    }
+
     void setVobuTimes(VobDescription& vob) {
         auto& vobus = vob.vobus;
         const std::int64_t frame = frameDuration(frameRateCodeOf(m_streams.video));
@@ -569,12 +578,15 @@ private:
                     logMessage(LogLevel::Warning,
                                "WARN: Cannot detect pts for VOBU if there is no audio or video\n"
                                "WARN: Using SCR instead.\n");
-                    start = v.scr + 588;
+                    // The clock runs behind the sound it carries, so the sound already sent
+                    // ends later than the clock says: this VOBU goes on from there.
+                    start = std::max(v.scr + 588, audioSentBefore(vob, v.sector));
                 }
                 if (i > 0) {
+                    // Times never run backwards, whatever the packets claim.
                     const std::int64_t previous = vobus[i - 1].startTime;
-                    std::int64_t frames = (start - previous + frame - 1) / frame;
-                    if (start < previous) frames = (start - previous) / frame;
+                    const std::int64_t frames = std::max<std::int64_t>(
+                        (start - previous + frame - 1) / frame, 0);
                     start = previous + frames * frame;
                 }
                 v.startTime = start;

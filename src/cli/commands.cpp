@@ -11,6 +11,8 @@ const std::vector<Command>& commands() {
         {"mux", "multiplex a still video, audio and sub-picture packs into a VOB", runMuxCommand},
         {"cd", "print an audio CD's tracks and the names found for them", runCdCommand},
         {"rip", "rip tracks of an audio CD to WAV files", runRipCommand},
+        {"verify", "play a finished disc like a remote control and list its faults",
+         runVerifyCommand},
     };
     return table;
 }

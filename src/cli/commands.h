@@ -26,5 +26,6 @@ int runShowCommand(const Arguments& arguments);
 int runMuxCommand(const Arguments& arguments);
 int runCdCommand(const Arguments& arguments);
 int runRipCommand(const Arguments& arguments);
+int runVerifyCommand(const Arguments& arguments);
 
 }  // namespace tavrel::cli

@@ -14,12 +14,14 @@ constexpr uint64_t kWavHeaderSize = 44;
 // DVD LPCM frames last 1/600 s: 80 sample frames of 2 channels x 2 bytes.
 constexpr uint64_t kFrameBytes = 320;
 constexpr int64_t kFrameTime = 27000000 / 600;
+constexpr uint64_t kSampleFrameBytes = 4;
 
 class LpcmStream : public ElementaryStream {
 public:
     LpcmStream(std::unique_ptr<ByteSource> source, bool swap)
         : m_source(std::move(source)),
-          m_size(m_source->size() - kWavHeaderSize),
+          // A sample frame cut off at the end of the file is no sound; packets carry whole ones.
+          m_size((m_source->size() - kWavHeaderSize) / kSampleFrameBytes * kSampleFrameBytes),
           m_reader(*m_source, kWavHeaderSize, m_size, swap) {}
 
     StreamKind kind() const override { return StreamKind::Lpcm; }

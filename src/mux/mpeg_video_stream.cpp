@@ -5,6 +5,7 @@
 
 #include "base/log.h"
 #include "mux/elementary_stream.h"
+#include "mux/skipped_picture.h"
 
 namespace tavrel::mux {
 namespace {
@@ -30,13 +31,15 @@ struct Picture {
     int64_t dts = 0;
 };
 
+// The stream is the file's bytes up to its final sequence end code, then `tail`.
 class MpegVideoStream : public ElementaryStream {
 public:
-    MpegVideoStream(std::unique_ptr<ByteSource> source, std::vector<Picture> pictures,
-                    bool appendEnd)
+    MpegVideoStream(std::unique_ptr<ByteSource> source, uint64_t fileBytes,
+                    std::vector<Picture> pictures, std::vector<uint8_t> tail)
         : m_source(std::move(source)),
-          m_fileSize(m_source->size()),
-          m_size(m_fileSize + (appendEnd ? 4 : 0)),
+          m_fileSize(fileBytes),
+          m_tail(std::move(tail)),
+          m_size(m_fileSize + m_tail.size()),
           m_pictures(std::move(pictures)),
           m_reader(*m_source, 0, m_fileSize, false) {}
 
@@ -66,12 +69,13 @@ public:
             offset += n;
             count -= n;
         }
-        for (; count > 0; --count, ++offset, ++out) *out = kSequenceEndCode[offset - m_fileSize];
+        for (; count > 0; --count, ++offset, ++out) *out = m_tail[offset - m_fileSize];
     }
 
 private:
     std::unique_ptr<ByteSource> m_source;
     uint64_t m_fileSize;
+    std::vector<uint8_t> m_tail;
     uint64_t m_size;
     std::vector<Picture> m_pictures;
     PayloadReader m_reader;
@@ -128,7 +132,10 @@ std::unique_ptr<ElementaryStream> openMpegVideo(std::unique_ptr<ByteSource> sour
     std::vector<Picture> pictures;
     int frameRateCode = 0;
     bool progressiveSequence = false;
+    SkippedPictureFormat format;
+    format.mpeg2 = false;
     bool endsWithEndCode = false;
+    uint64_t endCodeAt = 0;
     int64_t headersStart = -1;  // first sequence or GOP header since the last picture
     bool gopSeen = false;
     int gop = 0;
@@ -153,6 +160,8 @@ std::unique_ptr<ElementaryStream> openMpegVideo(std::unique_ptr<ByteSource> sour
         if (code == 0xB3 || code == 0xB8) {
             if (headersStart < 0) headersStart = static_cast<int64_t>(at);
             if (code == 0xB3 && n >= 8) {
+                format.width = (d[4] << 4) | (d[5] >> 4);
+                format.height = ((d[5] & 0x0F) << 8) | d[6];
                 frameRateCode = d[7] & 0x0F;
                 if (frameRateCode < 1 || frameRateCode > 8)
                     base::fatal("ERR:  %s: unknown frame rate code %d in the sequence header\n",
@@ -179,6 +188,8 @@ std::unique_ptr<ElementaryStream> openMpegVideo(std::unique_ptr<ByteSource> sour
             const int id = d[4] >> 4;
             if (id == 1) {
                 progressiveSequence = (d[5] & 0x08) != 0;
+                format.mpeg2 = true;
+                format.progressiveSequence = progressiveSequence;
             } else if (id == 8 && !pictures.empty()) {
                 const int structure = d[6] & 3;
                 const bool topFirst = (d[7] & 0x80) != 0, repeat = (d[7] & 0x02) != 0;
@@ -188,19 +199,35 @@ std::unique_ptr<ElementaryStream> openMpegVideo(std::unique_ptr<ByteSource> sour
             }
         } else if (code == 0xB7) {
             endsWithEndCode = true;
+            endCodeAt = at;
         }
         scanner.skip(4);
     }
     if (pictures.empty()) base::fatal("ERR:  %s: no picture in the video stream\n", name);
-    // A still is shown at once only when the decoder sees the sequence end; add one if missing.
-    bool appendEnd = !endsWithEndCode;
-    if (endsWithEndCode) {
-        uint8_t tail[4];
-        appendEnd = source->size() < 4 || source->readAt(source->size() - 4, tail, 4) < 4 ||
-                    tail[0] != 0 || tail[1] != 0 || tail[2] != 1 || tail[3] != 0xB7;
+    // The stream ends with two pictures that repeat the last one and a sequence end code. Some
+    // players (VLC) pass a picture on only when the next start code has arrived, and the decoder
+    // behind them shows a picture only when the next one is decoded: the page would appear only
+    // when the next song's video comes, or never. The repeats take that wait, the standard
+    // syntax stays whole, and other players simply show the same page two frames longer.
+    const uint64_t fileBytes = endsWithEndCode ? endCodeAt : source->size();
+    int lastReference = 0;
+    for (const Picture& p : pictures)
+        if (p.gop == pictures.back().gop)
+            lastReference = std::max(lastReference, p.temporalReference);
+    std::vector<uint8_t> tail;
+    for (int repeat = 1; repeat <= 2; ++repeat) {
+        Picture p;
+        p.start = p.anchor = fileBytes + tail.size();
+        p.gop = pictures.back().gop;
+        p.temporalReference = lastReference + repeat;
+        pictures.push_back(p);
+        const std::vector<uint8_t> coded = skippedPicture(format, p.temporalReference);
+        tail.insert(tail.end(), coded.begin(), coded.end());
     }
+    tail.insert(tail.end(), std::begin(kSequenceEndCode), std::end(kSequenceEndCode));
     timePictures(pictures, kFrameTime[frameRateCode]);
-    return std::make_unique<MpegVideoStream>(std::move(source), std::move(pictures), appendEnd);
+    return std::make_unique<MpegVideoStream>(std::move(source), fileBytes, std::move(pictures),
+                                             std::move(tail));
 }
 
 }  // namespace tavrel::mux

@@ -21,6 +21,7 @@ constexpr int64_t kOneSecond = 27000000;
 constexpr size_t kPesRoom = kPackSize - kPackHeaderSize;
 constexpr size_t kMinPadding = 8;  // less free room than this becomes header stuffing
 constexpr size_t kLpcmFrameBytes = 320;
+constexpr size_t kLpcmSampleFrameBytes = 4;  // 16 bits, 2 channels
 constexpr int kLateReported = 3;
 
 struct BufferEntry {
@@ -33,6 +34,8 @@ struct Stream {
     uint8_t streamId = 0;
     uint8_t substream = 0;
     size_t privateHeader = 0;
+    // Payloads hold whole multiples of this: LPCM decoders take a packet as whole sample frames.
+    size_t granule = 1;
     uint32_t bufferSize = 0;
     int64_t offset = 0;
     std::deque<AccessUnit> units;  // not yet completely sent
@@ -81,7 +84,8 @@ Plan planPacket(Stream& s, int64_t now) {
     const uint64_t size = s.size;
     const size_t fixed = 9 + (s.needsBufferField ? 3 : 0) + s.privateHeader;
     const size_t room = kPesRoom - fixed;
-    uint64_t limit = std::min(size, s.sent + room);
+    auto whole = [&s](uint64_t end) { return s.sent + (end - s.sent) / s.granule * s.granule; };
+    uint64_t limit = whole(std::min(size, s.sent + room));
     // A group of pictures starts a packet of its own, so a navigation pack can go before it.
     for (const auto& u : s.units) {
         if (u.start >= limit) break;
@@ -101,7 +105,7 @@ Plan planPacket(Stream& s, int64_t now) {
     plan.payload = static_cast<size_t>(limit - s.sent);
     if (anchored) {
         const size_t stamps = anchored->pts != anchored->dts ? 10 : 5;
-        const uint64_t end = std::min(limit, s.sent + room - stamps);
+        const uint64_t end = whole(std::min(limit, s.sent + room - stamps));
         if (anchored->anchor < end) {
             plan.payload = static_cast<size_t>(end - s.sent);
             plan.hasPts = true;
@@ -169,7 +173,7 @@ public:
                 m_clock = std::max(m_clock, wait * kClockSevenths);
                 continue;
             }
-            if (navigationPackDue(*chosen)) {
+            if (navigationPackDue(*chosen, plan)) {
                 writeNavigationPack();
                 plan = planPacket(*chosen, now());
                 m_clock = std::max(m_clock, plan.fit * kClockSevenths);
@@ -219,7 +223,7 @@ private:
         for (auto& s : m_streams) s.offset = start;
     }
 
-    bool navigationPackDue(Stream& s) {
+    bool navigationPackDue(Stream& s, const Plan& plan) {
         const AccessUnit& head = s.units.front();
         if (s.es->kind() == StreamKind::MpegVideo) {
             if (head.startsGop && head.start == s.sent && !m_lastWasNavigation) return true;
@@ -234,6 +238,9 @@ private:
             return false;
         }
         if (t - m_reference < kHalfSecond) return false;
+        // A VOBU starts with a packet that carries a time stamp, or the tail of a song could make
+        // one whose audio has none and whose time the player can only guess.
+        if (!plan.hasPts) return false;
         m_reference = t;
         return true;
     }
@@ -366,6 +373,7 @@ Stream makeStream(std::unique_ptr<ElementaryStream> es) {
             s.streamId = kPrivateStream1;
             s.substream = kLpcmSubstream;
             s.privateHeader = 7;
+            s.granule = kLpcmSampleFrameBytes;
             s.bufferSize = kPrivate1BufferSize;
             break;
     }

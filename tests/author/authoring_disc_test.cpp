@@ -12,15 +12,15 @@
 #include "author/authoring_project.h"
 #include "author/commands.h"
 #include "disc_media.h"
-#include "support/dvd_navigator.h"
+#include "verify/disc_navigator.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::author {
 namespace {
 
-using testing::DvdNavigator;
-using testing::NavDomain;
-using testing::NavEvent;
+using verify::DvdNavigator;
+using verify::NavDomain;
+using verify::NavEvent;
 
 // Describes albums of the given song counts as the build pipeline does.
 void describeDisc(AuthoringProject& project, const DiscMedia& media,
@@ -101,7 +101,7 @@ NavEvent toNextProgram(DvdNavigator& nav) {
 
 std::vector<Command> commandsOf(const DvdNavigator& nav) {
     std::vector<Command> list;
-    for (const testing::NavButton& b : nav.buttons()) list.push_back(b.command);
+    for (const verify::NavButton& b : nav.buttons()) list.push_back(b.command);
     return list;
 }
 
@@ -138,22 +138,23 @@ TEST(AuthoringDisc, OneAlbumOfSevenSongsNtscLpcm) {
     ASSERT_TRUE(nav.open(output)) << nav.error();
     ASSERT_EQ(nav.playUntil(NavEvent::NavPack), NavEvent::NavPack)
         << nav.error() << nav.libraryLog();
-    testing::NavLocation where = nav.location();
+    verify::NavLocation where = nav.location();
     EXPECT_EQ(where.domain, NavDomain::Title);
     EXPECT_EQ(where.title, 1);
     EXPECT_EQ(where.program, 1);
 
-    // Song 1's page: six song buttons and "next".
-    std::vector<testing::NavButton> buttons = nav.buttons();
+    // Song 1's page: six song buttons and "next". A link to a song selects that song's own button
+    // on its page (the song's place on it).
+    std::vector<verify::NavButton> buttons = nav.buttons();
     ASSERT_EQ(buttons.size(), 7u);
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(buttons[i].command, linkPgn(i + 1));
+        EXPECT_EQ(buttons[i].command, linkPgn(i + 1, i + 1));
         EXPECT_EQ(buttons[i].x1, 80);
         EXPECT_EQ(buttons[i].y2, 93 + 50 * i);
         EXPECT_EQ(buttons[i].colourGroup, 1);
     }
-    EXPECT_EQ(buttons[6].command, linkPgn(7));
+    EXPECT_EQ(buttons[6].command, linkPgn(7, 1));
     EXPECT_EQ(buttons[0].up, 7);
     EXPECT_EQ(buttons[6].down, 1);
     const pci_t& pci = nav.pci();
@@ -174,7 +175,7 @@ TEST(AuthoringDisc, OneAlbumOfSevenSongsNtscLpcm) {
     ASSERT_EQ(toNextProgram(nav), NavEvent::NavPack);
     EXPECT_EQ(nav.location().program, 7);
     // Song 7's page: its own button and "previous" to song 6.
-    ASSERT_EQ(commandsOf(nav), (std::vector<Command>{linkPgn(7), linkPgn(6)}));
+    ASSERT_EQ(commandsOf(nav), (std::vector<Command>{linkPgn(7, 1), linkPgn(6, 6)}));
 
     // After the last program the title starts again.
     ASSERT_EQ(toNextProgram(nav), NavEvent::NavPack);
@@ -219,7 +220,8 @@ TEST(AuthoringDisc, TwoAlbumsPalAc3EnterTheRootMenu) {
     EXPECT_EQ(nav.location().title, 2);
     EXPECT_EQ(nav.location().program, 1);
     // Songs 1-3 and "menu".
-    std::vector<Command> expected = {linkPgn(1), linkPgn(2), linkPgn(3), callSsVtsmRoot(0)};
+    std::vector<Command> expected = {linkPgn(1, 1), linkPgn(2, 2), linkPgn(3, 3),
+                                     callSsVtsmRoot(0)};
     ASSERT_EQ(commandsOf(nav), expected);
 
     // 25-frame timing in the cell elapsed times.

@@ -71,10 +71,18 @@ TEST(AuthoringProject, PostCommandByKind) {
     }
 }
 
-TEST(AuthoringProject, PaletteLumaGoesToEntriesNineToFifteen) {
-    EXPECT_EQ(paletteLuma(255, 0, 0), 82);
-    EXPECT_EQ(paletteLuma(0, 255, 0), 145);
-    EXPECT_EQ(paletteLuma(0, 0, 255), 41);
+TEST(AuthoringProject, PaletteTriplesBecomeStudioRangeYCrCb) {
+    // ITU-R BT.601: Y = 16 + 0.257 R + 0.504 G + 0.098 B, Cr = 128 + 0.439 R - 0.368 G -
+    // 0.071 B, Cb = 128 - 0.148 R - 0.291 G + 0.439 B, each rounded.
+    struct Case {
+        int red, green, blue;
+        std::uint32_t entry;
+    } cases[] = {{255, 0, 0, 0x52F05A}, {0, 255, 0, 0x912236}, {0, 0, 255, 0x296EF0},
+                 {255, 255, 255, 0xEB8080}, {0, 0, 0, 0x108080}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(paletteEntry(c.red, c.green, c.blue), c.entry);
+    }
     AuthoringProject project;
     openTitleset(project);
     ASSERT_EQ(project.beginTitle(&kPipelinePalette, 0, 1), 0);
@@ -82,15 +90,58 @@ TEST(AuthoringProject, PaletteLumaGoesToEntriesNineToFifteen) {
     const Pgc& pgc = *project.titleGroup(0)->pgcs.front();
     ASSERT_TRUE(pgc.colourMap);
     const ColourMap& map = *pgc.colourMap;
-    EXPECT_EQ(map[9], 0x525252u);
-    EXPECT_EQ(map[10], 0x919191u);
-    EXPECT_EQ(map[11], 0x292929u);
-    EXPECT_EQ(map[13], 0x292929u);
-    EXPECT_EQ(map[14], 0x919191u);
-    EXPECT_EQ(map[15], 0x525252u);
+    EXPECT_EQ(map[9], 0x52F05Au);
+    EXPECT_EQ(map[10], 0x912236u);
+    EXPECT_EQ(map[11], 0x296EF0u);
+    EXPECT_EQ(map[13], 0x296EF0u);
+    EXPECT_EQ(map[14], 0x912236u);
+    EXPECT_EQ(map[15], 0x52F05Au);
     for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 12}) {
         SCOPED_TRACE(i);
         EXPECT_GE(map[i], kUnsetColour);
+    }
+}
+
+TEST(AuthoringProject, SongPageStartsWithTheSongsOwnButton) {
+    // Two pages of an album, songs 1..6 and 7..8: song n links to program n, and the VOB of
+    // song n becomes program n, so its page starts on its own button.
+    AuthoringProject project;
+    openTitleset(project);
+    ASSERT_EQ(project.beginTitle(&kPipelinePalette, 0, 1), 0);
+    for (int song = 1; song <= 8; ++song) {
+        SCOPED_TRACE(song);
+        ASSERT_EQ(project.beginTitleVob("song.vob", "page.sub"), 0);
+        // The songs of the page, then "previous" or "next", then "menu".
+        const int first = song <= 6 ? 1 : 7;
+        for (int n = first; n <= std::min(first + 5, 8); ++n)
+            ASSERT_EQ(project.addTitleButton(0, 10, 20, 30, 43, 0, n, 0), 0);
+        ASSERT_EQ(project.addTitleButton(0, 10, 20, 30, 43, 0, first == 1 ? 7 : 6, 0), 0);
+        ASSERT_EQ(project.addTitleButton(2, 10, 20, 30, 43, 0, 0, 1), 0);
+        ASSERT_EQ(project.endTitleVob(), 0);
+    }
+    ASSERT_EQ(project.endTitle(), 0);
+    const Pgc& pgc = *project.titleGroup(0)->pgcs.front();
+    const int expected[] = {1, 2, 3, 4, 5, 6, 1, 2};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(pgc.sources[i]->firstButton, expected[i]) << i;
+    // Links to a song carry its own button: song 3 is button 3, "next" (song 7) button 1,
+    // "previous" on page 2 (song 6) button 6.
+    EXPECT_EQ(pgc.sources[0]->buttons[2].commands[0], (Command{0x20, 0x06, 0, 0, 0, 0, 3 << 2, 3}));
+    EXPECT_EQ(pgc.sources[0]->buttons[6].commands[0], (Command{0x20, 0x06, 0, 0, 0, 0, 1 << 2, 7}));
+    EXPECT_EQ(pgc.sources[7]->buttons[2].commands[0], (Command{0x20, 0x06, 0, 0, 0, 0, 6 << 2, 6}));
+    // Entering the title selects song 1's button; the end of song n selects song n + 1's, from
+    // one cell command per button (SetHL_BTNN 2..6, then 1 for song 7, 2 for song 8).
+    ASSERT_EQ(pgc.preCommands.size(), 1u);
+    EXPECT_EQ(pgc.preCommands[0], (Command{0x56, 0, 0, 0, 0x04, 0, 0, 0}));
+    ASSERT_EQ(pgc.cellCommands.size(), 6u);
+    const int cellCommand[] = {1, 2, 3, 4, 5, 6, 1, 0};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const int command = pgc.sources[i]->cells.back().command;
+        EXPECT_EQ(command, cellCommand[i]);
+        if (command > 0) {
+            const int button = expected[i + 1];
+            EXPECT_EQ(pgc.cellCommands[command - 1], (Command{0x56, 0, 0, 0, uint8_t(button << 2), 0, 0, 0}));
+        }
     }
 }
 

@@ -8,16 +8,16 @@
 #include "author/commands.h"
 #include "base/fatal_error.h"
 #include "disc_media.h"
-#include "support/dvd_navigator.h"
 #include "support/log_capture.h"
+#include "verify/disc_navigator.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::author {
 namespace {
 
-using testing::DvdNavigator;
-using testing::NavDomain;
-using testing::NavEvent;
+using verify::DvdNavigator;
+using verify::NavDomain;
+using verify::NavEvent;
 
 const Command kJumpTitleOne = {0x30, 0x02, 0, 0, 0, 0x01, 0, 0};  // JumpTT 1
 

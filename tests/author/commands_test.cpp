@@ -34,6 +34,10 @@ TEST(Commands, BuildersWriteTheDvdBytePatterns) {
         {"CallSS root resume 0", callSsVtsmRoot(0), {0x30, 0x08, 0, 0, 0x00, 0x83, 0, 0}},
         {"CallSS root resume 1", callSsVtsmRoot(1), {0x30, 0x08, 0, 0, 0x01, 0x83, 0, 0}},
         {"CallSS root resume 7", callSsVtsmRoot(7), {0x30, 0x08, 0, 0, 0x00, 0x83, 0, 0}},
+        // Set system register 8 (0101 0110: system set, immediate, SetHL_BTNN), button x 1024.
+        {"SetHL_BTNN 1", setHighlightedButton(1), {0x56, 0, 0, 0, 0x04, 0x00, 0, 0}},
+        {"SetHL_BTNN 6", setHighlightedButton(6), {0x56, 0, 0, 0, 0x18, 0x00, 0, 0}},
+        {"SetHL_BTNN 36", setHighlightedButton(36), {0x56, 0, 0, 0, 0x90, 0x00, 0, 0}},
         {"no-operation", kNoOperation, {0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const CommandCase& c : cases) {

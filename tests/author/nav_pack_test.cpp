@@ -93,6 +93,8 @@ TEST(NavPack, PlacesPacketHeadersAndFieldsAtTheirOffsets) {
     EXPECT_EQ(pack[156], 0x00);
     EXPECT_EQ(pack[158], 3);
     EXPECT_EQ(pack[159], 3);
+    // No forced select: libdvdnav would apply the value of the page before at a cell change.
+    EXPECT_EQ(pack[161], 0x00);
     EXPECT_EQ(pack[1055], 0x00);
     EXPECT_EQ(pack[1056], 0x02);
     EXPECT_EQ(pack[1058], 5);

@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/subpicture_decoder.h"
 #include "support/temp_folder.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include <cstdint>
 #include <string>
@@ -17,84 +13,20 @@ namespace tavrel::author {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing::DecodedPage;
+using testing::decodeSubpictures;
 
-// The whole page as FFmpeg decodes it: one pixel value per byte, 255 where no rectangle of the
-// decoded subtitle covers the page.
-struct DecodedPage {
-    std::string error;
-    int packets = 0;
-    std::vector<std::uint8_t> pixels;
-    int rectX = 0, rectY = 0, rectWidth = 0, rectHeight = 0;
-};
-
-// Demuxes the file with FFmpeg's MPEG program-stream reader and decodes every sub-picture packet
-// with its DVD sub-picture decoder.
-DecodedPage decodeWithFfmpeg(const std::string& path, int pageHeight) {
-    DecodedPage page;
-    page.pixels.assign(std::size_t(kOverlayWidth) * pageHeight, 255);
-    AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), av_find_input_format("mpeg"), nullptr) < 0) {
-        page.error = "cannot open";
-        return page;
-    }
-    avformat_find_stream_info(format, nullptr);
-    int streamIndex = -1;
-    for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (format->streams[i]->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE)
-            streamIndex = int(i);
-    if (streamIndex < 0) {
-        page.error = "no DVD sub-picture stream";
-        avformat_close_input(&format);
-        return page;
-    }
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
-    AVCodecContext* decoder = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(decoder, format->streams[streamIndex]->codecpar);
-    avcodec_open2(decoder, codec, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    while (av_read_frame(format, packet) >= 0) {
-        if (packet->stream_index == streamIndex) {
-            ++page.packets;
-            AVSubtitle subtitle{};
-            int got = 0;
-            if (avcodec_decode_subtitle2(decoder, &subtitle, &got, packet) < 0) {
-                page.error = "decoder refused the unit";
-            } else if (got) {
-                for (unsigned r = 0; r < subtitle.num_rects; ++r) {
-                    const AVSubtitleRect* rect = subtitle.rects[r];
-                    page.rectX = rect->x;
-                    page.rectY = rect->y;
-                    page.rectWidth = rect->w;
-                    page.rectHeight = rect->h;
-                    for (int y = 0; y < rect->h; ++y)
-                        for (int x = 0; x < rect->w; ++x) {
-                            const int px = rect->x + x, py = rect->y + y;
-                            if (px >= 0 && px < kOverlayWidth && py >= 0 && py < pageHeight)
-                                page.pixels[std::size_t(py) * kOverlayWidth + px] =
-                                    rect->data[0][y * rect->linesize[0] + x];
-                        }
-                }
-                avsubtitle_free(&subtitle);
-            }
-        }
-        av_packet_unref(packet);
-    }
-    av_packet_free(&packet);
-    avcodec_free_context(&decoder);
-    avformat_close_input(&format);
-    return page;
-}
-
-// What the display area must show: value 2 on lines bottom .. bottom + 4 and columns
-// left - 1 .. right - 2 of every present rectangle, 0 elsewhere; 255 outside lines 2 .. H - 3.
+// What the display area must show: value 2 on lines bottom .. bottom + 3 and columns
+// left .. right - 1 of every present rectangle (inside the button area of the NAV packs, which
+// runs from left to right and down to bottom + 3), 0 elsewhere; 255 outside lines 2 .. H - 3.
 std::vector<std::uint8_t> expectedPage(const std::vector<ButtonRect>& rects, int pageHeight) {
     std::vector<std::uint8_t> page(std::size_t(kOverlayWidth) * pageHeight, 255);
     for (int y = 2; y <= pageHeight - 3; ++y)
         for (int x = 0; x < kOverlayWidth; ++x) {
             bool bar = false;
             for (const ButtonRect& r : rects)
-                bar = bar || (r.left != 0 && y >= r.bottom && y <= r.bottom + 4 &&
-                              x >= r.left - 1 && x <= r.right - 2);
+                bar = bar || (r.left != 0 && y >= r.bottom && y <= r.bottom + 3 &&
+                              x >= r.left && x <= r.right - 1);
             page[std::size_t(y) * kOverlayWidth + x] = bar ? 2 : 0;
         }
     return page;
@@ -136,7 +68,7 @@ TEST(SubPictureFile, FfmpegDecodesBarsUnderEveryButton) {
         {"PAL page", kPalPageHeight, rendererLikeRects(60, 450)},
         {"no buttons", kNtscPageHeight, std::vector<ButtonRect>(9)},
         {"no buttons PAL", kPalPageHeight, std::vector<ButtonRect>(9)},
-        {"bar from column 0 and bar reaching the last column",
+        {"bar from column 1 and bar reaching the last column",
          kPalPageHeight,
          {{1, 40, 30, 60}, {600, 100, 721, 120}}},
         {"bars at the top and past the bottom of the area",
@@ -155,7 +87,7 @@ TEST(SubPictureFile, FfmpegDecodesBarsUnderEveryButton) {
         const std::string bytes = testing::readFile(path);
         ASSERT_FALSE(bytes.empty());
         EXPECT_EQ(bytes.size() % kPackSize, 0u);
-        const DecodedPage page = decodeWithFfmpeg(path, c.pageHeight);
+        const DecodedPage page = decodeSubpictures(path, c.pageHeight);
         ASSERT_EQ(page.error, "");
         EXPECT_EQ(page.packets, 1);
         EXPECT_EQ(page.rectX, 0);
@@ -229,22 +161,23 @@ TEST(SubPictureFile, RunLengthCodesOfOneLine) {
         Bytes code;
     };
     const Case cases[] = {
-        // 3 px of 2 (1110), end of line (16 zero bits), pad; line 4 carries the same bar.
-        {"3-pixel run", {1, 0, 4, 2}, {0xE0, 0x00, 0x00, 0xE0, 0x00, 0x00}},
+        // 1 zero (0100), 3 twos (1110), end of line (16 zero bits); line 4 carries the same bar.
+        {"3-pixel run", {1, 0, 4, 2}, {0x4E, 0x00, 0x00, 0x4E, 0x00, 0x00}},
         // 10 zeros (8 bits 0010 1000), 5 twos (0001 0110), end of line: 0x28 0x16 0x00 0x00.
-        {"8-bit runs", {11, 0, 16, 2}, {0x28, 0x16, 0x00, 0x00}},
-        // 20 twos (12 bits 0000 0101 0010), 700 zeros at the end: end of line, pad to a byte.
-        {"12-bit run", {1, 0, 21, 2}, {0x05, 0x20, 0x00, 0x00}},
+        {"8-bit runs", {10, 0, 15, 2}, {0x28, 0x16, 0x00, 0x00}},
+        // 1 zero (0100), 20 twos (12 bits 0000 0101 0010), 699 zeros at the end: end of line.
+        {"12-bit run", {1, 0, 21, 2}, {0x40, 0x52, 0x00, 0x00}},
         // 100 zeros (16 bits 0000 0001 1001 0000), 30 twos (0000 0111 1010), 590 zeros.
-        {"16-bit run", {101, 0, 131, 2}, {0x01, 0x90, 0x07, 0xA0, 0x00, 0x00}},
+        {"16-bit run", {100, 0, 130, 2}, {0x01, 0x90, 0x07, 0xA0, 0x00, 0x00}},
         // 600 zeros split 255 + 255 + 90, 60 twos, then 60 zeros as a normal 12-bit last run.
         {"long run split",
-         {601, 0, 661, 2},
+         {600, 0, 660, 2},
          {0x03, 0xFC, 0x03, 0xFC, 0x01, 0x68, 0x0F, 0x20, 0xF0}},
-        // 719 twos and one zero: end of line needs 64 or more, so 255 + 255 + 209 and 4-bit 0100.
+        // 1 zero, 718 twos and one zero: end of line needs 64 or more, so the twos go as
+        // 255 + 255 + 208 (0x03FE, 0x03FE, 0x0342) and the last zero as 4-bit 0100.
         {"run to the last column but one",
-         {1, 0, 720, 2},
-         {0x03, 0xFE, 0x03, 0xFE, 0x03, 0x46, 0x40}},
+         {1, 0, 719, 2},
+         {0x40, 0x3F, 0xE0, 0x3F, 0xE0, 0x34, 0x24}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -220,6 +220,33 @@ TEST(VobScanner, SongVobuTimesComeFromAudioOnTheFrameGrid) {
     EXPECT_EQ(domain.streams.video.tvFormat.index, kNtsc);
 }
 
+TEST(VobScanner, VobuWithoutTimeStampsGoesOnWhereTheSoundSentBeforeEnds) {
+    // The clock runs behind the sound (the multiplexer sends audio ahead), so the SCR of a last
+    // VOBU holding only the tail of a frame lies before the previous VOBU's start.
+    LogCapture log;
+    ScanDomain domain;
+    VobBuilder b = songVob(2, 0);
+    b.nav();
+    b.lpcm(-1, 0);
+    VobDescription& vob = domain.add("song.vob", b);
+    domain.scan();
+    ASSERT_EQ(vob.vobus.size(), 3u);
+    EXPECT_EQ(log.count("WARN: Using SCR instead.\n"), 1);
+    const auto& v = vob.vobus;
+    EXPECT_EQ(v[1].startTime, 54045);
+    // 100 packets of 6 frames from 9000 end at 99000; 15 frames after 54045 is 99090.
+    EXPECT_EQ(v[2].startTime, 99090);
+    EXPECT_EQ(v[1].endTime, 99090);
+    EXPECT_EQ(v[2].endTime, 99090 + 3003);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LT(v[i].startTime, v[i].endTime);
+        if (i > 0) {
+            EXPECT_EQ(v[i].startTime, v[i - 1].endTime);
+        }
+    }
+}
+
 TEST(VobScanner, FfprobeSeesTheRetimedAudio) {
     ScanDomain domain;
     domain.add("song.vob", songVob(2, 5400000));

@@ -21,7 +21,7 @@
 #include "burn/image_file.h"
 #include "burn/udf_tables.h"
 #include "image_readers.h"
-#include "support/dvd_navigator.h"
+#include "verify/disc_navigator.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::burn {
@@ -169,24 +169,24 @@ void checkImageOfFolder(const std::string& folder, const std::string& image,
 // What a viewer meets playing the disc from the start: at the first still (a menu, when the
 // disc has one) the last button is taken, then program after program.
 std::vector<std::string> walk(const std::string& disc) {
-    testing::DvdNavigator nav;
+    verify::DvdNavigator nav;
     EXPECT_TRUE(nav.open(disc)) << nav.error();
     std::vector<std::string> seen;
-    auto note = [&](testing::NavEvent event) {
-        const testing::NavLocation at = nav.location();
-        seen.push_back(testing::toString(event) + " " + testing::toString(at.domain) + " title " +
+    auto note = [&](verify::NavEvent event) {
+        const verify::NavLocation at = nav.location();
+        seen.push_back(verify::toString(event) + " " + verify::toString(at.domain) + " title " +
                        std::to_string(at.title) + " program " + std::to_string(at.program) +
                        " buttons " + std::to_string(nav.buttons().size()));
     };
-    testing::NavEvent event = nav.playUntil(testing::NavEvent::NavPack);
+    verify::NavEvent event = nav.playUntil(verify::NavEvent::NavPack);
     note(event);
     if (!nav.buttons().empty()) nav.activateButton(static_cast<int>(nav.buttons().size()));
     for (int step = 0; step < 12; ++step) {
         event = nav.playToNextProgram(20000);
         note(event);
-        if (event == testing::NavEvent::Still)
+        if (event == verify::NavEvent::Still)
             nav.skipStill();
-        else if (event != testing::NavEvent::CellChange)
+        else if (event != verify::NavEvent::CellChange)
             break;
     }
     return seen;

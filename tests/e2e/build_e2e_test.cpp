@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -16,17 +17,18 @@
 #include <fstream>
 #include <thread>
 
-#include "support/dvd_navigator.h"
+#include "verify/disc_navigator.h"
 #include "support/media_fixtures.h"
 #include "support/process.h"
+#include "support/subpicture_decoder.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tavrel::testing::DvdNavigator;
-using tavrel::testing::NavDomain;
-using tavrel::testing::NavEvent;
+using tavrel::verify::DvdNavigator;
+using tavrel::verify::NavDomain;
+using tavrel::verify::NavEvent;
 using tavrel::testing::ProcessResult;
 using tavrel::testing::runProcess;
 using tavrel::testing::TempFolder;
@@ -262,7 +264,7 @@ TEST_F(E2eBuild, TwoAlbumsStartAtTheAlbumMenu) {
     EXPECT_EQ(navigator.location().domain, NavDomain::Title);
     EXPECT_EQ(navigator.location().title, 2);
     // A title page carries its songs and "menu", which returns to the album menu.
-    std::vector<tavrel::testing::NavButton> buttons = navigator.buttons();
+    std::vector<tavrel::verify::NavButton> buttons = navigator.buttons();
     ASSERT_EQ(buttons.size(), 3u);
     ASSERT_TRUE(navigator.activateButton(3));
     navigator.playToStill();
@@ -489,6 +491,104 @@ TEST_F(E2eBuild, InfoDescribesTheFinishedDisc) {
           "Chapter 1: 00:00:02, 2 buttons"}) {
         EXPECT_NE(info.output.find(line), std::string::npos) << line << "\n" << info.output;
     }
+}
+
+// (red, green, blue) of a DVD palette entry 0x00YYCrCb, ITU-R BT.601 studio range.
+std::array<int, 3> paletteRgb(uint32_t entry) {
+    const double y = 1.164 * (int((entry >> 16) & 0xFF) - 16);
+    const int cr = int((entry >> 8) & 0xFF) - 128, cb = int(entry & 0xFF) - 128;
+    auto clamp = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+    return {clamp(y + 1.596 * cr), clamp(y - 0.813 * cr - 0.391 * cb), clamp(y + 2.018 * cb)};
+}
+
+TEST_F(E2eBuild, TheHighlightBarLiesInItsButtonInTheColoursOfThePalette) {
+    song("album/a.wav", 0.6);
+    song("album/b.wav", 0.6);
+    for (const char* tv : {"ntsc", "pal"}) {
+        SCOPED_TRACE(tv);
+        fs::remove_all(output());
+        ASSERT_EQ(build({"--tv", tv, m_work.file("album")}).exitStatus, 0);
+        const int height = std::string(tv) == "ntsc" ? 480 : 576;
+        DvdNavigator navigator;
+        ASSERT_TRUE(navigator.open(output())) << navigator.error();
+        ASSERT_EQ(navigator.playUntil(NavEvent::NavPack), NavEvent::NavPack);
+        const std::vector<tavrel::verify::NavButton> buttons = navigator.buttons();
+        ASSERT_EQ(buttons.size(), 2u);
+        // The bars as FFmpeg decodes the sub-picture: every bar pixel (value 2) inside a button
+        // area of the NAV pack (ends inclusive), and a bar in every button.
+        const auto page = tavrel::testing::decodeSubpictures(videoTs() + "VTS_01_1.VOB", height);
+        ASSERT_EQ(page.error, "");
+        std::vector<int> barPixels(buttons.size(), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < tavrel::testing::kPageWidth; ++x) {
+                if (page.pixels[size_t(y) * tavrel::testing::kPageWidth + x] != 2) continue;
+                bool inside = false;
+                for (size_t b = 0; b < buttons.size(); ++b)
+                    if (x >= buttons[b].x1 && x <= buttons[b].x2 && y >= buttons[b].y1 &&
+                        y <= buttons[b].y2) {
+                        inside = true;
+                        ++barPixels[b];
+                    }
+                ASSERT_TRUE(inside) << "bar pixel outside every button at x " << x << ", y " << y;
+            }
+        for (int count : barPixels) EXPECT_GT(count, 0);
+        // The selection colours of group 1 name palette entries for pixel values 3, 2, 1 (bar
+        // emphasis 2, emphasis 1, pattern): the project's blue, green and red.
+        static const dvd_logger_cb quiet = {ignoreLog};
+        dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, output().c_str());
+        ASSERT_TRUE(dvd);
+        ifo_handle_t* vts = ifoOpen(dvd, 1);
+        ASSERT_TRUE(vts && vts->vts_pgcit);
+        const pgc_t* pgc = vts->vts_pgcit->pgci_srp[0].pgc;
+        const uint32_t selection = navigator.pci().hli.btn_colit.btn_coli[0][0];
+        const std::array<int, 3> expected[] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
+        for (int pixel = 3; pixel >= 1; --pixel) {
+            SCOPED_TRACE(pixel);
+            const int index = (selection >> (16 + 4 * pixel)) & 0x0F;
+            const std::array<int, 3> rgb = paletteRgb(pgc->palette[index]);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], expected[3 - pixel][c], 8);
+        }
+        ifoClose(vts);
+        DVDClose(dvd);
+    }
+}
+
+TEST_F(E2eBuild, VobuTimesNeverRunBackwardsOnAPalAc3Disc) {
+    // A 20.5 s MP3 fourth on a PAL AC-3 disc ended with a VOBU holding one AC-3 packet without a
+    // time stamp, which the scanner timed from its clock, before the VOBU it follows.
+    for (int s = 1; s <= 3; ++s) song("album/s" + std::to_string(s) + ".wav", 2.0, 200 + 100 * s);
+    song("album/s4.mp3", 20.5, 600);
+    ProcessResult built = build({"--tv", "pal", "--audio", "ac3", m_work.file("album")});
+    ASSERT_EQ(built.exitStatus, 0);
+    EXPECT_EQ(built.errors.find("Using SCR instead"), std::string::npos) << built.errors;
+    ProcessResult verified = runProcess({TAVREL_CLI_PATH, "verify", output()});
+    EXPECT_EQ(verified.exitStatus, 0) << verified.output;
+    EXPECT_EQ(verified.output.find("backwards"), std::string::npos) << verified.output;
+}
+
+TEST_F(E2eBuild, VerifyWalksTheFolderAndItsImage) {
+    song("Rock/a.wav", 0.6);
+    song("Rock/b.wav", 0.6);
+    song("Jazz/c.wav", 0.6);
+    ASSERT_EQ(build({m_work.file("Rock"), m_work.file("Jazz")}).exitStatus, 0);
+    // One menu page (2 albums) and three song pages (songs of the album and "menu": 3, 3, 2):
+    // every button pressed, every chapter played to its end.
+    const std::string summary =
+        "4 pages, 10 buttons pressed, 3 chapter ends played: 0 problems\n";
+    ProcessResult folder = runProcess({TAVREL_CLI_PATH, "verify", output()});
+    EXPECT_EQ(folder.exitStatus, 0) << folder.output << folder.errors;
+    EXPECT_EQ(folder.output, summary);
+    const std::string iso = m_work.file("disc.iso");
+    ASSERT_EQ(runProcess({"genisoimage", "-quiet", "-dvd-video", "-V", "DISC", "-o", iso, output()})
+                  .exitStatus,
+              0);
+    ProcessResult image = runProcess({TAVREL_CLI_PATH, "verify", iso});
+    EXPECT_EQ(image.exitStatus, 0) << image.output << image.errors;
+    EXPECT_EQ(image.output, summary);
+    ProcessResult missing = runProcess({TAVREL_CLI_PATH, "verify", m_work.file("none")});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_NE(missing.errors.find("does not exist"), std::string::npos) << missing.errors;
+    EXPECT_EQ(runProcess({TAVREL_CLI_PATH, "verify"}).exitStatus, 2);
 }
 
 TEST_F(E2eBuild, InfoSurvivesDamagedInformationFiles) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/dvd_navigator.h"
+#include "verify/disc_navigator.h"
 #include "support/media_fixtures.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -15,9 +15,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tavrel::testing::DvdNavigator;
-using tavrel::testing::NavDomain;
-using tavrel::testing::NavEvent;
+using tavrel::verify::DvdNavigator;
+using tavrel::verify::NavDomain;
+using tavrel::verify::NavEvent;
 using tavrel::testing::TempFolder;
 
 TEST(E2eImage, BuildWritesAPlayableImageAndRemovesTheTemporaryDisc) {

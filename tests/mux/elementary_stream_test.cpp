@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/fatal_error.h"
 #include "base/log.h"
 #include "mux/audio_frames.h"
+#include "mux_fixtures.h"
 #include "support/log_capture.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
 
 using namespace tavrel::mux;
+using namespace tavrel::mux::testing;
 using tavrel::base::FatalError;
 using tavrel::testing::LogCapture;
 
@@ -345,13 +350,15 @@ TEST(MpegVideoInput, TimesPicturesFromTheirOrderAndFields) {
     auto stream = openElementaryStream(memory(v, "clip.m2v"));
     ASSERT_EQ(stream->kind(), StreamKind::MpegVideo);
     auto units = allUnits(*stream);
-    ASSERT_EQ(units.size(), 6u);
+    // The file's six pictures and the two repeats of the last one (temporal references 2, 3).
+    ASSERT_EQ(units.size(), 8u);
     const int64_t frame = 900900;  // 30000/1001 Hz in 27 MHz units
     // Decoding one frame apart (the repeated field adds half a frame to what follows); display
     // in temporal-reference order one frame later, so the B pictures show when decoded.
-    const int64_t dts[] = {0, 1 * frame, 2 * frame, 3 * frame, 4 * frame, 5 * frame + frame / 2};
-    const int64_t pts[] = {1 * frame, 4 * frame, 2 * frame,
-                           3 * frame, 5 * frame, 6 * frame + frame / 2};
+    const int64_t dts[] = {0,         1 * frame, 2 * frame, 3 * frame, 4 * frame, 5 * frame + frame / 2,
+                           6 * frame + frame / 2, 7 * frame + frame / 2};
+    const int64_t pts[] = {1 * frame, 4 * frame, 2 * frame, 3 * frame,
+                           5 * frame, 6 * frame + frame / 2, 7 * frame + frame / 2, 8 * frame + frame / 2};
     for (size_t i = 0; i < units.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(units[i].dts, (dts[i] + 150) / 300 * 300);
@@ -362,24 +369,74 @@ TEST(MpegVideoInput, TimesPicturesFromTheirOrderAndFields) {
     EXPECT_EQ(units[0].anchor, 12u + 8);  // after the sequence and GOP headers
     EXPECT_EQ(units[4].start, secondGop);
     EXPECT_EQ(units[1].start, units[1].anchor);
-    // No sequence end code in the file: one is added, so a still shows at once.
-    ASSERT_EQ(stream->size(), v.size() + 4);
-    EXPECT_EQ(units.back().end, v.size() + 4);
-    std::vector<uint8_t> tail(8);
+    // After the file: the repeats (first a P picture with temporal reference 2: bits
+    // 00000000 10 010 111...), then the sequence end code the file lacks.
+    EXPECT_EQ(units[6].start, v.size());
+    EXPECT_EQ(units[6].anchor, v.size());
+    EXPECT_FALSE(units[6].startsGop);
+    EXPECT_EQ(units.back().end, stream->size());
+    std::vector<uint8_t> tail(10);
     stream->read(v.size() - 4, tail.data(), tail.size());
-    EXPECT_EQ(tail, (std::vector<uint8_t>{0x42, 0x42, 0x42, 0x42, 0, 0, 1, 0xB7}));
+    EXPECT_EQ(tail, (std::vector<uint8_t>{0x42, 0x42, 0x42, 0x42, 0, 0, 1, 0, 0x00, 0x97}));
+    std::vector<uint8_t> end(4);
+    stream->read(stream->size() - 4, end.data(), end.size());
+    EXPECT_EQ(end, (std::vector<uint8_t>{0, 0, 1, 0xB7}));
 }
 
-TEST(MpegVideoInput, KeepsAnEndCodeThatIsThere) {
+TEST(MpegVideoInput, TheFilesEndCodeEndsTheStreamAfterTheRepeats) {
     std::vector<uint8_t> v;
     sequenceHeader(v, 3);
     picture(v, 0, 1);
     startCode(v, 0xB7, {});
     LogCapture capture;
     auto stream = openElementaryStream(memory(v, "still.m2v"));
-    EXPECT_EQ(stream->size(), v.size());
     auto units = allUnits(*stream);
-    ASSERT_EQ(units.size(), 1u);
+    ASSERT_EQ(units.size(), 3u);
     EXPECT_EQ(units[0].pts, 0);
-    EXPECT_EQ(units[0].end, v.size());
+    EXPECT_EQ(units[0].end, v.size() - 4);
+    EXPECT_EQ(units.back().end, stream->size());
+    std::vector<uint8_t> all(stream->size());
+    stream->read(0, all.data(), all.size());
+    int endCodes = 0;
+    for (size_t i = 0; i + 4 <= all.size(); ++i)
+        endCodes += all[i] == 0 && all[i + 1] == 0 && all[i + 2] == 1 && all[i + 3] == 0xB7;
+    EXPECT_EQ(endCodes, 1);
+    EXPECT_EQ(all[all.size() - 1], 0xB7);
+}
+
+TEST(MpegVideoInput, FfmpegDecodesTheRepeatsAsThePictureAgain) {
+    // The repeats are coded here, not by an encoder: FFmpeg's decoder is the judge of their
+    // syntax, for both page heights and for MPEG-1.
+    tavrel::testing::TempFolder folder;
+    struct Case {
+        const char* name;
+        Tv tv;
+        const char* codec;
+        std::vector<std::string> extra;
+    } cases[] = {{"ntsc", Tv::Ntsc, "mpeg2video", {}},
+                 {"pal", Tv::Pal, "mpeg2video", {}},
+                 {"interlaced", Tv::Pal, "mpeg2video", {"-flags", "+ildct+ilme"}},
+                 {"mpeg1", Tv::Ntsc, "mpeg1video", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string still = folder.file(std::string(c.name) + ".m2v");
+        ASSERT_TRUE(makeStill(still, c.tv, "testsrc2", c.codec, c.extra));
+        LogCapture capture;
+        auto stream = openElementaryStream(openFileSource(still));
+        std::string all(stream->size(), '\0');
+        stream->read(0, reinterpret_cast<uint8_t*>(all.data()), all.size());
+        const std::string out = folder.file(std::string(c.name) + "_out.m2v");
+        tavrel::testing::writeFile(out, all);
+        auto md5 = tavrel::testing::runProcess(
+            {"ffmpeg", "-v", "error", "-i", out, "-f", "framemd5", "-"});
+        ASSERT_EQ(md5.exitStatus, 0);
+        EXPECT_EQ(md5.errors, "");
+        std::vector<std::string> frames;
+        std::istringstream lines(md5.output);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != '#') frames.push_back(line.substr(line.rfind(',') + 1));
+        ASSERT_EQ(frames.size(), 3u) << md5.output;
+        EXPECT_EQ(frames[1], frames[0]);
+        EXPECT_EQ(frames[2], frames[0]);
+    }
 }

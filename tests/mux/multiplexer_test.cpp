@@ -241,9 +241,23 @@ TEST_F(MuxInputs, BuffersNeitherOverflowNorStarve) {
                 ASSERT_EQ(pts, soundStart + int64_t(offset / audio.frameBytes) * audio.frameTicks);
             EXPECT_EQ(soundStart, videoTime) << "picture and sound start together";
 
-            // The still: one access unit, decoded at its DTS.
-            const double videoDecode = videoTime * 300.0;
-            EXPECT_LE(video.back().last, videoDecode) << "picture complete before decoding";
+            // The still and its two repeats, one frame apart: each complete before it decodes.
+            std::vector<size_t> pictureEnds;
+            const std::string pictureStart("\0\0\1\0", 4);
+            for (size_t at = videoEs.find(pictureStart, videoEs.find(pictureStart) + 4);
+                 at != std::string::npos; at = videoEs.find(pictureStart, at + 4))
+                pictureEnds.push_back(at);
+            pictureEnds.push_back(videoEs.size());
+            ASSERT_EQ(pictureEnds.size(), 3u);
+            const double frameTime = tv == "ntsc" ? 900900.0 : 1080000.0;
+            for (size_t k = 0; k < pictureEnds.size(); ++k) {
+                SCOPED_TRACE(k);
+                const double decode = videoTime * 300.0 + double(k) * frameTime;
+                for (const auto& a : video)
+                    if (a.esStart < pictureEnds[k]) {
+                        EXPECT_LE(a.last, decode + 300);
+                    }
+            }
             EXPECT_LE(videoEs.size(), vob.bounds[0xB9]);
             // Sound: frame k leaves at soundStart + k frames.
             const uint32_t bound = vob.bounds[audio.streamId == 0xC0 ? 0xB8 : 0xBD];
@@ -270,8 +284,10 @@ TEST_F(MuxInputs, BuffersNeitherOverflowNorStarve) {
             // The scheduler runs ahead as far as the buffer (or the one-second rule) lets it.
             EXPECT_GT(fullest, std::min<uint64_t>(bound, 24000) * 3 / 4);
             if (audio.substream == 0xA0) {
-                // Payloads with and without a PTS: odd lengths cut samples in two.
-                EXPECT_TRUE(lengths.count(2013)) << *lengths.rbegin();
+                // Every packet holds whole sample frames of 2 channels x 16 bits, so a decoder
+                // that takes each packet on its own (VLC) stays on the sample grid.
+                for (size_t length : lengths) EXPECT_EQ(length % 4, 0u) << length;
+                EXPECT_GE(*lengths.rbegin(), 2012u);
             }
         }
 }
@@ -497,6 +513,7 @@ TEST_F(MuxInputs, EveryGroupOfPicturesStartsAfterANavigationPack) {
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
             pts.push_back(std::stol(line));
-    ASSERT_EQ(pts.size(), 60u);
+    // The clip's 60 pictures and the two repeats of its last one that end every stream.
+    ASSERT_EQ(pts.size(), 62u);
     for (size_t k = 1; k < pts.size(); ++k) EXPECT_EQ(pts[k] - pts[k - 1], 3003) << k;
 }

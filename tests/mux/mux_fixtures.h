@@ -14,15 +14,21 @@ namespace tavrel::mux::testing {
 
 enum class Tv { Ntsc, Pal };
 
-inline bool makeStill(const std::string& path, Tv tv, const std::string& source = "testsrc2") {
+// codec "mpeg1video" makes an MPEG-1 still; extra options go before the output name.
+inline bool makeStill(const std::string& path, Tv tv, const std::string& source = "testsrc2",
+                      const std::string& codec = "mpeg2video",
+                      const std::vector<std::string>& extra = {}) {
     const std::string input =
         source + (source.find('=') == std::string::npos ? "=" : ":") +
         (tv == Tv::Ntsc ? "size=720x480:rate=30000/1001" : "size=720x576:rate=25");
-    auto result = tavrel::testing::runCachedGenerator(
-        {"ffmpeg",   "-nostdin", "-v",        "error", "-y",   "-f",         "lavfi",
-         "-i",       input,      "-frames:v", "1",     "-c:v", "mpeg2video", "-g",
-         "1",        "-bf",      "0",         "-b:v",  "8M",   "-maxrate",   "9M",
-         "-bufsize", "1835k",    "-aspect",   "4:3",   "-f",   "mpeg2video", path});
+    std::vector<std::string> argv = {
+        "ffmpeg",   "-nostdin", "-v",        "error", "-y",   "-f",    "lavfi",
+        "-i",       input,      "-frames:v", "1",     "-c:v", codec,   "-g",
+        "1",        "-bf",      "0",         "-b:v",  "8M",   "-maxrate", "9M",
+        "-bufsize", "1835k",    "-aspect",   "4:3",   "-f",   codec};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    argv.push_back(path);
+    auto result = tavrel::testing::runCachedGenerator(argv);
     if (result.exitStatus != 0) std::fprintf(stderr, "ffmpeg: %s\n", result.errors.c_str());
     return result.exitStatus == 0;
 }

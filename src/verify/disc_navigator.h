@@ -1,7 +1,8 @@
 #pragma once
-// Plays a VIDEO_TS folder through libdvdnav the way a person with a remote control would: follow
-// first play, stop at stills, look at the buttons of the current NAV pack, pick one, skip a
-// still. The tables come from libdvdread, so what tests see is what a player reads.
+// Plays a DVD-Video folder or image through libdvdnav the way a person with a remote control
+// would: follow first play, stop at stills, look at the buttons of the current NAV pack, pick
+// one, skip a still, jump to a chapter. The tables come from libdvdread, so what it sees is what
+// a player reads. Read-only; times are 90 kHz ticks. Throws nothing but std::bad_alloc.
 #include <dvdread/nav_types.h>
 
 #include <array>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace tavrel::testing {
+namespace tavrel::verify {
 
 enum class NavDomain { None, FirstPlay, Title, ManagerMenu, TitlesetMenu };
 
@@ -44,7 +45,8 @@ public:
     DvdNavigator(const DvdNavigator&) = delete;
     DvdNavigator& operator=(const DvdNavigator&) = delete;
 
-    // folder holds VIDEO_TS (or is it). False with error() set when libdvdnav refuses the disc.
+    // folder holds VIDEO_TS (or is it), or is a disc image. False with error() set when
+    // libdvdnav refuses the disc.
     bool open(const std::string& folder);
     const std::string& error() const { return m_error; }
     // libdvdnav's own warnings and errors so far, one per line.
@@ -55,16 +57,22 @@ public:
     NavEvent playUntil(NavEvent wanted, int maxBlocks = 100000);
     NavEvent playToStill(int maxBlocks = 100000) { return playUntil(NavEvent::Still, maxBlocks); }
     // Plays until a cell change leads to another title, program, PGC or domain than the cell
-    // entered before it.
+    // entered before it, or back to the start of the same program.
     NavEvent playToNextProgram(int maxBlocks = 100000);
 
     // Leaves the current still (libdvdnav's still_skip).
     bool skipStill();
+    // Starts chapter part of title (disc numbers, 1-based).
+    bool playChapter(int title, int part);
     bool selectButton(int number);
     // Selects and activates button number (1-based) of the current NAV pack.
     bool activateButton(int number);
 
     NavLocation location() const;
+    // The disc title of title vtsTitle of titleset (0 when there is none), and the titleset's
+    // root menu PGC (0 when it has none), from the information files.
+    int discTitle(int titleset, int vtsTitle) const;
+    int rootMenuPgc(int titleset) const;
     // Seconds of the still met last (255 = infinite).
     int stillLength() const { return m_stillLength; }
     int highlightedButton() const;
@@ -76,9 +84,13 @@ public:
     std::vector<NavButton> buttons() const;
     // How many NAV packs were read so far.
     int navPacksSeen() const { return m_navPacks; }
+    // One line for each NAV pack read whose VOBU ends before it starts or starts before the
+    // VOBU read just before it (in the same VOB) ended.
+    const std::vector<std::string>& timeFaults() const { return m_timeFaults; }
 
 private:
     int menuPgcOf(uint32_t sector) const;
+    void checkTimes(const pci_t& previous, uint16_t previousVob);
 
     struct Handles;
     std::unique_ptr<Handles> m_handles;
@@ -90,9 +102,10 @@ private:
     int m_cell = 0;
     int m_program = 0;
     NavLocation m_entered;  // where the last cell change led
+    std::vector<std::string> m_timeFaults;
 };
 
 std::string toString(NavDomain domain);
 std::string toString(NavEvent event);
 
-}  // namespace tavrel::testing
+}  // namespace tavrel::verify

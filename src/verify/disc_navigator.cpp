@@ -1,4 +1,4 @@
-#include "support/dvd_navigator.h"
+#include "verify/disc_navigator.h"
 
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace tavrel::testing {
+namespace tavrel::verify {
 
 struct DvdNavigator::Handles {
     dvdnav_t* nav = nullptr;
@@ -87,6 +87,7 @@ bool DvdNavigator::open(const std::string& folder) {
     m_cell = 0;
     m_program = 0;
     m_entered = NavLocation{};
+    m_timeFaults.clear();
     return true;
 }
 
@@ -129,13 +130,17 @@ NavEvent DvdNavigator::playUntil(NavEvent wanted, int maxBlocks) {
                 if (wanted == NavEvent::CellChange) return NavEvent::CellChange;
                 break;
             }
-            case DVDNAV_NAV_PACKET:
+            case DVDNAV_NAV_PACKET: {
+                const pci_t previous = m_pci;
+                const uint16_t previousVob = m_dsi.dsi_gi.vobu_vob_idn;
                 if (const pci_t* pci = dvdnav_get_current_nav_pci(m_handles->nav)) m_pci = *pci;
                 if (const dsi_t* dsi = dvdnav_get_current_nav_dsi(m_handles->nav)) m_dsi = *dsi;
                 ++m_navPacks;
+                checkTimes(previous, previousVob);
 
                 if (wanted == NavEvent::NavPack) return NavEvent::NavPack;
                 break;
+            }
             default:
                 break;
         }
@@ -155,11 +160,36 @@ NavEvent DvdNavigator::playToNextProgram(int maxBlocks) {
         --left;
         const NavLocation& now = m_entered;
         if (now.domain != start.domain || now.title != start.title || now.pgc != start.pgc ||
-            now.program != start.program || now.titleset != start.titleset)
+            now.program != start.program || now.titleset != start.titleset ||
+            now.cell <= start.cell)  // the program began again: a post command looped back
             return NavEvent::CellChange;
         start = now;
     }
     return NavEvent::BlockLimit;
+}
+
+void DvdNavigator::checkTimes(const pci_t& previous, uint16_t previousVob) {
+    const pci_gi_t& now = m_pci.pci_gi;
+    auto describe = [&](const char* what) {
+        char line[200];
+        std::snprintf(line, sizeof line, "VOBU at sector %u %s (start %u, end %u; before: %u..%u)",
+                      now.nv_pck_lbn, what, now.vobu_s_ptm, now.vobu_e_ptm,
+                      previous.pci_gi.vobu_s_ptm, previous.pci_gi.vobu_e_ptm);
+        m_timeFaults.emplace_back(line);
+    };
+    if (now.vobu_e_ptm < now.vobu_s_ptm) describe("ends before it starts");
+    // Only the VOBU right before it in the same VOB is its predecessor in time.
+    const bool follows = m_navPacks > 1 && m_dsi.dsi_gi.vobu_vob_idn == previousVob &&
+                         now.nv_pck_lbn > previous.pci_gi.nv_pck_lbn &&
+                         m_dsi.vobu_sri.prev_vobu != 0x3FFFFFFF &&
+                         now.nv_pck_lbn - (m_dsi.vobu_sri.prev_vobu & 0x3FFFFFFF) ==
+                             previous.pci_gi.nv_pck_lbn;
+    if (follows && now.vobu_s_ptm < previous.pci_gi.vobu_e_ptm)
+        describe("starts before the VOBU before it ends");
+}
+
+bool DvdNavigator::playChapter(int title, int part) {
+    return m_handles->nav && dvdnav_part_play(m_handles->nav, title, part) == DVDNAV_STATUS_OK;
 }
 
 bool DvdNavigator::skipStill() {
@@ -202,6 +232,26 @@ int DvdNavigator::menuPgcOf(uint32_t sector) const {
             if (sector >= cell.first_sector && sector <= cell.last_sector) return i + 1;
         }
     }
+    return 0;
+}
+
+int DvdNavigator::discTitle(int titleset, int vtsTitle) const {
+    ifo_handle_t* manager = m_handles->ifo(0);
+    if (!manager || !manager->tt_srpt) return 0;
+    for (int t = 0; t < manager->tt_srpt->nr_of_srpts; ++t) {
+        const title_info_t& info = manager->tt_srpt->title[t];
+        if (info.title_set_nr == titleset && info.vts_ttn == vtsTitle) return t + 1;
+    }
+    return 0;
+}
+
+int DvdNavigator::rootMenuPgc(int titleset) const {
+    ifo_handle_t* ifo = m_handles->ifo(titleset);
+    if (!ifo || !ifo->pgci_ut || ifo->pgci_ut->nr_of_lus == 0 || !ifo->pgci_ut->lu[0].pgcit)
+        return 0;
+    const pgcit_t* table = ifo->pgci_ut->lu[0].pgcit;
+    for (int i = 0; i < table->nr_of_pgci_srp; ++i)
+        if ((table->pgci_srp[i].entry_id & 0x8F) == 0x83) return i + 1;
     return 0;
 }
 
@@ -294,4 +344,4 @@ std::string toString(NavEvent event) {
     return "?";
 }
 
-}  // namespace tavrel::testing
+}  // namespace tavrel::verify

@@ -1,0 +1,57 @@
+// tavrel-cli verify: walks a finished disc like a remote control (verify module) and lists what
+// a player would stumble over.
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/commands.h"
+#include "cli/terminal_text.h"
+#include "verify/disc_walk.h"
+
+namespace tavrel::cli {
+
+namespace {
+
+constexpr const char* kVerifyHelp =
+    "usage: tavrel-cli verify DIR|FILE.iso\n"
+    "\n"
+    "Plays the DVD-Video folder DIR (the folder holding VIDEO_TS, or VIDEO_TS itself) or the\n"
+    "disc image FILE.iso through libdvdnav like a remote control: first play, every button of\n"
+    "every page and the end of every chapter. Lists dead ends, highlighted buttons a page does\n"
+    "not have, buttons that lead elsewhere than their command says and VOBU times that run\n"
+    "backwards. Exit status: 0 no problem, 1 problems or not a readable disc, 2 usage error.\n";
+
+}  // namespace
+
+int runVerifyCommand(const Arguments& arguments) {
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        std::fputs(kVerifyHelp, stdout);
+        return 0;
+    }
+    if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
+        std::fputs(kVerifyHelp, stderr);
+        return 2;
+    }
+    const std::string& disc = arguments[0];
+    std::error_code error;
+    if (!std::filesystem::exists(disc, error)) {
+        std::fprintf(stderr, "tavrel-cli verify: %s does not exist\n",
+                     terminalSafe(disc).c_str());
+        return 1;
+    }
+    const verify::WalkReport report = verify::walkDisc(disc);
+    if (!report.opened) {
+        std::fprintf(stderr, "tavrel-cli verify: %s is not a readable DVD-Video disc: %s\n",
+                     terminalSafe(disc).c_str(), terminalSafe(report.error).c_str());
+        return 1;
+    }
+    for (const verify::WalkProblem& problem : report.problems)
+        std::printf("%s: %s\n", terminalSafe(problem.where).c_str(),
+                    terminalSafe(problem.what).c_str());
+    std::printf("%d pages, %d buttons pressed, %d chapter ends played%s: %zu problem%s\n",
+                report.pages, report.buttons, report.chapters,
+                report.truncated ? " (stopped at the page limit)" : "", report.problems.size(),
+                report.problems.size() == 1 ? "" : "s");
+    return report.problems.empty() ? 0 : 1;
+}
+
+}  // namespace tavrel::cli

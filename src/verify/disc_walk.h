@@ -1,0 +1,33 @@
+#pragma once
+// Checks a finished DVD-Video folder or image the way a remote control uses it: from first play,
+// every button of every page reached and the end of every chapter, through libdvdnav. Reports
+// dead ends, highlighted buttons a page does not have, buttons that lead elsewhere than their
+// command says, and VOBU times that run backwards. Read-only; throws nothing but
+// std::bad_alloc.
+#include <string>
+#include <vector>
+
+namespace tavrel::verify {
+
+struct WalkProblem {
+    std::string where;  // "title 1, chapter 3", "menu 2 of titleset 1", ...
+    std::string what;   // "dead end: ...", "highlighted button 8 of 3", ...
+};
+
+struct WalkReport {
+    bool opened = false;
+    std::string error;  // why the disc could not be opened
+    int pages = 0;      // distinct pages (menu PGCs and title chapters) reached
+    int buttons = 0;    // buttons pressed
+    int chapters = 0;   // chapter ends played
+    bool truncated = false;  // the limit of pages was reached
+    std::vector<WalkProblem> problems;
+};
+
+struct WalkLimits {
+    int maxPages = 5000;
+};
+
+WalkReport walkDisc(const std::string& disc, const WalkLimits& limits = {});
+
+}  // namespace tavrel::verify
