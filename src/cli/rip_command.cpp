@@ -94,10 +94,6 @@ int runRipCommand(const Arguments& arguments) {
     host.catchInterrupts();
     std::unique_ptr<OpenedDisc> disc = openDisc(source, host);
     if (!disc) return 1;
-    if (host.progressCancelled()) {
-        host.showMessage("Cancelled.", {}, base::MessageIcon::None);
-        return 1;
-    }
     const cd::DiscRecord& record = disc->record;
     std::vector<int> tracks;
     if (numbers) {
