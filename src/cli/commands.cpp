@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <cstdio>
+
 namespace tavrel::cli {
 
 const std::vector<Command>& commands() {
@@ -13,6 +15,12 @@ const std::vector<Command>& commands() {
         {"rip", "rip tracks of an audio CD to WAV files", runRipCommand},
     };
     return table;
+}
+
+int reportUsageError(const char* command, const std::string& text) {
+    std::fprintf(stderr, "tavrel-cli %s: %s\nTry 'tavrel-cli %s --help'.\n", command, text.c_str(),
+                 command);
+    return 2;
 }
 
 }  // namespace tavrel::cli
