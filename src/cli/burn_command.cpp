@@ -35,7 +35,7 @@ constexpr const char* kBurnHelp =
     "                 such a disc is refused\n"
     "  --speed N      write at N times DVD speed (1x = 1385 kB/s); default: the fastest\n"
     "  --label L      the disc's volume label; default: the folder's name\n"
-    "  --yes          replace an existing image file\n"
+    "  --yes          replace an existing image file, or the file of a stdio: drive\n"
     "  --help         this text\n"
     "\n"
     "SOURCE_DATE_EPOCH, when set, is the date the image records (seconds since 1970).\n"

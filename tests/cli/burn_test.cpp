@@ -92,6 +92,18 @@ TEST_F(CliBurn, RefusalsLeaveNoImageAndTheUsersFileAlone) {
     EXPECT_EQ(r.exitStatus, 0) << r.errors;
     EXPECT_GT(fs::file_size(image), 4096u);
 
+    // The file of a stdio: pseudo-drive is a user's file too.
+    const std::string notes = m_work.file("notes.txt");
+    tavrel::testing::writeFile(notes, "mine");
+    r = cli({"burn", m_folder, "--device", "stdio:" + notes});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.errors.find(notes + " already exists, replace it?"), std::string::npos)
+        << r.errors;
+    EXPECT_EQ(tavrel::testing::readFile(notes), "mine");
+    r = cli({"burn", m_folder, "--device", "stdio:" + notes, "--yes"});
+    EXPECT_EQ(r.exitStatus, 0) << r.errors;
+    EXPECT_TRUE(tavrel::testing::readFile(notes) == tavrel::testing::readFile(image));
+
     // No such drive, or one that writes no DVDs.
     r = cli({"burn", m_folder, "--device", "/dev/tavrel-no-such-drive"});
     EXPECT_EQ(r.exitStatus, 1);
