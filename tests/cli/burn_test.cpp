@@ -97,8 +97,7 @@ TEST_F(CliBurn, RefusalsLeaveNoImageAndTheUsersFileAlone) {
     tavrel::testing::writeFile(notes, "mine");
     r = cli({"burn", m_folder, "--device", "stdio:" + notes});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_NE(r.errors.find(notes + " already exists, replace it?"), std::string::npos)
-        << r.errors;
+    EXPECT_NE(r.errors.find(notes + " already exists, replace it?"), std::string::npos) << r.errors;
     EXPECT_EQ(tavrel::testing::readFile(notes), "mine");
     r = cli({"burn", m_folder, "--device", "stdio:" + notes, "--yes"});
     EXPECT_EQ(r.exitStatus, 0) << r.errors;
@@ -119,8 +118,11 @@ TEST_F(CliBurn, CtrlCCancelsAndLeavesNoImage) {
         fs::resize_file(vob, 0x3FFFF800);
     }
     const std::string image = m_work.file("big.iso");
-    const ProcessResult r = runProcess({"timeout", "--preserve-status", "-s", "INT", "0.5",
-                                        TAVREL_CLI_PATH, "burn", m_folder, "--image", image});
+    // --foreground: else timeout sends the interrupt to the program and again to its process
+    // group, and a second Ctrl-C ends the program at once instead of cancelling.
+    const ProcessResult r =
+        runProcess({"timeout", "--foreground", "--preserve-status", "-s", "INT", "0.5",
+                    TAVREL_CLI_PATH, "burn", m_folder, "--image", image});
     EXPECT_EQ(r.exitStatus, 1) << r.errors;
     EXPECT_NE(r.errors.find("Cancelled."), std::string::npos) << r.errors;
     EXPECT_FALSE(fs::exists(image));
