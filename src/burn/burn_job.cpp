@@ -27,10 +27,7 @@ int writeImage(const BurnRequest& request, const std::string& imagePath, base::H
             "Error", base::MessageIcon::Error);
         return kBurnNotDone;
     }
-    if (exists &&
-        host.ask(base::formatText("%s already exists, replace it?", imagePath.c_str()), "Warning",
-                 base::QuestionButtons::OkCancel, base::MessageIcon::Warning) != base::Answer::Ok)
-        return kBurnNotDone;
+    if (exists && !confirmReplacing(imagePath, host)) return kBurnNotDone;
     ImageStream image(list.files, {MakeVolumeLabel(folder, request.label), request.created});
     WriteProgressReport show(host);
     CancelCheck cancelled(host);

@@ -1,5 +1,7 @@
 #include "burn/burn_routine.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "base/text.h"
@@ -23,13 +25,19 @@ public:
             m_host.showMessage(list.message);
             return m_status;
         }
-        // A pseudo-drive is a file: never one that the disc is made of.
+        // A pseudo-drive is a file: never one that the disc is made of, and a user's file only
+        // when the user says so (libburn writes over it without asking).
         const std::string kPseudoDrive = "stdio:";
-        if (m_request.recorder.rfind(kPseudoDrive, 0) == 0 &&
-            listsFile(list, m_request.recorder.substr(kPseudoDrive.size()))) {
-            m_host.showMessage(m_request.recorder.substr(kPseudoDrive.size()) +
-                               " is one of the files the image is made of.");
-            return m_status;
+        if (m_request.recorder.rfind(kPseudoDrive, 0) == 0) {
+            const std::string file = m_request.recorder.substr(kPseudoDrive.size());
+            if (listsFile(list, file)) {
+                m_host.showMessage(file + " is one of the files the image is made of.");
+                return m_status;
+            }
+            struct stat existing {};
+            if (::stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+                !confirmReplacing(file, m_host))
+                return m_status;
         }
         ImageStream image(list.files,
                           {MakeVolumeLabel(folder, m_request.label), m_request.created});
@@ -164,6 +172,12 @@ private:
 };
 
 }  // namespace
+
+bool confirmReplacing(const std::string& path, base::Host& host) {
+    return host.ask(base::formatText("%s already exists, replace it?", path.c_str()), "Warning",
+                    base::QuestionButtons::OkCancel,
+                    base::MessageIcon::Warning) == base::Answer::Ok;
+}
 
 bool CancelCheck::operator()() {
     m_host.dispatchPendingEvents();

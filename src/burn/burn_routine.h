@@ -31,6 +31,9 @@ struct BurnRequest {
 
 int BurnFolder(const BurnRequest& request, DriveKit& kit, base::Host& host);
 
+// Asks "PATH already exists, replace it?"; true when the user says OK.
+bool confirmReplacing(const std::string& path, base::Host& host);
+
 // The progress window's Cancel, confirmed with base::kCancelQuestion (a No takes it back).
 class CancelCheck {
 public:

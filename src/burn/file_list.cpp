@@ -54,7 +54,10 @@ public:
     // Opens the file and adds it; false with the list's result and message set on failure.
     bool add(const std::string& upperName, BurnFileList& list) {
         const std::string path = pathOf(upperName);
-        const int fd = exists(upperName) ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        // O_NONBLOCK: a named pipe in the folder would otherwise hold the open until a writer
+        // comes; reads of a regular file do not see the flag.
+        const int fd =
+            exists(upperName) ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
         struct stat info {};
         if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             if (fd >= 0) ::close(fd);

@@ -29,7 +29,7 @@ std::string randomSuffix() {
     return base::formatText(".part-%08x", static_cast<unsigned>(random()));
 }
 
-// The unfinished image: an unnamed file where the file system offers one, else a hidden name
+// The unfinished image: an unnamed file where the file system offers one, else a temporary name
 // beside the target that is removed again unless the image is finished.
 class PendingFile {
 public:
@@ -88,7 +88,7 @@ public:
     bool commit(bool replace) {
         std::string named = m_named;
         if (named.empty()) {
-            // An unnamed file gets a hidden name first; the rename is what makes it the image.
+            // An unnamed file gets a temporary name first; the rename is what makes it the image.
             named = m_path + randomSuffix();
             const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0)

@@ -258,8 +258,8 @@ private:
     void writeFileEntry(std::uint32_t at, bool directory, int links, std::uint64_t uniqueId,
                         std::uint64_t bytes, std::uint32_t firstBlock) {
         std::uint8_t* d = block(at);
-        writeLe16(d + 18, 4);  // strategy 4
-        writeLe16(d + 22, 1);
+        writeLe16(d + 20, 4);  // ICB strategy 4 with one entry (UDF 2.3.5.1)
+        writeLe16(d + 24, 1);
         d[27] = directory ? 4 : 5;
         writeLe32(d + 36, 0xFFFFFFFF);  // uid and gid not given
         writeLe32(d + 40, 0xFFFFFFFF);

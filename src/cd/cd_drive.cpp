@@ -46,7 +46,11 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::string binBeside(const std::string& cue) { return cue.substr(0, cue.size() - 4) + ".bin"; }
+// The BIN libcdio opens for a CUE: ".CUE" becomes ".BIN", any other spelling ".bin".
+std::string binBeside(const std::string& cue) {
+    const bool upper = cue.compare(cue.size() - 3, 3, "CUE") == 0;
+    return cue.substr(0, cue.size() - 3) + (upper ? "BIN" : "bin");
+}
 
 std::string textOrEmpty(const char* text) { return text ? text : ""; }
 

@@ -8,10 +8,14 @@ LoadedDisc LoadDisc(CdDisc& cd, DiscRecord& disc, const TitleSources& sources,
     if (!cd.readToc(disc, &loaded.error)) return loaded;
     loaded.ok = true;
     loaded.source = LookUpTitles(disc, sources);
+    // Before the server step, which writes Cdplayer.ini: the file then keeps CD-Text's names
+    // rather than the placeholders. A server entry still overrides what it has.
+    const bool fromCdText = applyCdText(disc, cd.cdText());
     const ServerOutcome server = QueryServer(disc, sources, cancelled);
-    if (server.answered) loaded.source = TitleSource::Server;
     loaded.serverNote = server.note;
-    if (applyCdText(disc, cd.cdText()) && loaded.source == TitleSource::Defaults)
+    if (server.answered)
+        loaded.source = TitleSource::Server;
+    else if (fromCdText && loaded.source == TitleSource::Defaults)
         loaded.source = TitleSource::CdText;
     return loaded;
 }

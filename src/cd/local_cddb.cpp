@@ -35,7 +35,7 @@ constexpr std::array<Category, kCategoryCount> kCategories = {{
     {"rock", 17},
     {"soundtrack", 24},
 }};
-constexpr int kRockIndex = 9;
+static_assert(std::string_view(kCategories[kRockCategoryIndex].name) == "rock");
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -218,7 +218,7 @@ bool LocalCddb::StoreLocalEntry(const DiscRecord& disc) const {
         file = old->file;
         kept = text->substr(0, old->position) + text->substr(entryEnd(*text, old->position));
     } else {
-        const int category = disc.categoryIndex < 0 ? kRockIndex : disc.categoryIndex;
+        const int category = disc.categoryIndex < 0 ? kRockCategoryIndex : disc.categoryIndex;
         const std::string folder = m_root + std::string(categoryName(category)) + "/";
         const int b = static_cast<int>(disc.discId >> 24);
         if (std::optional<std::string> existing = rangeFileFor(folder, b)) {

@@ -14,6 +14,8 @@
 namespace tavrel::cd {
 
 inline constexpr int kCategoryCount = 11;
+// "rock": where an entry of no known category is kept.
+inline constexpr int kRockCategoryIndex = 9;
 // Folder and server name of category index i, and the ID3 genre code stored for it.
 std::string_view categoryName(int index);
 int categoryGenreCode(int index);

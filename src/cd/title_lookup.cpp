@@ -48,7 +48,7 @@ ServerOutcome QueryServer(DiscRecord& disc, const TitleSources& sources,
     if (entry.outcome == ServerEntry::Outcome::Found) {
         // A category outside the list counts as "rock"; the genre code then stays.
         const int index = categoryIndex(entry.category);
-        disc.categoryIndex = index < 0 ? 9 : index;
+        disc.categoryIndex = index < 0 ? kRockCategoryIndex : index;
         if (index >= 0) disc.genreCode = categoryGenreCode(index);
         ParseEntry(entry.entry, disc);
         LocalCddb(sources.localRoot).StoreLocalEntry(disc);

@@ -45,8 +45,8 @@ private:
 bool Ripper::cancelConfirmed() {
     m_host.dispatchPendingEvents();
     if (!m_host.progressCancelled()) return false;
-    if (m_host.ask(kCancelRipQuestion, {}, base::QuestionButtons::YesNo, MessageIcon::Question) ==
-        base::Answer::Yes)
+    if (m_host.ask(base::kCancelQuestion, {}, base::QuestionButtons::YesNo,
+                   MessageIcon::Question) == base::Answer::Yes)
         return true;
     m_host.resetProgressCancelled();
     return false;

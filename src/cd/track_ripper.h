@@ -14,8 +14,6 @@
 namespace tavrel::cd {
 
 inline constexpr const char* kRippingText = "Ripping cd tracks...";
-// The progress window's question on Cancel, as the build asks it.
-inline constexpr const char* kCancelRipQuestion = "Cancel current processing?";
 
 struct RippedTrack {
     int track = 0;  // 0-based index into the disc record

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "mpeg/byte_order.h"
 
 namespace tavrel::cd {
 
@@ -18,10 +19,6 @@ constexpr uint16_t kBitsPerSample = 16;
 constexpr size_t kBufferBytes = 256 * 1024;
 // RIFF size = data size + 36 must fit 32 bits.
 constexpr uint32_t kMaxDataSize = 0xFFFFFFFFu - 36u;
-
-void putLittleEndian(uint8_t* at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 bool writeAll(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
@@ -44,17 +41,17 @@ std::array<uint8_t, kWavHeaderBytes> cdWavHeader(uint32_t dataSize) {
     std::array<uint8_t, kWavHeaderBytes> header{};
     uint8_t* h = header.data();
     std::memcpy(h + 0, "RIFF", 4);
-    putLittleEndian(h + 4, dataSize + 36, 4);
+    mpeg::writeLe32(h + 4, dataSize + 36);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    putLittleEndian(h + 16, 16, 4);  // size of the fmt chunk
-    putLittleEndian(h + 20, 1, 2);   // PCM
-    putLittleEndian(h + 22, kChannels, 2);
-    putLittleEndian(h + 24, kSampleRate, 4);
-    putLittleEndian(h + 28, kSampleRate * kBlockAlign, 4);
-    putLittleEndian(h + 32, kBlockAlign, 2);
-    putLittleEndian(h + 34, kBitsPerSample, 2);
+    mpeg::writeLe32(h + 16, 16);  // size of the fmt chunk
+    mpeg::writeLe16(h + 20, 1);   // PCM
+    mpeg::writeLe16(h + 22, kChannels);
+    mpeg::writeLe32(h + 24, kSampleRate);
+    mpeg::writeLe32(h + 28, kSampleRate * kBlockAlign);
+    mpeg::writeLe16(h + 32, kBlockAlign);
+    mpeg::writeLe16(h + 34, kBitsPerSample);
     std::memcpy(h + 36, "data", 4);
-    putLittleEndian(h + 40, dataSize, 4);
+    mpeg::writeLe32(h + 40, dataSize);
     return header;
 }
 

@@ -33,7 +33,6 @@ public:
     // Closes and deletes an unfinished file.
     void discard();
 
-    uint32_t dataSize() const { return m_dataSize; }
     int errorNumber() const { return m_errno; }
 
 private:

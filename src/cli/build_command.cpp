@@ -87,11 +87,6 @@ struct BuildOptions {
     int verbose = 0;  // each -v shows one more level of the engines' log
 };
 
-int usageError(const std::string& text) {
-    std::fprintf(stderr, "tavrel-cli build: %s\nTry 'tavrel-cli build --help'.\n", text.c_str());
-    return 2;
-}
-
 std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -134,7 +129,7 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
         };
         std::optional<std::string> text;
         if (attached && (arg == "--help" || arg == "--yes" || arg == "--verbose"))
-            return usageError(arg + " takes no value");
+            return reportUsageError("build", arg + " takes no value");
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--yes" || arg == "-y") {
@@ -142,34 +137,36 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
         } else if (arg == "--verbose" || arg == "-v") {
             ++options.verbose;
         } else if (arg == "--project") {
-            if (!value(options.project)) return usageError("--project needs a file");
+            if (!value(options.project)) return reportUsageError("build", "--project needs a file");
         } else if (arg == "--cd") {
-            if (!value(options.cd)) return usageError("--cd needs a device or a .cue image");
+            if (!value(options.cd))
+                return reportUsageError("build", "--cd needs a device or a .cue image");
         } else if (arg == "--output") {
-            if (!value(options.output)) return usageError("--output needs a folder");
+            if (!value(options.output)) return reportUsageError("build", "--output needs a folder");
         } else if (arg == "--image") {
             if (!value(options.image) || options.image->empty())
-                return usageError("--image needs a file");
+                return reportUsageError("build", "--image needs a file");
         } else if (arg == "--label") {
-            if (!value(options.label)) return usageError("--label needs a text");
+            if (!value(options.label)) return reportUsageError("build", "--label needs a text");
         } else if (arg == "--temp") {
-            if (!value(options.temp)) return usageError("--temp needs a folder");
+            if (!value(options.temp)) return reportUsageError("build", "--temp needs a folder");
         } else if (arg == "--background") {
-            if (!value(options.background)) return usageError("--background needs a file");
+            if (!value(options.background))
+                return reportUsageError("build", "--background needs a file");
         } else if (arg == "--font") {
             if (!value(options.font) || options.font->empty())
-                return usageError("--font needs a face name");
+                return reportUsageError("build", "--font needs a face name");
         } else if (arg == "--tv") {
-            if (!value(text)) return usageError("--tv needs ntsc or pal");
+            if (!value(text)) return reportUsageError("build", "--tv needs ntsc or pal");
             const std::string tv = lowerCase(*text);
             if (tv == "ntsc")
                 options.tv = project::TvMode::Ntsc;
             else if (tv == "pal")
                 options.tv = project::TvMode::Pal;
             else
-                return usageError("--tv takes ntsc or pal, not '" + *text + "'");
+                return reportUsageError("build", "--tv takes ntsc or pal, not '" + *text + "'");
         } else if (arg == "--audio") {
-            if (!value(text)) return usageError("--audio needs lpcm, ac3 or mp2");
+            if (!value(text)) return reportUsageError("build", "--audio needs lpcm, ac3 or mp2");
             const std::string audio = lowerCase(*text);
             if (audio == "lpcm")
                 options.audio = project::AudioFormat::Lpcm;
@@ -178,31 +175,35 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
             else if (audio == "mp2")
                 options.audio = project::AudioFormat::Mp2;
             else
-                return usageError("--audio takes lpcm, ac3 or mp2, not '" + *text + "'");
+                return reportUsageError("build",
+                                        "--audio takes lpcm, ac3 or mp2, not '" + *text + "'");
         } else if (arg == "--font-size") {
-            if (!value(text)) return usageError("--font-size needs a number");
+            if (!value(text)) return reportUsageError("build", "--font-size needs a number");
             const int size = base::parseLeadingInt(*text);
             if (size < 4 || size > 200 || std::to_string(size) != *text)
-                return usageError("--font-size takes a number of pixels from 4 to 200");
+                return reportUsageError("build",
+                                        "--font-size takes a number of pixels from 4 to 200");
             options.fontSize = size;
         } else if (arg == "--color" || arg == "--colour") {
-            if (!value(text)) return usageError("--color needs #RRGGBB");
+            if (!value(text)) return reportUsageError("build", "--color needs #RRGGBB");
             options.colour = parseColour(*text);
-            if (!options.colour) return usageError("--color takes #RRGGBB, not '" + *text + "'");
+            if (!options.colour)
+                return reportUsageError("build", "--color takes #RRGGBB, not '" + *text + "'");
         } else if (arg == "--") {
             options.inputs.insert(options.inputs.end(), arguments.begin() + i + 1, arguments.end());
             break;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option '" + arg + "'");
+            return reportUsageError("build", "unknown option '" + arg + "'");
         } else {
             options.inputs.push_back(arg);
         }
     }
     if (options.help) return std::nullopt;
     if (options.project && (!options.inputs.empty() || options.cd))
-        return usageError("give either --project or audio files, not both");
+        return reportUsageError("build", "give either --project or audio files, not both");
     if (!options.project && options.inputs.empty() && !options.cd)
-        return usageError("no input: give --project FILE.prj or audio files and folders");
+        return reportUsageError("build",
+                                "no input: give --project FILE.prj or audio files and folders");
     return std::nullopt;
 }
 
@@ -246,16 +247,17 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, 
     }
     for (const std::vector<std::string>& files : albums) {
         if (files.size() > static_cast<size_t>(project::kMaxSongsPerAlbum)) {
-            host.showMessage(base::formatText("%s (%zu files for the album of %s)",
-                                              project::kSongLimitMessage, files.size(),
-                                              files.front().c_str()),
-                             "Error", base::MessageIcon::Error);
+            host.showMessage(
+                base::formatText("%s (%zu files for the album of %s)", project::kSongLimitMessage,
+                                 files.size(), files.front().c_str()),
+                "Error", base::MessageIcon::Error);
             return false;
         }
     }
     for (const std::vector<std::string>& files : albums) {
         if (!list.empty()) list.AddAlbum();
-        if (project::AddAudioFiles(list, files, media::playLength, media::isAudioFileName, host) > 0)
+        if (project::AddAudioFiles(list, files, media::playLength, media::isAudioFileName, host) >
+            0)
             ok = false;
     }
     return ok;

@@ -35,7 +35,7 @@ constexpr const char* kBurnHelp =
     "                 such a disc is refused\n"
     "  --speed N      write at N times DVD speed (1x = 1385 kB/s); default: the fastest\n"
     "  --label L      the disc's volume label; default: the folder's name\n"
-    "  --yes          replace an existing image file\n"
+    "  --yes          replace an existing image file, or the file of a stdio: drive\n"
     "  --help         this text\n"
     "\n"
     "SOURCE_DATE_EPOCH, when set, is the date the image records (seconds since 1970).\n"
@@ -52,11 +52,6 @@ struct BurnOptions {
     bool yes = false;
 };
 
-int usageError(const std::string& text) {
-    std::fprintf(stderr, "tavrel-cli burn: %s\nTry 'tavrel-cli burn --help'.\n", text.c_str());
-    return 2;
-}
-
 std::optional<int> parse(const Arguments& arguments, BurnOptions& options) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
@@ -71,32 +66,33 @@ std::optional<int> parse(const Arguments& arguments, BurnOptions& options) {
             return 0;
         } else if (arg == "--device") {
             if (!value(options.device) || options.device->empty())
-                return usageError("--device needs a drive");
+                return reportUsageError("burn", "--device needs a drive");
         } else if (arg == "--image") {
             if (!value(options.image) || options.image->empty())
-                return usageError("--image needs a file");
+                return reportUsageError("burn", "--image needs a file");
         } else if (arg == "--label") {
-            if (!value(options.label)) return usageError("--label needs a text");
+            if (!value(options.label)) return reportUsageError("burn", "--label needs a text");
         } else if (arg == "--speed") {
-            if (!value(text)) return usageError("--speed needs a number");
+            if (!value(text)) return reportUsageError("burn", "--speed needs a number");
             options.speed = base::parseLeadingInt(*text);
             if (options.speed < 1 || options.speed > 48 || std::to_string(options.speed) != *text)
-                return usageError("--speed takes a whole number from 1 to 48");
+                return reportUsageError("burn", "--speed takes a whole number from 1 to 48");
         } else if (arg == "--blank") {
             options.blank = true;
         } else if (arg == "--yes" || arg == "-y") {
             options.yes = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option '" + arg + "'");
+            return reportUsageError("burn", "unknown option '" + arg + "'");
         } else if (!options.folder.empty()) {
-            return usageError("give one folder");
+            return reportUsageError("burn", "give one folder");
         } else {
             options.folder = arg;
         }
     }
-    if (options.folder.empty()) return usageError("no folder: give the DVD-Video folder to burn");
+    if (options.folder.empty())
+        return reportUsageError("burn", "no folder: give the DVD-Video folder to burn");
     if (options.device.has_value() == options.image.has_value())
-        return usageError("give either --device or --image");
+        return reportUsageError("burn", "give either --device or --image");
     return std::nullopt;
 }
 

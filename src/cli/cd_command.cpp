@@ -27,11 +27,6 @@ constexpr const char* kCdHelp =
     "  --drives  list the CD drives\n"
     "  --help    this text\n";
 
-int usageError(const std::string& text) {
-    std::fprintf(stderr, "tavrel-cli cd: %s\nTry 'tavrel-cli cd --help'.\n", text.c_str());
-    return 2;
-}
-
 }  // namespace
 
 int runCdCommand(const Arguments& arguments) {
@@ -49,8 +44,8 @@ int runCdCommand(const Arguments& arguments) {
             return 0;
         }
         if (argument.size() > 1 && argument[0] == '-')
-            return usageError("unknown option '" + argument + "'");
-        if (!source.empty()) return usageError("more than one disc given");
+            return reportUsageError("cd", "unknown option '" + argument + "'");
+        if (!source.empty()) return reportUsageError("cd", "more than one disc given");
         source = argument;
     }
     TerminalHost host(false, ::isatty(STDERR_FILENO) == 1);

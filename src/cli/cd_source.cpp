@@ -38,6 +38,11 @@ std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host
         return host.progressCancelled();
     });
     host.enableProgressCancel(false);
+    // Whatever comes next (the list, a rip, a build) would otherwise start after the Ctrl-C.
+    if (host.progressCancelled()) {
+        host.showMessage("Cancelled.", {}, base::MessageIcon::None);
+        return nullptr;
+    }
     if (!disc->loaded.ok) {
         host.showMessage(disc->loaded.error, "Error", base::MessageIcon::Error);
         return nullptr;

@@ -19,8 +19,8 @@ struct OpenedDisc {
     cd::LoadedDisc loaded;
 };
 
-// Opens and loads source ("" for the first drive); reports problems through host and gives
-// nothing.
+// Opens and loads source ("" for the first drive); reports problems, and a Ctrl-C during the
+// look-up, through host and gives nothing.
 std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host);
 
 // The disc's names and table of contents, one track a line, made safe for a terminal.

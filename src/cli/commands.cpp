@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <cstdio>
+
 namespace tavrel::cli {
 
 const std::vector<Command>& commands() {
@@ -15,6 +17,12 @@ const std::vector<Command>& commands() {
          runVerifyCommand},
     };
     return table;
+}
+
+int reportUsageError(const char* command, const std::string& text) {
+    std::fprintf(stderr, "tavrel-cli %s: %s\nTry 'tavrel-cli %s --help'.\n", command, text.c_str(),
+                 command);
+    return 2;
 }
 
 }  // namespace tavrel::cli

@@ -19,6 +19,9 @@ struct Command {
 // Every subcommand, in the order `tavrel-cli --help` lists them.
 const std::vector<Command>& commands();
 
+// Tells on stderr what is wrong with command's arguments and where its help is; returns 2.
+int reportUsageError(const char* command, const std::string& text);
+
 int runBuildCommand(const Arguments& arguments);
 int runBurnCommand(const Arguments& arguments);
 int runInfoCommand(const Arguments& arguments);

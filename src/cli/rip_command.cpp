@@ -30,11 +30,6 @@ constexpr const char* kRipHelp =
     "Ctrl-C cancels (no file of the rip is kept); a second Ctrl-C ends at once. Exit status:\n"
     "0 every track ripped, 1 failed or cancelled, 2 usage error.\n";
 
-int usageError(const std::string& text) {
-    std::fprintf(stderr, "tavrel-cli rip: %s\nTry 'tavrel-cli rip --help'.\n", text.c_str());
-    return 2;
-}
-
 // "1,3-5" as track numbers in the given order; nothing when the list is malformed.
 std::optional<std::vector<int>> parseTrackList(const std::string& text) {
     std::vector<int> numbers;
@@ -72,32 +67,30 @@ int runRipCommand(const Arguments& arguments) {
             return 0;
         }
         if (argument == "--output") {
-            if (i + 1 >= arguments.size()) return usageError("--output needs a folder");
+            if (i + 1 >= arguments.size())
+                return reportUsageError("rip", "--output needs a folder");
             output = arguments[++i];
         } else if (argument == "--tracks") {
-            if (i + 1 >= arguments.size()) return usageError("--tracks needs a list such as 1,3-5");
+            if (i + 1 >= arguments.size())
+                return reportUsageError("rip", "--tracks needs a list such as 1,3-5");
             numbers = parseTrackList(arguments[++i]);
             if (!numbers)
-                return usageError("--tracks takes numbers such as 1,3-5, not '" + arguments[i] +
-                                  "'");
+                return reportUsageError(
+                    "rip", "--tracks takes numbers such as 1,3-5, not '" + arguments[i] + "'");
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return usageError("unknown option '" + argument + "'");
+            return reportUsageError("rip", "unknown option '" + argument + "'");
         } else if (!source.empty()) {
-            return usageError("more than one disc given");
+            return reportUsageError("rip", "more than one disc given");
         } else {
             source = argument;
         }
     }
-    if (output.empty()) return usageError("no --output folder given");
+    if (output.empty()) return reportUsageError("rip", "no --output folder given");
 
     TerminalHost host(false, ::isatty(STDERR_FILENO) == 1);
     host.catchInterrupts();
     std::unique_ptr<OpenedDisc> disc = openDisc(source, host);
     if (!disc) return 1;
-    if (host.progressCancelled()) {
-        host.showMessage("Cancelled.", {}, base::MessageIcon::None);
-        return 1;
-    }
     const cd::DiscRecord& record = disc->record;
     std::vector<int> tracks;
     if (numbers) {

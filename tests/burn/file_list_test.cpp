@@ -2,9 +2,14 @@
 // that is no DVD-Video folder is told.
 #include "burn/file_list.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "burn/volume_label.h"
 #include "support/temp_folder.h"
@@ -86,6 +91,21 @@ TEST(BuildFileList, MessagesNameTheMissingFile) {
     // A folder where a file should be cannot be opened as one.
     fs::create_directory(t.file("VTS_01_1.VOB"));
     EXPECT_EQ(BuildFileList(t.path()).message, "Could not find file " + t.path() + "VTS_01_1.VOB");
+
+    // Nor a named pipe, which is refused at once instead of waiting for a writer. (The writer
+    // here comes only after a second, so that the test ends either way.)
+    const std::string pipe = t.file("VTS_01_1.VOB");
+    fs::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(BuildFileList(t.path()).message, "Could not find file " + pipe);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    writer.join();
 }
 
 TEST(BuildFileList, TheParentOfVideoTsBurnsTheSameDisc) {

@@ -245,6 +245,28 @@ TEST(UdfDString, EightBitWhereItCanSixteenWhereItMust) {
     EXPECT_EQ(field[0] | field[7], 0);
 }
 
+TEST(UdfTables, FileEntriesAreSingleDirectEntries) {
+    // ECMA-167 4/14.6: the ICB tag at byte 16 of a file entry holds the prior recorded number of
+    // direct entries (Uint32 at 16), the strategy type (Uint16 at 20) and the maximum number of
+    // entries (Uint16 at 24); UDF 1.02 2.3.5.1 asks for strategy 4 with one entry, and Linux
+    // refuses to read any other strategy.
+    const ImageLayout layout = layOutImage({{"VIDEO_TS.IFO", 2048}, {"VIDEO_TS.BUP", 2048}});
+    std::vector<std::uint8_t> tables(std::size_t(layout.dataStart) * 2048, 0);
+    writeUdfTables(layout, {"LABEL", kMadeAt}, tables.data());
+    int entries = 0;
+    for (std::uint32_t s = ImageLayout::kPartitionStart; s < layout.dataStart; ++s) {
+        const std::uint8_t* d = tables.data() + std::size_t(s) * 2048;
+        if ((d[0] | d[1] << 8) != 261) continue;  // tag identifier of a file entry
+        SCOPED_TRACE(s);
+        ++entries;
+        EXPECT_EQ(d[16] | d[17] << 8 | d[18] << 16 | d[19] << 24, 0);
+        EXPECT_EQ(d[20] | d[21] << 8, 4);
+        EXPECT_EQ(d[22] | d[23] << 8, 0);
+        EXPECT_EQ(d[24] | d[25] << 8, 1);
+    }
+    EXPECT_EQ(entries, 3 + 2);  // root, VIDEO_TS, AUDIO_TS and the two files
+}
+
 TEST(ImageLayout, BlankSectorsOnlyWhereAnIfoAndItsBupWouldShareABlock) {
     struct Case {
         std::uint64_t vobSectors;  // between the IFO and its BUP

@@ -98,5 +98,19 @@ TEST(CdDrive, ACueWithoutItsBinIsNamed) {
     EXPECT_NE(error.find("none.cue"), std::string::npos) << error;
 }
 
+TEST(CdDrive, AnUpperCaseCueFindsItsUpperCaseBin) {
+    // libcdio looks for NAME.BIN beside NAME.CUE, as images made on Windows are often named.
+    TempFolder folder;
+    CdImage image = writeCdImage(folder.path(), "disc", {{30}, {45}});
+    std::filesystem::rename(image.cue, folder.file("DISC.CUE"));
+    std::filesystem::rename(image.bin, folder.file("DISC.BIN"));
+    auto disc = openOrFail(folder.file("DISC.CUE"));
+    ASSERT_TRUE(disc);
+    DiscRecord record;
+    std::string error;
+    ASSERT_TRUE(disc->readToc(record, &error)) << error;
+    EXPECT_EQ(record.trackCount(), 2);
+}
+
 }  // namespace
 }  // namespace tavrel::cd

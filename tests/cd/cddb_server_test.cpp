@@ -7,9 +7,11 @@
 #include <chrono>
 
 #include "cd/cd_player_file.h"
+#include "cd/disc_loader.h"
 #include "cd/local_cddb.h"
 #include "cd/title_lookup.h"
 #include "disc_fixtures.h"
+#include "support/cd_image.h"
 #include "support/fake_cddb_server.h"
 #include "support/temp_folder.h"
 
@@ -310,6 +312,30 @@ TEST(TitleLookup, CdTextFillsWhatTheDatabasesLeft) {
     EXPECT_EQ(disc.entries[0].title, "From CDDB");
     EXPECT_EQ(disc.entries[1].title, "Disc two");
     EXPECT_EQ(disc.entries[2].title, "AudioTrack 03");
+}
+
+TEST(TitleLookup, TheCdPlayerFileKeepsTheNamesCdTextGave) {
+    testing::TempFolder folder;
+    const testing::CdImage image =
+        testing::writeCdImage(folder.path(), "disc", {{300, false, "Intro"}}, {"Band", "Live"});
+    std::string error;
+    std::unique_ptr<CdDisc> cd = CdDisc::open(image.cue, &error);
+    ASSERT_TRUE(cd) << error;
+    TitleSources sources = loopbackSources(folder, 0);
+    sources.server.email.clear();  // the server is not asked
+    DiscRecord disc;
+    const LoadedDisc loaded = LoadDisc(*cd, disc, sources, {});
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    EXPECT_EQ(loaded.source, TitleSource::CdText);
+
+    DiscRecord again;
+    ASSERT_TRUE(cd->readToc(again, &error)) << error;
+    ComputeDiscId(again);
+    ResetDiscTexts(again);
+    ASSERT_TRUE(ReadCdPlayerFile(sources.cdPlayerFile, again));
+    EXPECT_EQ(again.artist, "Band");
+    EXPECT_EQ(again.title, "Live");
+    EXPECT_EQ(again.entries[0].title, "Intro");
 }
 
 }  // namespace

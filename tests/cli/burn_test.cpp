@@ -92,6 +92,17 @@ TEST_F(CliBurn, RefusalsLeaveNoImageAndTheUsersFileAlone) {
     EXPECT_EQ(r.exitStatus, 0) << r.errors;
     EXPECT_GT(fs::file_size(image), 4096u);
 
+    // The file of a stdio: pseudo-drive is a user's file too.
+    const std::string notes = m_work.file("notes.txt");
+    tavrel::testing::writeFile(notes, "mine");
+    r = cli({"burn", m_folder, "--device", "stdio:" + notes});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_NE(r.errors.find(notes + " already exists, replace it?"), std::string::npos) << r.errors;
+    EXPECT_EQ(tavrel::testing::readFile(notes), "mine");
+    r = cli({"burn", m_folder, "--device", "stdio:" + notes, "--yes"});
+    EXPECT_EQ(r.exitStatus, 0) << r.errors;
+    EXPECT_TRUE(tavrel::testing::readFile(notes) == tavrel::testing::readFile(image));
+
     // No such drive, or one that writes no DVDs.
     r = cli({"burn", m_folder, "--device", "/dev/tavrel-no-such-drive"});
     EXPECT_EQ(r.exitStatus, 1);
@@ -107,8 +118,11 @@ TEST_F(CliBurn, CtrlCCancelsAndLeavesNoImage) {
         fs::resize_file(vob, 0x3FFFF800);
     }
     const std::string image = m_work.file("big.iso");
-    const ProcessResult r = runProcess({"timeout", "--preserve-status", "-s", "INT", "0.5",
-                                        TAVREL_CLI_PATH, "burn", m_folder, "--image", image});
+    // --foreground: else timeout sends the interrupt to the program and again to its process
+    // group, and a second Ctrl-C ends the program at once instead of cancelling.
+    const ProcessResult r =
+        runProcess({"timeout", "--foreground", "--preserve-status", "-s", "INT", "0.5",
+                    TAVREL_CLI_PATH, "burn", m_folder, "--image", image});
     EXPECT_EQ(r.exitStatus, 1) << r.errors;
     EXPECT_NE(r.errors.find("Cancelled."), std::string::npos) << r.errors;
     EXPECT_FALSE(fs::exists(image));

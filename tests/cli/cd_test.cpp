@@ -127,29 +127,37 @@ TEST_F(CdCommands, NamesComeFromTheServerWhenAnEmailIsSet) {
 }
 
 TEST_F(CdCommands, CtrlCEndsTheWaitForASilentServer) {
-    std::atomic<int> pid{0};
-    tavrel::testing::FakeCddbServer server([&](const std::string&) {
-        // The program is inside its look-up now, with Ctrl-C caught.
-        for (int i = 0; i < 100 && pid == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (pid > 0) ::kill(pid, SIGINT);
-        tavrel::testing::FakeReply silent;
-        silent.silent = true;
-        return silent;
-    });
-    std::filesystem::create_directories(dir.file("config"));
-    writeFile(dir.file("config/option.ini"),
-              "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
-                  "\nE-mail=tester@example.org\n");
-    const auto start = std::chrono::steady_clock::now();
-    tavrel::testing::ProcessOptions options;
-    options.started = [&](int started) { pid = started; };
-    auto result =
-        runProcess({TAVREL_CLI_PATH, "rip", image.cue, "--output", dir.file("out")}, options);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-    EXPECT_EQ(result.exitStatus, 1) << result.errors;
-    EXPECT_NE(result.errors.find("Cancelled."), std::string::npos) << result.errors;
-    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+    // The cancel holds for what comes after the look-up: no rip, and no build from the CD.
+    const std::vector<std::string> commands[] = {
+        {"rip", image.cue, "--output", dir.file("out")},
+        {"build", "--cd", image.cue, "--output", dir.file("out"), "--temp", dir.file("tmp")},
+    };
+    for (std::vector<std::string> command : commands) {
+        SCOPED_TRACE(command[0]);
+        std::atomic<int> pid{0};
+        tavrel::testing::FakeCddbServer server([&](const std::string&) {
+            // The program is inside its look-up now, with Ctrl-C caught.
+            for (int i = 0; i < 100 && pid == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (pid > 0) ::kill(pid, SIGINT);
+            tavrel::testing::FakeReply silent;
+            silent.silent = true;
+            return silent;
+        });
+        std::filesystem::create_directories(dir.file("config"));
+        writeFile(dir.file("config/option.ini"),
+                  "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
+                      "\nE-mail=tester@example.org\n");
+        command.insert(command.begin(), TAVREL_CLI_PATH);
+        const auto start = std::chrono::steady_clock::now();
+        tavrel::testing::ProcessOptions options;
+        options.started = [&](int started) { pid = started; };
+        auto result = runProcess(command, options);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_EQ(result.exitStatus, 1) << result.errors;
+        EXPECT_NE(result.errors.find("Cancelled."), std::string::npos) << result.errors;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+    }
 }
 
 TEST_F(CdCommands, BuildTakesTheCdsAudioTracksAsAnAlbum) {
