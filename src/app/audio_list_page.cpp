@@ -173,6 +173,8 @@ void AudioListPage::rename() {
 
 void AudioListPage::openProjectFile(const QString& path) {
     const std::string name = project::withProjectExtension(path.toStdString());
+    // Opening replaces the list, as clearing it does: the song playing goes with it.
+    stopPlayback();
     const project::OpenReport report = project::OpenProject(m_list, name, m_host);
     if (!report.readable)
         m_host.showMessage("Could not read the project file " + name +

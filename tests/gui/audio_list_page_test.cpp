@@ -225,6 +225,15 @@ private slots:
         QVERIFY(f.list.empty());
         QVERIFY(!f.player.playing());
         QCOMPARE(play->pictureName(), QString("play"));
+        // Opening a project replaces the list the same way.
+        fill(f.list);
+        f.list.tree().SelectNode(f.album(0)->child(0));
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(f.player.playing());
+        f.dialogs.openName = m_media.filePath("none.prj");
+        QTest::mouseClick(f.page.button(AudioListPage::OpenProject), Qt::LeftButton);
+        QVERIFY(!f.player.playing());
+        QCOMPARE(play->pictureName(), QString("play"));
     }
 
     void unreadableFilesAreReportedAndSkipped() {
