@@ -23,6 +23,7 @@
 #include "menu/image.h"
 #include "menu/menu_settings.h"
 #include "pipeline/build_driver.h"
+#include "pipeline/build_request.h"
 #include "pipeline/real_engines.h"
 #include "project/audio_import.h"
 #include "project/audio_list.h"
@@ -361,12 +362,10 @@ int runBuildCommand(const Arguments& arguments) {
     pipeline::ProjectAudioList access(list);
     pipeline::RealEngines engines(list, menuSettings);
     pipeline::BuildDriver driver(host, access, engines);
-    pipeline::BuildRequest request;
-    request.mode = project::BuildMode::ListToFolder;
-    request.outputFolder = settings.outputFolder;
-    request.temporaryFolder = settings.temporaryFolder;
-    request.tvMode = settings.tvMode;
-    request.audioFormat = settings.audioFormat;
+    // The command line always builds from its list into a folder.
+    settings.sourceType = project::SourceType::AudioList;
+    settings.destinationType = project::DestinationType::DvdFolder;
+    pipeline::BuildRequest request = pipeline::buildRequestFrom(settings, false);
     host.catchInterrupts();
     host.takeOverLog();
     switch (driver.start(request)) {
