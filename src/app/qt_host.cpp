@@ -84,7 +84,13 @@ base::Answer QtHost::ask(const std::string& text, const std::string& caption,
     }
 }
 
-void QtHost::dispatchPendingEvents() { QCoreApplication::processEvents(); }
+void QtHost::dispatchPendingEvents() {
+    // Long work calls this thousands of times a second; every call is a trip to the display
+    // server, and a person sees nothing finer than a hundredth of a second.
+    if (m_sinceDispatch.isValid() && m_sinceDispatch.elapsed() < kDispatchIntervalMs) return;
+    QCoreApplication::processEvents();
+    m_sinceDispatch.start();
+}
 
 void QtHost::enableMainWindow(bool enabled) {
     if (!m_window) return;

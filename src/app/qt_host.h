@@ -3,6 +3,7 @@
 // icons (an empty caption is "Tavrel"), the wait cursor, and pending events dispatched from
 // long work, the progress window (owned by the main window, made when the window is given) and
 // the completion sound.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -45,6 +46,8 @@ private:
     QWidget* parentWindow() const;
     QPointer<QWidget> m_window;
     QPointer<ProgressWindow> m_progress;
+    static constexpr qint64 kDispatchIntervalMs = 10;
+    QElapsedTimer m_sinceDispatch;
     PreviewPlayer* m_soundPlayer = nullptr;
     int m_waitDepth = 0;
 };

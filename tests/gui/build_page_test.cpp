@@ -107,6 +107,29 @@ private slots:
         QVERIFY(f.host.captions.empty());
     }
 
+    void anOutputFolderThatCannotBeMadeIsNamedAndNothingStarts() {
+        Fixture f;
+        tavrel::project::Node* album = f.list.appendAlbum("Album 1 - A");
+        f.list.appendSong(album, EntryRecord::song("a", "/m/a.mp3", "00:00:01", 1));
+        f.page.outputFolderRadio()->click();
+        // A folder below a regular file can never be made.
+        const QString blocker = m_config.filePath("a-file");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        f.page.outputFolderField()->setText(blocker + "/dvd/");
+        f.page.temporaryFolderField()->setText(m_config.filePath("tmp") + "/");
+        f.page.startButton()->click();
+        QCOMPARE(f.host.messages.size(), size_t(1));
+        QVERIFY2(
+            f.host.messages[0].text.find((blocker + "/dvd/").toStdString()) != std::string::npos,
+            f.host.messages[0].text.c_str());
+        QVERIFY(f.host.captions.empty());
+        QVERIFY(f.host.mainWindowEnabled);
+        QVERIFY(!f.page.building());
+        QCOMPARE(f.list.disc()->child(0)->childCount(), 1);
+    }
+
     void selectPutsTheChosenFolderWithOneTrailingSlash() {
         Fixture f;
         f.page.sourceFolderRadio()->click();

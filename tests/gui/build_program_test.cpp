@@ -311,6 +311,23 @@ private slots:
         QCOMPARE(f.songCount(), 3);
     }
 
+    void aSongWhoseFileVanishedIsNamedAndTheListStays() {
+        const QString output = folder("vanished-out"), temporary = folder("vanished-tmp");
+        const QString gone = m_work.filePath("gone.wav");
+        QVERIFY(QFile::copy(m_songs[0], gone));
+        Fixture f(m_songs + QStringList{gone}, output, temporary);
+        QCOMPARE(f.songCount(), 4);
+        QVERIFY(QFile::remove(gone));
+        f.page.startButton()->click();
+        QCOMPARE(f.boxes.seen.size(), size_t(1));
+        QCOMPARE(f.boxes.seen[0].title, QString("Error"));
+        QVERIFY2(f.boxes.seen[0].text.contains(gone), qPrintable(f.boxes.seen[0].text));
+        QVERIFY(!QDir(output + "VIDEO_TS").exists());
+        QCOMPARE(filesBelow(temporary), QStringList{});
+        QVERIFY(f.window.isEnabled());
+        QCOMPARE(f.songCount(), 4);
+    }
+
     void anEngineErrorShowsItsMessageAndLeavesTheList() {
         const QString output = folder("failed-out"), temporary = folder("failed-tmp");
         Fixture f(m_songs, output, temporary);
