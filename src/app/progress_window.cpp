@@ -26,10 +26,7 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
     m_cancel = new QPushButton("Cancel", this);
     m_cancel->setEnabled(false);
     m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        m_cancelled = true;
-        emit cancelPressed();
-    });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 12);
     layout->setSpacing(10);
