@@ -48,7 +48,7 @@ void QtHost::setWindow(QWidget* window) {
 }
 
 QWidget* QtHost::parentWindow() const {
-    // The main window is disabled while the progress window shows; a box over it would be too.
+    // During a build a box belongs over the progress window, not behind it.
     if (m_progress && m_progress->isVisible()) return m_progress.data();
     return m_window ? m_window.data() : QApplication::activeWindow();
 }
