@@ -20,6 +20,7 @@
 #include "app/build_page.h"
 #include "app/main_window.h"
 #include "app/qt_host.h"
+#include "app/sdl_preview_player.h"
 #include "app/settings_dialog.h"
 #include "base/fatal_error.h"
 #include "gui_fixtures.h"
@@ -197,6 +198,7 @@ class BuildProgramTest : public QObject {
 private slots:
     void initTestCase() {
         qputenv("TAVREL_CONFIG_DIR", m_work.filePath("config").toUtf8());
+        qputenv("SDL_AUDIODRIVER", "no-such-driver");
         for (int i = 1; i <= 3; ++i) {
             m_songs << m_work.filePath(QString("song%1.wav").arg(i));
             QVERIFY(makeTone(m_songs.back(), 4));
@@ -270,7 +272,10 @@ private slots:
         QCOMPARE(navigator.location().program, 3);
         QCOMPARE(filesBelow(temporary), QStringList{});
 
-        // Again at once: the old disc is now the first build's, and the figures start over.
+        // Again at once: the old disc is now the first build's, and the figures start over. The
+        // sound goes to SDL this time, which finds no sound device.
+        tavrel::app::SdlPreviewPlayer soundless;
+        f.host.setSoundPlayer(&soundless);
         f.host.onDispatch = nullptr;
         f.host.statuses.clear();
         f.host.captions.clear();
@@ -281,7 +286,7 @@ private slots:
         QVERIFY(f.boxes.seen[1].text.startsWith("Mission accomplished!"));
         expectEveryStepTo100(f.host.statuses);
         QVERIFY(readTables(output.toStdString()).readable);
-        QCOMPARE(f.sound.played.size(), size_t(2));
+        f.host.setSoundPlayer(&f.sound);
     }
 
     void cancelDuringTheConversionLeavesNoDiscAndTheList() {
