@@ -2,7 +2,8 @@
 # The program's build against tavrel-cli's: the same hour of generated songs (AC-3, PAL) built
 # from the build page under Xvfb (build_paint_gaps) and by tavrel-cli build, interleaved, three
 # rounds each; each round also builds once more from the program while asking the main window
-# to repaint every 10 ms, and prints the largest gap between two of its paints.
+# to repaint every 10 ms, and prints the largest gap between two of its paints. Three more
+# builds are cancelled two seconds into the conversion: how long until each was over.
 #   bench/gui/build.sh [BUILD_DIR] [MINUTES_PER_SONG] [SONGS]   (default build-bench-gui, 5 x 12)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,6 +42,10 @@ for round in 1 2 3; do
   echo "round $round: program build $program s, tavrel-cli build $cli s"
   programs+=("$program") clis+=("$cli")
   ratios+=("$(awk "BEGIN { printf \"%.3f\", $program / $cli }")")
+done
+for round in 1 2 3; do
+  rm -rf "$work/out" "$work/tmp"
+  echo "cancel $round: $(run --cancel)"
 done
 summary() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "min %s median %s max %s", v[1], v[2], v[NR] }'; }
 echo "program:    $(summary "${programs[@]}") s (adding the songs and the build)"

@@ -3,8 +3,10 @@
 // does: the largest gap between paints says how long the window stood still in the build.
 // Questions are answered OK/Yes, messages noted. Prints the time from adding the songs to the
 // end of the build, and the largest gap in each step. --time-only asks for no repaints, for
-// timing the build against tavrel-cli's.
-// usage: build_paint_gaps [--time-only] OUTPUT TEMP SONG... (under a display; build.sh: Xvfb)
+// timing the build against tavrel-cli's; --cancel presses Cancel two seconds into the
+// conversion and prints how long the build took to end after it.
+// usage: build_paint_gaps [--time-only|--cancel] OUTPUT TEMP SONG... (under a display;
+// build.sh uses Xvfb)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include "app/audio_list_page.h"
 #include "app/build_page.h"
 #include "app/main_window.h"
+#include "app/progress_window.h"
 #include "app/qt_host.h"
 #include "app/settings_dialog.h"
 #include "app/skin.h"
@@ -64,13 +67,15 @@ public:
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    const bool timeOnly = argc > 1 && std::string(argv[1]) == "--time-only";
-    if (timeOnly) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool timeOnly = mode == "--time-only", cancel = mode == "--cancel";
+    if (timeOnly || cancel) {
         --argc;
         ++argv;
     }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: build_paint_gaps [--time-only] OUTPUT TEMP SONG...\n");
+        std::fprintf(stderr,
+                     "usage: build_paint_gaps [--time-only|--cancel] OUTPUT TEMP SONG...\n");
         return 2;
     }
     tavrel::app::applySkin(application);
@@ -102,6 +107,22 @@ int main(int argc, char** argv) {
         dialog.accept();
     };
     page.settingButton()->click();
+    if (cancel) {
+        // The press waits for the build to dispatch events, as a person's click would.
+        QElapsedTimer sinceStart, sincePress;
+        qint64 pressedAt = 0;
+        QTimer::singleShot(2000, Qt::PreciseTimer, [&] {
+            pressedAt = sinceStart.elapsed();
+            host.progressWindow()->cancelButton()->click();
+            sincePress.start();
+        });
+        sinceStart.start();
+        page.start();
+        std::printf("cancel due at 2000 ms, pressed at %lld ms in %s, build over %.1f ms later\n",
+                    static_cast<long long>(pressedAt), host.step.c_str(),
+                    sincePress.nsecsElapsed() / 1e6);
+        return 0;
+    }
     if (timeOnly) {
         page.start();
         std::printf("program build %.2f s\n", total.nsecsElapsed() / 1e9);
