@@ -228,6 +228,9 @@ private slots:
             QTest::keyClick(progress, Qt::Key_Escape);
             progress->close();
             QVERIFY(progress->isVisible());
+            // Nor does the main window close under the build.
+            f.window.close();
+            QVERIFY(f.window.isVisible());
         };
         f.page.startButton()->click();
 
