@@ -10,28 +10,11 @@
 
 #include "app/audio_list_page.h"
 #include "app/main_window.h"
-#include "app/page_dialogs.h"
-#include "app/preview_player.h"
 #include "app/qt_host.h"
 #include "app/skin.h"
+#include "unattended.h"
 
 namespace {
-
-class Files : public tavrel::app::PageDialogs {
-public:
-    QStringList files;
-    QStringList chooseAudioFiles(QWidget*) override { return files; }
-    QString chooseProjectToOpen(QWidget*) override { return {}; }
-    QString chooseProjectToSave(QWidget*) override { return {}; }
-    void showWindowsMediaNotice(QWidget*) override {}
-};
-
-class Silent : public tavrel::app::PreviewPlayer {
-public:
-    void play(const std::string&) override {}
-    void stop() override {}
-    bool playing() const override { return false; }
-};
 
 class PaintClock : public QObject {
 public:
@@ -48,10 +31,10 @@ public:
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     tavrel::app::applySkin(application);
-    Files dialogs;
+    tavrel::bench::Files dialogs;
     for (int i = 1; i < argc; ++i) dialogs.files << QString::fromLocal8Bit(argv[i]);
     tavrel::app::QtHost host;
-    Silent player;
+    tavrel::bench::Silent player;
     tavrel::app::MainWindow window(host, dialogs, player);
     host.setWindow(&window);
     window.show();

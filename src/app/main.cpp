@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     }
     tavrel::app::QtPageDialogs dialogs;
     tavrel::app::SdlPreviewPlayer player;
+    tavrel::app::SdlPreviewPlayer completionSound;
+    host.setSoundPlayer(&completionSound);
     tavrel::app::MainWindow window(host, dialogs, player);
     host.setWindow(&window);
     window.show();

@@ -3,14 +3,13 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QLabel>
 #include <QMenu>
 #include <QShortcut>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include "app/about_dialog.h"
 #include "app/audio_list_page.h"
+#include "app/build_page.h"
 #include "app/help_window.h"
 #include "app/page_selector.h"
 #include "app/tips_dialog.h"
@@ -22,22 +21,6 @@
 #include "ui/pictures.h"
 
 namespace tavrel::app {
-namespace {
-
-// A page that comes with a later step: its name in the middle of the page area.
-QWidget* namedPage(const QString& name, QWidget* parent) {
-    auto* page = new QWidget(parent);
-    page->setObjectName("ChildDialog");
-    auto* layout = new QVBoxLayout(page);
-    auto* label = new QLabel(name, page);
-    label->setObjectName("PageName");
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    return page;
-}
-
-}  // namespace
-
 MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& player,
                        QWidget* parent)
     : QWidget(parent), m_host(host), m_settings(project::LoadBuildSettings()) {
@@ -57,7 +40,9 @@ MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& pl
         QString::fromStdString(base::dataFolder() + "background"), m_pages);
     m_menuDesign->setAudioList(&m_audioList->list());
     m_pages->addWidget(m_menuDesign);
-    m_pages->addWidget(namedPage("Build", m_pages));
+    m_build =
+        new BuildPage(host, m_settings, m_audioList->list(), *m_menuDesign, m_recorders, m_pages);
+    m_pages->addWidget(m_build);
     connect(m_selector, &PageSelector::pageChosen, this, &MainWindow::showPage);
 
     auto* about = new ui::PictureButton("about", "About", this);
@@ -113,6 +98,10 @@ void MainWindow::showTips() {
 void MainWindow::showHelp() { HelpWindow::showPage("overview", this); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (m_build->building()) {
+        event->ignore();  // the build ends first, as its window says
+        return;
+    }
     m_audioList->stopPlayback();
     // The menu look first: saving the build settings keeps the other sections of option.ini.
     base::IniFile options(project::optionIniPath());

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <QWidget>
 
+#include "app/recorder_list.h"
 #include "base/host.h"
 #include "project/build_settings.h"
 
@@ -17,6 +18,7 @@ class MenuDesignPage;
 namespace tavrel::app {
 
 class AudioListPage;
+class BuildPage;
 class PageDialogs;
 class PageSelector;
 class PreviewPlayer;
@@ -31,6 +33,7 @@ public:
 
     AudioListPage* audioListPage() const { return m_audioList; }
     ui::MenuDesignPage* menuDesignPage() const { return m_menuDesign; }
+    BuildPage* buildPage() const { return m_build; }
     PageSelector* pageSelector() const { return m_selector; }
     QStackedWidget* pages() const { return m_pages; }
     QMenu* helpMenu() const { return m_helpMenu; }
@@ -50,6 +53,8 @@ private:
     QStackedWidget* m_pages = nullptr;
     AudioListPage* m_audioList = nullptr;
     ui::MenuDesignPage* m_menuDesign = nullptr;
+    NoRecorders m_recorders;
+    BuildPage* m_build = nullptr;
     QMenu* m_helpMenu = nullptr;
 };
 

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/preview_player.h"
+#include "app/progress_window.h"
+#include "base/folders.h"
+
 namespace tavrel::app {
 namespace {
 
@@ -35,7 +39,17 @@ public:
 
 }  // namespace
 
+std::string completionSoundPath() { return base::dataFolder() + "sounds/complete.wav"; }
+
+void QtHost::setWindow(QWidget* window) {
+    m_window = window;
+    delete m_progress;
+    m_progress = window ? new ProgressWindow(window) : nullptr;
+}
+
 QWidget* QtHost::parentWindow() const {
+    // During a build a box belongs over the progress window, not behind it.
+    if (m_progress && m_progress->isVisible()) return m_progress.data();
     return m_window ? m_window.data() : QApplication::activeWindow();
 }
 
@@ -70,10 +84,49 @@ base::Answer QtHost::ask(const std::string& text, const std::string& caption,
     }
 }
 
-void QtHost::dispatchPendingEvents() { QCoreApplication::processEvents(); }
+void QtHost::dispatchPendingEvents() {
+    // Long work calls this thousands of times a second; every call is a trip to the display
+    // server, and a person sees nothing finer than a hundredth of a second.
+    if (m_sinceDispatch.isValid() && m_sinceDispatch.elapsed() < kDispatchIntervalMs) return;
+    QCoreApplication::processEvents();
+    m_sinceDispatch.start();
+}
 
 void QtHost::enableMainWindow(bool enabled) {
-    if (m_window) m_window->setEnabled(enabled);
+    if (!m_window) return;
+    m_window->setEnabled(enabled);
+    // A disabled window disables its child windows too; the progress window must take input.
+    if (m_progress) m_progress->setEnabled(true);
+}
+
+void QtHost::showProgress(bool shown) {
+    if (m_progress) m_progress->showCentred(shown);
+}
+
+void QtHost::setProgressCaption(const std::string& caption) {
+    if (m_progress) m_progress->setWindowTitle(QString::fromStdString(caption));
+}
+
+void QtHost::setProgressStatus(const std::string& status) {
+    if (m_progress) m_progress->setStatus(QString::fromStdString(status));
+}
+
+void QtHost::setProgressValue(int percent) {
+    if (m_progress) m_progress->setValue(percent);
+}
+
+void QtHost::enableProgressCancel(bool enabled) {
+    if (m_progress) m_progress->enableCancel(enabled);
+}
+
+bool QtHost::progressCancelled() const { return m_progress && m_progress->cancelled(); }
+
+void QtHost::resetProgressCancelled() {
+    if (m_progress) m_progress->resetCancelled();
+}
+
+void QtHost::playCompletionSound() {
+    if (m_soundPlayer) m_soundPlayer->play(completionSoundPath());
 }
 
 void QtHost::setWaitCursor(bool waiting) {

@@ -1,18 +1,29 @@
 #pragma once
 // The program's Host: messages and questions as modal message boxes with their captions and
 // icons (an empty caption is "Tavrel"), the wait cursor, and pending events dispatched from
-// long work. The progress window comes with the build page.
+// long work, the progress window (owned by the main window, made when the window is given) and
+// the completion sound.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <string>
 
+#include "app/progress_window.h"
 #include "base/host.h"
 
 namespace tavrel::app {
 
+class PreviewPlayer;
+
 class QtHost : public base::Host {
 public:
-    // Boxes open over window (may be null: over the active window).
-    void setWindow(QWidget* window) { m_window = window; }
+    // Boxes open over window (may be null: over the active window), or over the progress window
+    // while it shows. The progress window is made as the window's child.
+    void setWindow(QWidget* window);
+    // The player of the completion sound (not the preview's, so a preview is never cut short);
+    // null plays nothing. It must outlive the host's use.
+    void setSoundPlayer(PreviewPlayer* player) { m_soundPlayer = player; }
+    ProgressWindow* progressWindow() const { return m_progress; }
 
     void showMessage(const std::string& text, const std::string& caption,
                      base::MessageIcon icon) override;
@@ -22,10 +33,26 @@ public:
     void enableMainWindow(bool enabled) override;
     void setWaitCursor(bool waiting) override;
 
+    void showProgress(bool shown) override;
+    void setProgressCaption(const std::string& caption) override;
+    void setProgressStatus(const std::string& status) override;
+    void setProgressValue(int percent) override;
+    void enableProgressCancel(bool enabled) override;
+    bool progressCancelled() const override;
+    void resetProgressCancelled() override;
+    void playCompletionSound() override;
+
 private:
     QWidget* parentWindow() const;
     QPointer<QWidget> m_window;
+    QPointer<ProgressWindow> m_progress;
+    static constexpr qint64 kDispatchIntervalMs = 10;
+    QElapsedTimer m_sinceDispatch;
+    PreviewPlayer* m_soundPlayer = nullptr;
     int m_waitDepth = 0;
 };
+
+// The sound played when a build is done: the data folder's sounds/complete.wav.
+std::string completionSoundPath();
 
 }  // namespace tavrel::app

@@ -23,6 +23,7 @@
 #include "menu/image.h"
 #include "menu/menu_settings.h"
 #include "pipeline/build_driver.h"
+#include "pipeline/build_request.h"
 #include "pipeline/real_engines.h"
 #include "project/audio_import.h"
 #include "project/audio_list.h"
@@ -372,20 +373,17 @@ int runBuildCommand(const Arguments& arguments) {
     pipeline::ProjectAudioList access(list);
     pipeline::RealEngines engines(list, menuSettings);
     pipeline::BuildDriver driver(host, access, engines);
-    pipeline::BuildRequest request;
-    request.mode = project::BuildMode::ListToFolder;
+    // The command line always builds from its list, into a folder or, with --image, into an
+    // image in the recorder's place (authored into the temporary folder, then written).
+    settings.sourceType = project::SourceType::AudioList;
+    settings.destinationType = project::DestinationType::DvdFolder;
+    pipeline::BuildRequest request = pipeline::buildRequestFrom(settings, false);
     if (options.image) {
-        // The image takes the recorder's place: authored into the temporary folder, then written.
         request.mode = project::BuildMode::ListToRecorder;
         request.recorderAvailable = true;
         request.burn.imagePath = *options.image;
         request.burn.discLabel = options.label.value_or("");
-        request.deleteTemporaryFiles = settings.deleteTemporaryFiles;
     }
-    request.outputFolder = settings.outputFolder;
-    request.temporaryFolder = settings.temporaryFolder;
-    request.tvMode = settings.tvMode;
-    request.audioFormat = settings.audioFormat;
     host.catchInterrupts();
     host.takeOverLog();
     switch (driver.start(request)) {

@@ -69,6 +69,9 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
                 if (progress.multiplexed) progress.multiplexed(runningTotal + seconds);
             });
             runningTotal += song.duration;
+            // The multiplexer's last report comes before the song's end, which would leave the
+            // last song short of 100%.
+            if (progress.multiplexed) progress.multiplexed(runningTotal);
             removeFile(page.picturePath);
             removeFile(video);
             removeFile(audio);

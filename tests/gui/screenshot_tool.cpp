@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QThread>
@@ -20,6 +21,8 @@
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/page_dialogs.h"
+#include "app/progress_window.h"
+#include "app/settings_dialog.h"
 #include "app/skin.h"
 #include "app/tips_dialog.h"
 #include "app/windows_media_notice.h"
@@ -195,6 +198,38 @@ int main(int argc, char** argv) {
         box.setObjectName("Dialog");
         box.show();
         save(&box, "question");
+    }
+    {
+        project::BuildSettings settings = project::defaultBuildSettings();
+        app::SettingsDialog dialog(settings, &window.audioListPage()->list(),
+                                   project::BuildMode::ListToRecorder, &window);
+        dialog.show();
+        save(&dialog, "settings");
+    }
+    {
+        // Mid-build as the driver leaves it: step 1 can be cancelled, step 2 cannot.
+        window.showPage(2);
+        app::ProgressWindow progress(&window);
+        progress.setWindowTitle("Step 1 of 4");
+        progress.setStatus("Converting audio files to AC3 files...37%");
+        progress.setValue(37);
+        progress.enableCancel(true);
+        progress.showCentred(true);
+        save(&progress, "progress-step-1");
+        progress.setWindowTitle("Step 2 of 4");
+        progress.setStatus("Converting AC3 files to vob files...81%");
+        progress.setValue(81);
+        progress.enableCancel(false);
+        save(&progress, "progress-step-2");
+        window.setEnabled(false);
+        progress.setEnabled(true);
+        // The screen, not one widget: the progress window stands over the main window.
+        settle();
+        const QRect area = window.frameGeometry();
+        window.screen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .save(g_folder + "/main-during-build.png");
+        window.setEnabled(true);
     }
     {
         QFileDialog files(&window, project::kAddAudioFilesTitle);

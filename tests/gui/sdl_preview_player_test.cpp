@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/qt_host.h"
 #include "gui_fixtures.h"
 
 using tavrel::app::SdlPreviewPlayer;
@@ -65,6 +66,24 @@ private slots:
         QByteArray bytes = written();
         while (bytes.endsWith(QByteArray(4, '\0'))) bytes.chop(4);
         QVERIFY2(qAbs(bytes.size() - 96000) < 4 * 600, qPrintable(QString::number(bytes.size())));
+    }
+
+    void theCompletionSoundIsShortAndHeard() {
+        SdlPreviewPlayer player;
+        QSignalSpy finished(&player, &SdlPreviewPlayer::finished);
+        player.play(tavrel::app::completionSoundPath());
+        QVERIFY(finished.wait(10000));
+        QByteArray bytes = written();
+        while (bytes.endsWith(QByteArray(4, '\0'))) bytes.chop(4);
+        // 48 kHz stereo, 4 bytes a frame: between a quarter of a second and two seconds.
+        QVERIFY2(bytes.size() > 48000 && bytes.size() < 384000,
+                 qPrintable(QString::number(bytes.size())));
+        // Heard: the loudest sample is well above silence (the file peaks at 0.6 of full scale).
+        const auto* samples = reinterpret_cast<const int16_t*>(bytes.constData());
+        int loudest = 0;
+        for (qsizetype k = 0; k < bytes.size() / 2; ++k)
+            loudest = std::max(loudest, std::abs(int(samples[k])));
+        QVERIFY2(loudest > 8000, qPrintable(QString::number(loudest)));
     }
 
     void aNewSongStopsTheOldOneAndStopIsImmediate() {

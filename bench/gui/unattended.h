@@ -1,0 +1,27 @@
+#pragma once
+// What the GUI benchmarks put in place of the person at the keyboard: file dialogs that answer
+// with a fixed list (empty: cancelled) and a preview player that plays nothing.
+#include <QStringList>
+
+#include "app/page_dialogs.h"
+#include "app/preview_player.h"
+
+namespace tavrel::bench {
+
+class Files : public app::PageDialogs {
+public:
+    QStringList files;
+    QStringList chooseAudioFiles(QWidget*) override { return files; }
+    QString chooseProjectToOpen(QWidget*) override { return {}; }
+    QString chooseProjectToSave(QWidget*) override { return {}; }
+    void showWindowsMediaNotice(QWidget*) override {}
+};
+
+class Silent : public app::PreviewPlayer {
+public:
+    void play(const std::string&) override {}
+    void stop() override {}
+    bool playing() const override { return false; }
+};
+
+}  // namespace tavrel::bench

@@ -1,0 +1,71 @@
+#include "app/progress_window.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavrel::app {
+
+ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName("Dialog");
+    setWindowTitle("Tavrel");
+    setModal(false);
+    // No close box to offer: the window goes when the work is over.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_status = new QLabel(this);
+    m_status->setObjectName("ProgressStatus");
+    m_status->setMinimumWidth(340);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 100);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(16);
+    m_cancel = new QPushButton("Cancel", this);
+    m_cancel->setEnabled(false);
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 12);
+    layout->setSpacing(10);
+    layout->addWidget(m_status);
+    layout->addWidget(m_bar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
+}
+
+void ProgressWindow::setStatus(const QString& status) { m_status->setText(status); }
+
+void ProgressWindow::setValue(int percent) { m_bar->setValue(percent); }
+
+void ProgressWindow::enableCancel(bool enabled) { m_cancel->setEnabled(enabled); }
+
+void ProgressWindow::showCentred(bool shown) {
+    if (!shown) {
+        hide();
+        return;
+    }
+    if (QWidget* owner = parentWidget()) {
+        const QRect frame = owner->frameGeometry();
+        move(frame.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+}
+
+void ProgressWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void ProgressWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace tavrel::app

@@ -1,0 +1,43 @@
+#pragma once
+// The progress window shared by the build, ripping and burning: a caption, one status line, a
+// bar from 0 to 100 and "Cancel". It is modeless and owned by the main window, hidden when idle
+// and centred over its parent when shown. Escape and the close box never close it: while a
+// step can be cancelled only "Cancel" cancels, and otherwise there is nothing to cancel.
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace tavrel::app {
+
+class ProgressWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit ProgressWindow(QWidget* parent = nullptr);
+
+    void setStatus(const QString& status);
+    void setValue(int percent);
+    void enableCancel(bool enabled);
+    // True once "Cancel" was pressed since the last reset.
+    bool cancelled() const { return m_cancelled; }
+    void resetCancelled() { m_cancelled = false; }
+    // Shows the window centred over its parent, or hides it.
+    void showCentred(bool shown);
+
+    QLabel* statusLine() const { return m_status; }
+    QProgressBar* bar() const { return m_bar; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QLabel* m_status;
+    QProgressBar* m_bar;
+    QPushButton* m_cancel;
+    bool m_cancelled = false;
+};
+
+}  // namespace tavrel::app

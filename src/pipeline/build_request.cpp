@@ -1,0 +1,17 @@
+#include "pipeline/build_request.h"
+
+namespace tavrel::pipeline {
+
+BuildRequest buildRequestFrom(const project::BuildSettings& settings, bool recorderAvailable) {
+    BuildRequest request;
+    request.mode = settings.buildMode();
+    request.outputFolder = settings.outputFolder;
+    request.temporaryFolder = settings.temporaryFolder;
+    request.tvMode = settings.tvMode;
+    request.audioFormat = settings.audioFormat;
+    request.deleteTemporaryFiles = settings.deleteTemporaryFiles;
+    request.recorderAvailable = recorderAvailable;
+    return request;
+}
+
+}  // namespace tavrel::pipeline

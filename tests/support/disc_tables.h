@@ -1,0 +1,22 @@
+#pragma once
+// What libdvdread reads from the information files of a finished VIDEO_TS folder: titlesets,
+// chapters per title, menus and the first titleset's video and audio attributes.
+#include <string>
+#include <vector>
+
+namespace tavrel::testing {
+
+struct DiscTables {
+    bool readable = false;
+    int titlesets = 0;
+    std::vector<int> chaptersPerTitle;
+    int menuPgcs = 0;
+    int videoFormat = -1;  // 0 NTSC, 1 PAL
+    int audioFormat = -1;  // 0 AC-3, 2 MPEG-1, 4 LPCM
+    int audioStreams = 0;
+};
+
+// folder holds VIDEO_TS; readable stays false when libdvdread refuses it.
+DiscTables readTables(const std::string& folder);
+
+}  // namespace tavrel::testing
