@@ -43,7 +43,7 @@ void onEndSignal(int signal) {
 void onInterrupt(int) {
     if (g_interrupts.fetch_add(1) >= 1) endWithCleanUp("\ntavrel-cli: interrupted\n");
     if (g_cancellable.load())
-        writeText("\nCancelling: the song in progress stops (Ctrl-C again ends at once)\n");
+        writeText("\nCancelling: the songs in progress stop (Ctrl-C again ends at once)\n");
     else
         writeText("\nThis step cannot be cancelled (Ctrl-C again ends at once)\n");
 }

@@ -1,10 +1,12 @@
 #include "pipeline/build_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <thread>
 
 #include "base/fatal_error.h"
 #include "base/file_kind.h"
@@ -13,6 +15,7 @@
 #include "base/text.h"
 #include "pipeline/build_workspace.h"
 #include "pipeline/disc_structure.h"
+#include "pipeline/song_tasks.h"
 #include "pipeline/temp_names.h"
 #include "project/disc_limits.h"
 
@@ -29,6 +32,11 @@ int64_t steadyMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+int64_t secondsToMicroseconds(double seconds) {
+    if (!(seconds > 0.0)) return 0;
+    return static_cast<int64_t>(std::min(seconds, 1e12) * 1e6);
 }
 
 int truncatedPercent(double part, double whole) {
@@ -66,6 +74,8 @@ BuildDriver::BuildDriver(base::Host& host, AudioListAccess& list, BuildEngines& 
 std::string BuildDriver::stepCaption(int step) const {
     return formatText("Step %d of %d", step, static_cast<int>(m_request.mode) + 3);
 }
+
+int BuildDriver::jobs() const { return m_request.jobs > 0 ? m_request.jobs : defaultJobCount(); }
 
 int BuildDriver::percentOfDisc(double seconds) const {
     return truncatedPercent(seconds, m_grandTotal);
@@ -136,7 +146,7 @@ BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request) {
         return BuildOutcome::Refused;
     }
     if (!checkOldDiscFiles(request, destination) ||
-        !checkFreeSpace(destination, request.temporaryFolder)) {
+        !checkFreeSpace(destination, request.temporaryFolder) || !checkDiscCapacity()) {
         m_workspace.reset();
         return BuildOutcome::Refused;
     }
@@ -144,7 +154,6 @@ BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request) {
     m_list.removeEmptyAlbums();
     m_disc = m_list.disc();
     m_grandTotal = m_disc.totalDuration();
-    m_runningTotal = 0.0;
     return BuildOutcome::Completed;
 }
 
@@ -193,6 +202,15 @@ bool BuildDriver::checkFreeSpace(const std::string& destination, const std::stri
     return true;
 }
 
+bool BuildDriver::checkDiscCapacity() {
+    const long long bytes = m_list.estimatedSectors() * kSectorBytes;
+    if (bytes <= kSingleLayerDiscBytes) return true;
+    return m_host.ask(formatText("The disc needs about %lld bytes, more than a single-layer DVD "
+                                 "holds (%lld bytes),\nDo you want to continue?",
+                                 bytes, kSingleLayerDiscBytes),
+                      {}, QuestionButtons::YesNo, MessageIcon::Question) == Answer::Yes;
+}
+
 BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     const TempNames names(m_workspace->workFolder());
     const char* format = base::audioFormatName(request.audioFormat);
@@ -201,6 +219,9 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_lastAuthoringPercent = -1;
     m_conversionCalls = m_multiplexCalls = m_authoringCalls = 0;
     m_fixingCaptionShown = false;
+    m_convertedMicroseconds = 0;
+    m_stopConverting = false;
+    m_callingThread = std::this_thread::get_id();
 
     m_host.resetProgressCancelled();
     m_host.setProgressCaption(stepCaption(1));
@@ -211,34 +232,68 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_running = true;
     m_host.enableProgressCancel(true);
 
-    for (size_t a = 0; a < m_disc.albums.size() && m_running; ++a) {
-        const BuildAlbum& album = m_disc.albums[a];
-        for (size_t s = 0; s < album.songs.size() && m_running; ++s) {
-            const BuildSong& song = album.songs[s];
-            const std::string output = names.songAudio(static_cast<int>(a), static_cast<int>(s),
-                                                       song.title, request.audioFormat);
-            m_currentDuration = song.duration;
-            m_converting = true;
-            std::optional<std::string> error;
-            try {
-                error = m_engines.convertAudio(song.path, output, request.audioFormat,
-                                               [this](int64_t position, int64_t total) {
-                                                   conversionProgress(position, total);
-                                               });
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
-            m_converting = false;
-            if (error) {
-                m_running = false;
-                fail(*error);
-                return BuildOutcome::Failed;
-            }
-            m_runningTotal += song.duration;
-            m_host.dispatchPendingEvents();
-            pollCancel();
+    struct SongJob {
+        const BuildSong* song;
+        std::string output;
+        std::optional<std::string> error;
+    };
+    std::vector<SongJob> jobs;
+    for (size_t a = 0; a < m_disc.albums.size(); ++a)
+        for (size_t s = 0; s < m_disc.albums[a].songs.size(); ++s) {
+            const BuildSong& song = m_disc.albums[a].songs[s];
+            jobs.push_back({&song,
+                            names.songAudio(static_cast<int>(a), static_cast<int>(s), song.title,
+                                            request.audioFormat),
+                            std::nullopt});
         }
-    }
+
+    m_engines.startBuild();
+    m_converting = true;
+    auto convertOne = [&](int index) {
+        SongJob& job = jobs[static_cast<size_t>(index)];
+        const int64_t songMicroseconds = secondsToMicroseconds(job.song->duration);
+        int64_t counted = 0;  // of this song, already in m_convertedMicroseconds
+        try {
+            job.error = m_engines.convertAudio(
+                job.song->path, job.output, request.audioFormat,
+                [&](int64_t position, int64_t total) {
+                    const int64_t now =
+                        total > 0 ? static_cast<int64_t>(static_cast<double>(position) /
+                                                         static_cast<double>(total) *
+                                                         static_cast<double>(songMicroseconds))
+                                  : 0;
+                    if (now > counted && now <= songMicroseconds) {
+                        m_convertedMicroseconds += now - counted;
+                        counted = now;
+                    }
+                    if (std::this_thread::get_id() == m_callingThread) conversionProgress();
+                });
+        } catch (const std::exception& e) {
+            job.error = e.what();
+        }
+        if (job.error) {
+            // The build fails with the first error; the other songs would only be deleted.
+            m_stopConverting = true;
+            m_engines.abortConversion();
+            return;
+        }
+        m_convertedMicroseconds += songMicroseconds - counted;
+    };
+    auto betweenSongs = [this] {
+        conversionProgress();
+        m_host.dispatchPendingEvents();
+        pollCancel();
+    };
+    runSongTasks(static_cast<int>(jobs.size()), this->jobs(), convertOne, betweenSongs,
+                 m_stopConverting);
+    m_converting = false;
+
+    for (const SongJob& job : jobs)
+        if (job.error) {
+            m_running = false;
+            fail(*job.error);
+            return BuildOutcome::Failed;
+        }
     m_host.enableProgressCancel(false);
     if (!m_running) {
         // The songs converted so far are of no use to anyone; they would only fill the folder.
@@ -258,6 +313,7 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
     options.destinationFolder = m_workspace->stagingFolder();
     options.tvMode = request.tvMode;
     options.audioFormat = request.audioFormat;
+    options.jobs = jobs();
     StructureProgress progress;
     progress.stepStarted = [this](int step) {
         m_host.setProgressCaption(stepCaption(step));
@@ -265,7 +321,6 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
     };
     progress.multiplexed = [this](double seconds) { multiplexProgress(seconds); };
     progress.authoring = [this](int phase, int percent) { authoringProgress(phase, percent); };
-    m_runningTotal = 0.0;
     try {
         buildDiscStructure(m_disc, names, options, m_engines, progress);
     } catch (const base::FatalError& e) {
@@ -314,6 +369,7 @@ void BuildDriver::cancelPressed() {
         return;
     }
     m_running = false;
+    m_stopConverting = true;
     if (m_converting) m_engines.abortConversion();
 }
 
@@ -321,16 +377,13 @@ void BuildDriver::pollCancel() {
     if (m_running && m_host.progressCancelled()) cancelPressed();
 }
 
-void BuildDriver::conversionProgress(int64_t position, int64_t total) {
+void BuildDriver::conversionProgress() {
     if (m_conversionCalls++ % 10 == 0) {
         m_host.dispatchPendingEvents();
         pollCancel();
     }
-    const double done =
-        total > 0 ? static_cast<double>(position) / static_cast<double>(total) * m_currentDuration
-                  : 0.0;
-    const int percent = percentOfDisc(done + m_runningTotal);
-    if (percent == m_lastConversionPercent) return;
+    const int percent = percentOfDisc(static_cast<double>(m_convertedMicroseconds.load()) / 1e6);
+    if (percent <= m_lastConversionPercent) return;
     m_lastConversionPercent = percent;
     m_host.setProgressValue(percent);
     m_host.setProgressStatus(formatText("Converting audio files to %s files...%d%%",

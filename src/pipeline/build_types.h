@@ -41,6 +41,7 @@ struct BuildRequest {
     AudioFormat audioFormat = AudioFormat::Lpcm;
     bool deleteTemporaryFiles = false;  // build mode 2 only
     bool recorderAvailable = false;
+    int jobs = 0;  // songs converted (and multiplexed) at once; 0 one per core
 };
 
 }  // namespace tavrel::pipeline

@@ -405,7 +405,7 @@ ProcessResult interruptedBuild(const std::vector<std::string>& argv, int interru
 
 TEST_F(E2eBuild, CtrlCDuringConversionCancelsAfterTheSongInProgress) {
     const std::string long1 = song("long.mp3", 20.0);
-    std::vector<std::string> argv = {TAVREL_CLI_PATH, "build",  "--audio", "ac3",
+    std::vector<std::string> argv = {TAVREL_CLI_PATH, "build",  "--audio", "ac3", "--jobs", "2",
                                      "--output",      output(), "--temp",  temp()};
     for (int i = 0; i < 8; ++i) argv.push_back(long1);
     for (int interrupts : {1, 2}) {

@@ -28,6 +28,8 @@ public:
         std::erase_if(content.albums, [](const BuildAlbum& a) { return a.songs.empty(); });
     }
     int estimatedSizeMiB() const override { return sizeMiB; }
+    long long estimatedSectors() const override { return sectors; }
+    long long sectors = 512;
 };
 
 std::vector<std::string> filesIn(const std::string& folder) {
@@ -50,6 +52,7 @@ struct BuildDriverFlow : ::testing::Test {
         request.outputFolder = root.path() + "out/";
         request.temporaryFolder = root.path() + "tmp/";
         request.audioFormat = AudioFormat::Ac3;
+        request.jobs = 1;
         list.content.albums.push_back({"Album 1 - A", {}});
         for (int s = 0; s < 5; ++s)
             list.content.albums[0].songs.push_back({"Song " + std::to_string(s), "/m/s.mp3", 10.0});
