@@ -277,7 +277,8 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
             m_engines.abortConversion();
             return;
         }
-        m_convertedMicroseconds += songMicroseconds - counted;
+        // A song stopped by Cancel is not converted; its share must not show as done.
+        if (!m_stopConverting) m_convertedMicroseconds += songMicroseconds - counted;
     };
     auto betweenSongs = [this] {
         conversionProgress();

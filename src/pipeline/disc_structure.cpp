@@ -133,6 +133,7 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
         removeFile(audio);
     };
     const std::atomic<bool> never{false};
+    reportMultiplexed();  // 0 %, before the workers' first report
     runSongTasks(static_cast<int>(work.size()), options.jobs, makeSong, reportMultiplexed, never);
 
     for (int a = 0, task = 0; a < albums; ++a) {
