@@ -1,6 +1,5 @@
 #include "pipeline/build_driver.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,11 +31,6 @@ int64_t steadyMilliseconds() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-int64_t secondsToMicroseconds(double seconds) {
-    if (!(seconds > 0.0)) return 0;
-    return static_cast<int64_t>(std::min(seconds, 1e12) * 1e6);
 }
 
 int truncatedPercent(double part, double whole) {
@@ -219,7 +213,7 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_lastAuthoringPercent = -1;
     m_conversionCalls = m_multiplexCalls = m_authoringCalls = 0;
     m_fixingCaptionShown = false;
-    m_convertedMicroseconds = 0;
+    m_converted.reset();
     m_stopConverting = false;
     m_callingThread = std::this_thread::get_id();
 
@@ -251,21 +245,14 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_converting = true;
     auto convertOne = [&](int index) {
         SongJob& job = jobs[static_cast<size_t>(index)];
-        const int64_t songMicroseconds = secondsToMicroseconds(job.song->duration);
-        int64_t counted = 0;  // of this song, already in m_convertedMicroseconds
+        StepProgress::Song progress(m_converted, job.song->duration);
         try {
             job.error = m_engines.convertAudio(
                 job.song->path, job.output, request.audioFormat,
                 [&](int64_t position, int64_t total) {
-                    const int64_t now =
-                        total > 0 ? static_cast<int64_t>(static_cast<double>(position) /
-                                                         static_cast<double>(total) *
-                                                         static_cast<double>(songMicroseconds))
-                                  : 0;
-                    if (now > counted && now <= songMicroseconds) {
-                        m_convertedMicroseconds += now - counted;
-                        counted = now;
-                    }
+                    if (total > 0)
+                        progress.reach(static_cast<double>(position) / static_cast<double>(total) *
+                                       job.song->duration);
                     if (std::this_thread::get_id() == m_callingThread) conversionProgress();
                 });
         } catch (const std::exception& e) {
@@ -278,7 +265,7 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
             return;
         }
         // A song stopped by Cancel is not converted; its share must not show as done.
-        if (!m_stopConverting) m_convertedMicroseconds += songMicroseconds - counted;
+        if (!m_stopConverting) progress.finish();
     };
     auto betweenSongs = [this] {
         conversionProgress();
@@ -383,7 +370,7 @@ void BuildDriver::conversionProgress() {
         m_host.dispatchPendingEvents();
         pollCancel();
     }
-    const int percent = percentOfDisc(static_cast<double>(m_convertedMicroseconds.load()) / 1e6);
+    const int percent = percentOfDisc(m_converted.seconds());
     if (percent <= m_lastConversionPercent) return;
     m_lastConversionPercent = percent;
     m_host.setProgressValue(percent);

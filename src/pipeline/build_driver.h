@@ -18,6 +18,7 @@
 #include "pipeline/build_engines.h"
 #include "pipeline/build_workspace.h"
 #include "pipeline/disc_files.h"
+#include "pipeline/song_tasks.h"
 
 namespace tavrel::pipeline {
 
@@ -85,7 +86,7 @@ private:
     int64_t m_startTick = 0;
     double m_grandTotal = 0.0;
     // Step 1 across its workers: what they have converted, and whether to start more songs.
-    std::atomic<int64_t> m_convertedMicroseconds{0};
+    StepProgress m_converted;
     std::atomic<bool> m_stopConverting{false};
     std::thread::id m_callingThread;
     int m_lastConversionPercent = 0;

@@ -1,6 +1,5 @@
 #include "pipeline/disc_structure.h"
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -72,11 +71,10 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
         }
     }
 
-    std::atomic<int64_t> multiplexedMicroseconds{0};
+    StepProgress multiplexed;
     const std::thread::id callingThread = std::this_thread::get_id();
     auto reportMultiplexed = [&] {
-        if (progress.multiplexed)
-            progress.multiplexed(static_cast<double>(multiplexedMicroseconds.load()) / 1e6);
+        if (progress.multiplexed) progress.multiplexed(multiplexed.seconds());
     };
     // Songs after a page's first are multiplexed with the sub-picture file its first one writes.
     std::mutex pagesMutex;
@@ -116,18 +114,12 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
             pageWritten.wait(
                 lock, [&] { return subpictureWritten[static_cast<size_t>(w.firstTask)] != 0; });
         }
-        const int64_t songMicroseconds =
-            song.duration > 0.0 ? static_cast<int64_t>(std::min(song.duration, 1e12) * 1e6) : 0;
-        int64_t counted = 0;
+        StepProgress::Song songProgress(multiplexed, song.duration);
         engines.multiplex(video, audio, w.subpicture, w.vob, [&](double seconds) {
-            const int64_t now = static_cast<int64_t>(std::clamp(seconds, 0.0, 1e12) * 1e6);
-            if (now > counted && now <= songMicroseconds) {
-                multiplexedMicroseconds += now - counted;
-                counted = now;
-            }
+            songProgress.reach(seconds);
             if (std::this_thread::get_id() == callingThread) reportMultiplexed();
         });
-        multiplexedMicroseconds += songMicroseconds - counted;
+        songProgress.finish();
         removeFile(page.picturePath);
         removeFile(video);
         removeFile(audio);

@@ -1,5 +1,6 @@
 #include "pipeline/song_tasks.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -13,6 +14,17 @@ namespace tavrel::pipeline {
 int defaultJobCount() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+StepProgress::Song::Song(StepProgress& step, double duration)
+    : m_step(step), m_duration(duration > 0.0 ? std::min(duration, 1e12) : 0.0) {}
+
+void StepProgress::Song::reach(double seconds) {
+    if (!(seconds > 0.0)) return;  // also NaN
+    const int64_t now = static_cast<int64_t>(std::min(seconds, m_duration) * 1e6);
+    if (now <= m_counted) return;
+    m_step.m_microseconds += now - m_counted;
+    m_counted = now;
 }
 
 void runSongTasks(int count, int threads, const std::function<void(int index)>& task,

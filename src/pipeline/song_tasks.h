@@ -7,12 +7,37 @@
 // After every started task has ended, the exception of the lowest-numbered failed task is
 // rethrown; a failure also keeps further tasks from starting.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 namespace tavrel::pipeline {
 
 // The worker count a build uses when the settings leave it to the machine: one per core.
 int defaultJobCount();
+
+// Seconds done across the workers of a step, for its percentages: each song adds its share as
+// it goes, so the sum never goes back.
+class StepProgress {
+public:
+    double seconds() const { return static_cast<double>(m_microseconds.load()) / 1e6; }
+    void reset() { m_microseconds = 0; }
+
+    // One song's part, at most its duration.
+    class Song {
+    public:
+        Song(StepProgress& step, double duration);
+        void reach(double seconds);  // seconds of the song done so far
+        void finish() { reach(m_duration); }
+
+    private:
+        StepProgress& m_step;
+        double m_duration;
+        int64_t m_counted = 0;  // microseconds already added
+    };
+
+private:
+    std::atomic<int64_t> m_microseconds{0};
+};
 
 void runSongTasks(int count, int threads, const std::function<void(int index)>& task,
                   const std::function<void()>& idle, const std::atomic<bool>& stop);
