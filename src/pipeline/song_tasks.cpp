@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -17,14 +18,21 @@ int defaultJobCount() {
 }
 
 StepProgress::Song::Song(StepProgress& step, double duration)
-    : m_step(step), m_duration(duration > 0.0 ? std::min(duration, 1e12) : 0.0) {}
+    : m_step(step),
+      // Rounded up, so that the shares of all songs add up to at least the sum of their
+      // durations and the step ends at 100 %.
+      m_total(duration > 0.0 ? static_cast<int64_t>(std::ceil(std::min(duration, 1e12) * 1e6))
+                             : 0) {}
 
 void StepProgress::Song::reach(double seconds) {
     if (!(seconds > 0.0)) return;  // also NaN
-    const int64_t now = static_cast<int64_t>(std::min(seconds, m_duration) * 1e6);
-    if (now <= m_counted) return;
-    m_step.m_microseconds += now - m_counted;
-    m_counted = now;
+    add(std::min(static_cast<int64_t>(std::min(seconds, 1e12) * 1e6), m_total));
+}
+
+void StepProgress::Song::add(int64_t upTo) {
+    if (upTo <= m_counted) return;
+    m_step.m_microseconds += upTo - m_counted;
+    m_counted = upTo;
 }
 
 void runSongTasks(int count, int threads, const std::function<void(int index)>& task,

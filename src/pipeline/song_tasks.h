@@ -27,11 +27,13 @@ public:
     public:
         Song(StepProgress& step, double duration);
         void reach(double seconds);  // seconds of the song done so far
-        void finish() { reach(m_duration); }
+        void finish() { add(m_total); }
 
     private:
+        void add(int64_t upTo);
+
         StepProgress& m_step;
-        double m_duration;
+        int64_t m_total;        // microseconds
         int64_t m_counted = 0;  // microseconds already added
     };
 

@@ -548,10 +548,22 @@ TEST_F(E2eBuild, TheDiscIsTheSameWhateverTheNumberOfWorkers) {
     for (const char* jobs : {"1", "8"}) {
         SCOPED_TRACE(jobs);
         fs::remove_all(output());
-        ASSERT_EQ(build({"--jobs", jobs, "--audio", "lpcm", "--background", background,
-                         m_work.file("First"), m_work.file("Second")})
-                      .exitStatus,
-                  0);
+        const ProcessResult result =
+            build({"--jobs", jobs, "--audio", "lpcm", "--background", background,
+                   m_work.file("First"), m_work.file("Second")});
+        ASSERT_EQ(result.exitStatus, 0);
+        // The percentages rise from 0 to 100 in both steps, however the workers interleave.
+        for (const std::string prefix :
+             {"Converting audio files to LPCM files...", "Converting LPCM files to vob files..."}) {
+            std::vector<int> shown;
+            for (size_t at = result.errors.find(prefix); at != std::string::npos;
+                 at = result.errors.find(prefix, at + 1))
+                shown.push_back(std::stoi(result.errors.substr(at + prefix.size())));
+            ASSERT_FALSE(shown.empty()) << prefix << "\n" << result.errors;
+            EXPECT_EQ(shown.front(), 0) << result.errors;
+            EXPECT_EQ(shown.back(), 100) << result.errors;
+            EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << result.errors;
+        }
         std::map<std::string, std::string> disc;
         for (const auto& entry : fs::recursive_directory_iterator(output()))
             if (entry.is_regular_file())
