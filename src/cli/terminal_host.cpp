@@ -84,7 +84,9 @@ TerminalHost::TerminalHost(bool answerYes, bool interactive, int verbosity, FILE
 TerminalHost::~TerminalHost() {
     clearLine();
     m_logSink.reset();
-    if (m_catching) {
+    // After a Ctrl-C the program is on its way out: one more, arriving while it ends, must still
+    // end it with status 1 rather than kill it.
+    if (m_catching && g_interrupts.load() == 0) {
         ::sigaction(SIGINT, &g_previous, nullptr);
         ::sigaction(SIGTERM, &g_previousTerminate, nullptr);
         ::sigaction(SIGHUP, &g_previousHangUp, nullptr);
