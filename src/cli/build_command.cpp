@@ -56,7 +56,7 @@ constexpr const char* kBuildHelp =
     "  --font FACE          font of the menu texts\n"
     "  --font-size N        character height of the menu texts in pixels\n"
     "  --color #RRGGBB      colour of the menu texts\n"
-    "  --jobs N             songs converted at once, 1 to 256 (0: one per core); 1 converts\n"
+    "  -j, --jobs N         songs converted at once, 1 to 256 (0: one per core); 1 converts\n"
     "                       them one after another. The disc is the same either way\n"
     "  --yes                answer OK/Yes to every question (deleting an old VIDEO_TS, going on\n"
     "                       with little free space, a disc larger than a single-layer DVD);\n"
