@@ -231,20 +231,20 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
         std::string output;
         std::optional<std::string> error;
     };
-    std::vector<SongJob> jobs;
+    std::vector<SongJob> songs;
     for (size_t a = 0; a < m_disc.albums.size(); ++a)
         for (size_t s = 0; s < m_disc.albums[a].songs.size(); ++s) {
             const BuildSong& song = m_disc.albums[a].songs[s];
-            jobs.push_back({&song,
-                            names.songAudio(static_cast<int>(a), static_cast<int>(s), song.title,
-                                            request.audioFormat),
-                            std::nullopt});
+            songs.push_back({&song,
+                             names.songAudio(static_cast<int>(a), static_cast<int>(s), song.title,
+                                             request.audioFormat),
+                             std::nullopt});
         }
 
     m_engines.startBuild();
     m_converting = true;
     auto convertOne = [&](int index) {
-        SongJob& job = jobs[static_cast<size_t>(index)];
+        SongJob& job = songs[static_cast<size_t>(index)];
         StepProgress::Song progress(m_converted, job.song->duration);
         try {
             job.error = m_engines.convertAudio(
@@ -272,11 +272,11 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
         m_host.dispatchPendingEvents();
         pollCancel();
     };
-    runSongTasks(static_cast<int>(jobs.size()), this->jobs(), convertOne, betweenSongs,
+    runSongTasks(static_cast<int>(songs.size()), jobs(), convertOne, betweenSongs,
                  m_stopConverting);
     m_converting = false;
 
-    for (const SongJob& job : jobs)
+    for (const SongJob& job : songs)
         if (job.error) {
             m_running = false;
             fail(*job.error);
