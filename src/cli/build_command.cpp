@@ -61,8 +61,11 @@ constexpr const char* kBuildHelp =
     "  --font FACE          font of the menu texts\n"
     "  --font-size N        character height of the menu texts in pixels\n"
     "  --color #RRGGBB      colour of the menu texts\n"
+    "  -j, --jobs N         songs converted at once, 1 to 256 (0: one per core); 1 converts\n"
+    "                       them one after another. The disc is the same either way\n"
     "  --yes                answer OK/Yes to every question (deleting an old VIDEO_TS, going on\n"
-    "                       with little free space); without it such a question stops the build\n"
+    "                       with little free space, a disc larger than a single-layer DVD);\n"
+    "                       without it such a question stops the build\n"
     "  -v, --verbose        show the engines' INFO and STAT lines too (-v -v: also debug\n"
     "                       lines); TAVREL_VERBOSITY=2 or 3 does the same\n"
     "  --help               this text\n"
@@ -71,7 +74,7 @@ constexpr const char* kBuildHelp =
     "staging folder beside VIDEO_TS, both removed at the end; the disc moves into place when it\n"
     "is complete. Song files are never written or deleted.\n"
     "\n"
-    "Ctrl-C during the audio conversion cancels the build (the song in progress stops); a\n"
+    "Ctrl-C during the audio conversion cancels the build (the songs in progress stop); a\n"
     "second Ctrl-C, SIGTERM or SIGHUP ends at once, removing the build's files (an old disc\n"
     "stays). Exit status: 0 done, 1 failed or cancelled, 2 usage error.\n";
 
@@ -82,6 +85,7 @@ struct BuildOptions {
     std::optional<project::TvMode> tv;
     std::optional<project::AudioFormat> audio;
     std::optional<int> fontSize;
+    std::optional<int> jobs;
     std::optional<uint32_t> colour;
     bool yes = false;
     bool help = false;
@@ -185,6 +189,14 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
                 return reportUsageError("build",
                                         "--font-size takes a number of pixels from 4 to 200");
             options.fontSize = size;
+        } else if (arg == "--jobs" || arg == "-j") {
+            if (!value(text)) return reportUsageError("build", "--jobs needs a number");
+            const int jobs = base::parseLeadingInt(*text);
+            if (jobs < 0 || jobs > project::kMaxJobs || std::to_string(jobs) != *text)
+                return reportUsageError("build",
+                                        "--jobs takes a number of songs from 1 to 256, or 0 "
+                                        "for one per core");
+            options.jobs = jobs;
         } else if (arg == "--color" || arg == "--colour") {
             if (!value(text)) return reportUsageError("build", "--color needs #RRGGBB");
             options.colour = parseColour(*text);
@@ -290,14 +302,14 @@ void printHelp(const project::BuildSettings& settings, const menu::MenuSettings&
     std::printf(
         "\nDefaults now (from %s):\n"
         "  --output %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --background %s\n"
-        "  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n",
+        "  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n  --jobs %d\n",
         project::optionIniPath().c_str(), settings.outputFolder.c_str(),
         settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
         lowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
         menuSettings.backgroundPath.empty() ? "(none)" : menuSettings.backgroundPath.c_str(),
         menuSettings.font.faceName.c_str(),
         menuSettings.font.height < 0 ? -menuSettings.font.height : menuSettings.font.height,
-        c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF);
+        c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, settings.jobs);
 }
 
 }  // namespace
@@ -317,6 +329,7 @@ int runBuildCommand(const Arguments& arguments) {
     if (options.font) menuSettings.font.faceName = menu::cutFaceName(*options.font);
     if (options.fontSize) menuSettings.font.height = -*options.fontSize;
     if (options.colour) menuSettings.textColour = *options.colour;
+    if (options.jobs) settings.jobs = *options.jobs;
 
     if (options.help) {
         printHelp(settings, menuSettings);

@@ -43,7 +43,7 @@ void onEndSignal(int signal) {
 void onInterrupt(int) {
     if (g_interrupts.fetch_add(1) >= 1) endWithCleanUp("\ntavrel-cli: interrupted\n");
     if (g_cancellable.load())
-        writeText("\nCancelling: the song in progress stops (Ctrl-C again ends at once)\n");
+        writeText("\nCancelling: the songs in progress stop (Ctrl-C again ends at once)\n");
     else
         writeText("\nThis step cannot be cancelled (Ctrl-C again ends at once)\n");
 }
@@ -84,7 +84,9 @@ TerminalHost::TerminalHost(bool answerYes, bool interactive, int verbosity, FILE
 TerminalHost::~TerminalHost() {
     clearLine();
     m_logSink.reset();
-    if (m_catching) {
+    // After a Ctrl-C the program is on its way out: one more, arriving while it ends, must still
+    // end it with status 1 rather than kill it.
+    if (m_catching && g_interrupts.load() == 0) {
         ::sigaction(SIGINT, &g_previous, nullptr);
         ::sigaction(SIGTERM, &g_previousTerminate, nullptr);
         ::sigaction(SIGHUP, &g_previousHangUp, nullptr);
@@ -109,6 +111,7 @@ void TerminalHost::takeOverLog() {
 }
 
 void TerminalHost::writeLogLine(const std::string& text) {
+    const std::lock_guard lock(m_line);
     if (!text.empty() && text.back() == '\r') return;
     const size_t start = text.find_first_not_of('\n');
     if (start == std::string::npos) return;
@@ -163,6 +166,7 @@ void TerminalHost::printLineIfDue() {
 void TerminalHost::showMessage(const std::string& message, const std::string& caption,
                                base::MessageIcon) {
     const std::string text = terminalSafe(message);
+    const std::lock_guard lock(m_line);
     clearLine();
     if (caption.empty() || caption == base::kApplicationTitle)
         std::fprintf(m_out, "%s\n", text.c_str());
@@ -178,6 +182,7 @@ base::Answer TerminalHost::ask(const std::string& question, const std::string& c
     if (question == pipeline::kCancelQuestion && g_interrupts.load() > 0) return base::Answer::Yes;
     const std::string text = terminalSafe(question);
     const bool okCancel = buttons == base::QuestionButtons::OkCancel;
+    const std::lock_guard lock(m_line);
     clearLine();
     const std::string prefix =
         caption.empty() || caption == base::kApplicationTitle ? "" : caption + ": ";
@@ -195,12 +200,14 @@ base::Answer TerminalHost::ask(const std::string& question, const std::string& c
 }
 
 void TerminalHost::showProgress(bool shown) {
+    const std::lock_guard lock(m_line);
     if (!shown) clearLine();
     m_shown = shown;
     if (shown) redraw();
 }
 
 void TerminalHost::setProgressCaption(const std::string& caption) {
+    const std::lock_guard lock(m_line);
     if (caption == m_caption) return;
     m_caption = caption;
     // Elsewhere the next status line carries the new caption.
@@ -208,6 +215,7 @@ void TerminalHost::setProgressCaption(const std::string& caption) {
 }
 
 void TerminalHost::setProgressStatus(const std::string& status) {
+    const std::lock_guard lock(m_line);
     const std::string safe = terminalSafe(status);
     if (safe == m_status) return;
     m_status = safe;
@@ -215,6 +223,7 @@ void TerminalHost::setProgressStatus(const std::string& status) {
 }
 
 void TerminalHost::setProgressValue(int percent) {
+    const std::lock_guard lock(m_line);
     percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
     if (percent == m_value) return;
     m_value = percent;

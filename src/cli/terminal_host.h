@@ -6,6 +6,7 @@
 // the program at once with status 1, after removing the folders of the build in progress.
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,8 @@ private:
     bool m_interactive;
     int m_verbosity;
     FILE* m_out;
+    // The status line and what it shows: log lines also come from a build's worker threads.
+    std::mutex m_line;
     bool m_shown = false;
     bool m_lineDrawn = false;
     bool m_catching = false;

@@ -43,6 +43,10 @@ ResamplerPtr makeResampler(const SourceShape& in) {
     ResamplerPtr swr(raw);
     // soxr at its default precision is a high-quality resampler and faster than swr's own.
     av_opt_set_int(swr.get(), "resampler", SWR_ENGINE_SOXR, 0);
+    // With 16-bit inside, soxr dithers with a seed from the clock and an address, so the same
+    // song would give other samples on every build; in float it never dithers, and the last step
+    // to 16 bits is plain rounding.
+    av_opt_set_sample_fmt(swr.get(), "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
     if (in.layout.nb_channels == 1) {
         // Both sides get the mono signal at full level, not the -3 dB centre mix.
         const double matrix[2] = {1.0, 1.0};

@@ -118,17 +118,31 @@ PageGeometry pageGeometry(bool ntsc) {
                 : PageGeometry{author::kPalPageHeight, 60, 60, 450};
 }
 
+PageBackground stretchedBackground(const std::string& path, bool ntsc) {
+    PageBackground background;
+    background.path = path;
+    background.height = pageGeometry(ntsc).height;
+    background.pixels.assign(std::size_t(kPageWidth) * 3 * std::size_t(background.height), 0);
+    drawBackground({background.pixels.data(), kPageWidth, background.height, kPageWidth * 3, true},
+                   path);
+    return background;
+}
+
 DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int current, bool ntsc,
-                       const MenuSettings& settings) {
+                       const MenuSettings& settings, const PageBackground* background) {
     if (!guiApplicationExists())
         base::fatal("ERR:  menu pages need fonts: the program has not created a QGuiApplication\n");
     const PageGeometry geometry = pageGeometry(ntsc);
     DrawnPage page;
     page.height = geometry.height;
-    page.pixels.assign(std::size_t(kPageWidth) * 3 * std::size_t(geometry.height), 0);
+    if (background && background->height == geometry.height &&
+        background->path == settings.backgroundPath) {
+        page.pixels = background->pixels;
+    } else {
+        page.pixels.assign(std::size_t(kPageWidth) * 3 * std::size_t(geometry.height), 0);
+        drawBackground(page.view(), settings.backgroundPath);
+    }
     const SurfaceView view = page.view();
-
-    drawBackground(view, settings.backgroundPath);
 
     const TextFont font(settings.font);
     const std::uint32_t colour = settings.textColour;
@@ -161,8 +175,9 @@ DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int
 
 MenuButtonRects renderMenuPageTo(const MenuPageContent& content, int flags, int first, int current,
                                  bool ntsc, const MenuSettings& settings,
-                                 const std::string& bitmapPath, const std::string& subPicturePath) {
-    DrawnPage page = drawMenuPage(content, flags, first, current, ntsc, settings);
+                                 const std::string& bitmapPath, const std::string& subPicturePath,
+                                 const PageBackground* background) {
+    DrawnPage page = drawMenuPage(content, flags, first, current, ntsc, settings, background);
     if (!bitmapPath.empty()) {
         Image picture;
         std::string error;

@@ -73,18 +73,29 @@ struct DrawnPage {
     SurfaceView view() { return {pixels.data(), kPageWidth, height, kPageWidth * 3, true}; }
 };
 
+// The background picture decoded and stretched to a whole page once, for the many pages of one
+// build. All black when the picture cannot be loaded.
+struct PageBackground {
+    std::string path;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // as DrawnPage::pixels
+};
+PageBackground stretchedBackground(const std::string& path, bool ntsc);
+
 // Draws the page whose first entry is `first` (a multiple of 6); the arrow goes beside entry
-// `current` on title pages. The background that cannot be loaded leaves the page black. Fatal
-// when no QGuiApplication exists (the front end creates it).
+// `current` on title pages. The background that cannot be loaded leaves the page black; a
+// given `background` of the page's height and the settings' path is used instead of loading it.
+// Fatal when no QGuiApplication exists (the front end creates it).
 DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int current, bool ntsc,
-                       const MenuSettings& settings);
+                       const MenuSettings& settings, const PageBackground* background = nullptr);
 
 // Draws the page, saves it as a 24-bit BMP to bitmapPath (failures are only logged; an empty
 // path saves nothing) and, when current equals first and subPicturePath is not empty, writes
 // the sub-picture file there.
 MenuButtonRects renderMenuPageTo(const MenuPageContent& content, int flags, int first, int current,
                                  bool ntsc, const MenuSettings& settings,
-                                 const std::string& bitmapPath, const std::string& subPicturePath);
+                                 const std::string& bitmapPath, const std::string& subPicturePath,
+                                 const PageBackground* background = nullptr);
 
 // What a build tells the renderer besides the page: the build settings it reads.
 struct RenderOptions {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <thread>
 
 #include "base/fatal_error.h"
 #include "base/file_kind.h"
@@ -13,6 +14,7 @@
 #include "base/text.h"
 #include "pipeline/build_workspace.h"
 #include "pipeline/disc_structure.h"
+#include "pipeline/song_tasks.h"
 #include "pipeline/temp_names.h"
 #include "project/disc_limits.h"
 
@@ -66,6 +68,8 @@ BuildDriver::BuildDriver(base::Host& host, AudioListAccess& list, BuildEngines& 
 std::string BuildDriver::stepCaption(int step) const {
     return formatText("Step %d of %d", step, static_cast<int>(m_request.mode) + 3);
 }
+
+int BuildDriver::jobs() const { return m_request.jobs > 0 ? m_request.jobs : defaultJobCount(); }
 
 int BuildDriver::percentOfDisc(double seconds) const {
     return truncatedPercent(seconds, m_grandTotal);
@@ -145,7 +149,7 @@ BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request) {
         return BuildOutcome::Refused;
     }
     if (!checkOldDiscFiles(request, destination) ||
-        !checkFreeSpace(destination, request.temporaryFolder)) {
+        !checkFreeSpace(destination, request.temporaryFolder) || !checkDiscCapacity()) {
         m_workspace.reset();
         return BuildOutcome::Refused;
     }
@@ -153,7 +157,6 @@ BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request) {
     m_list.removeEmptyAlbums();
     m_disc = m_list.disc();
     m_grandTotal = m_disc.totalDuration();
-    m_runningTotal = 0.0;
     return BuildOutcome::Completed;
 }
 
@@ -202,6 +205,15 @@ bool BuildDriver::checkFreeSpace(const std::string& destination, const std::stri
     return true;
 }
 
+bool BuildDriver::checkDiscCapacity() {
+    const long long bytes = m_list.estimatedSectors() * kSectorBytes;
+    if (bytes <= kSingleLayerDiscBytes) return true;
+    return m_host.ask(formatText("The disc needs about %lld bytes, more than a single-layer DVD "
+                                 "holds (%lld bytes),\nDo you want to continue?",
+                                 bytes, kSingleLayerDiscBytes),
+                      {}, QuestionButtons::YesNo, MessageIcon::Question) == Answer::Yes;
+}
+
 BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     const TempNames names(m_workspace->workFolder());
     const char* format = base::audioFormatName(request.audioFormat);
@@ -210,6 +222,9 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_lastAuthoringPercent = -1;
     m_conversionCalls = m_multiplexCalls = m_authoringCalls = 0;
     m_fixingCaptionShown = false;
+    m_converted.reset();
+    m_stopConverting = false;
+    m_callingThread = std::this_thread::get_id();
 
     m_host.resetProgressCancelled();
     m_host.setProgressCaption(stepCaption(1));
@@ -220,34 +235,62 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_running = true;
     m_host.enableProgressCancel(true);
 
-    for (size_t a = 0; a < m_disc.albums.size() && m_running; ++a) {
-        const BuildAlbum& album = m_disc.albums[a];
-        for (size_t s = 0; s < album.songs.size() && m_running; ++s) {
-            const BuildSong& song = album.songs[s];
-            const std::string output = names.songAudio(static_cast<int>(a), static_cast<int>(s),
-                                                       song.title, request.audioFormat);
-            m_currentDuration = song.duration;
-            m_converting = true;
-            std::optional<std::string> error;
-            try {
-                error = m_engines.convertAudio(song.path, output, request.audioFormat,
-                                               [this](int64_t position, int64_t total) {
-                                                   conversionProgress(position, total);
-                                               });
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
-            m_converting = false;
-            if (error) {
-                m_running = false;
-                fail(*error);
-                return BuildOutcome::Failed;
-            }
-            m_runningTotal += song.duration;
-            m_host.dispatchPendingEvents();
-            pollCancel();
+    struct SongJob {
+        const BuildSong* song;
+        std::string output;
+        std::optional<std::string> error;
+    };
+    std::vector<SongJob> songs;
+    for (size_t a = 0; a < m_disc.albums.size(); ++a)
+        for (size_t s = 0; s < m_disc.albums[a].songs.size(); ++s) {
+            const BuildSong& song = m_disc.albums[a].songs[s];
+            songs.push_back({&song,
+                             names.songAudio(static_cast<int>(a), static_cast<int>(s), song.title,
+                                             request.audioFormat),
+                             std::nullopt});
         }
-    }
+
+    m_engines.startBuild();
+    m_converting = true;
+    auto convertOne = [&](int index) {
+        SongJob& job = songs[static_cast<size_t>(index)];
+        StepProgress::Song progress(m_converted, job.song->duration);
+        try {
+            job.error = m_engines.convertAudio(
+                job.song->path, job.output, request.audioFormat,
+                [&](int64_t position, int64_t total) {
+                    if (total > 0)
+                        progress.reach(static_cast<double>(position) / static_cast<double>(total) *
+                                       job.song->duration);
+                    if (std::this_thread::get_id() == m_callingThread) conversionProgress();
+                });
+        } catch (const std::exception& e) {
+            job.error = e.what();
+        }
+        if (job.error) {
+            // The build fails with the first error; the other songs would only be deleted.
+            m_stopConverting = true;
+            m_engines.abortConversion();
+            return;
+        }
+        // A song stopped by Cancel is not converted; its share must not show as done.
+        if (!m_stopConverting) progress.finish();
+    };
+    auto betweenSongs = [this] {
+        conversionProgress();
+        m_host.dispatchPendingEvents();
+        pollCancel();
+    };
+    runSongTasks(static_cast<int>(songs.size()), jobs(), convertOne, betweenSongs,
+                 m_stopConverting);
+    m_converting = false;
+
+    for (const SongJob& job : songs)
+        if (job.error) {
+            m_running = false;
+            fail(*job.error);
+            return BuildOutcome::Failed;
+        }
     m_host.enableProgressCancel(false);
     if (!m_running) {
         // The songs converted so far are of no use to anyone; they would only fill the folder.
@@ -267,6 +310,7 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
     options.destinationFolder = m_workspace->stagingFolder();
     options.tvMode = request.tvMode;
     options.audioFormat = request.audioFormat;
+    options.jobs = jobs();
     StructureProgress progress;
     progress.stepStarted = [this](int step) {
         m_host.setProgressCaption(stepCaption(step));
@@ -274,7 +318,6 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
     };
     progress.multiplexed = [this](double seconds) { multiplexProgress(seconds); };
     progress.authoring = [this](int phase, int percent) { authoringProgress(phase, percent); };
-    m_runningTotal = 0.0;
     try {
         buildDiscStructure(m_disc, names, options, m_engines, progress);
     } catch (const base::FatalError& e) {
@@ -336,6 +379,7 @@ void BuildDriver::cancelPressed() {
         return;
     }
     m_running = false;
+    m_stopConverting = true;
     if (m_converting) m_engines.abortConversion();
 }
 
@@ -343,16 +387,13 @@ void BuildDriver::pollCancel() {
     if (m_running && m_host.progressCancelled()) cancelPressed();
 }
 
-void BuildDriver::conversionProgress(int64_t position, int64_t total) {
+void BuildDriver::conversionProgress() {
     if (m_conversionCalls++ % 10 == 0) {
         m_host.dispatchPendingEvents();
         pollCancel();
     }
-    const double done =
-        total > 0 ? static_cast<double>(position) / static_cast<double>(total) * m_currentDuration
-                  : 0.0;
-    const int percent = percentOfDisc(done + m_runningTotal);
-    if (percent == m_lastConversionPercent) return;
+    const int percent = percentOfDisc(m_converted.seconds());
+    if (percent <= m_lastConversionPercent) return;
     m_lastConversionPercent = percent;
     m_host.setProgressValue(percent);
     m_host.setProgressStatus(formatText("Converting audio files to %s files...%d%%",

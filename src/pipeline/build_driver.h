@@ -5,23 +5,30 @@
 // base::FatalError itself: a failed build ends with a message and leaves the audio list as it was.
 // Everything a build writes goes through a BuildWorkspace (build_workspace.h): intermediates in a
 // private folder, the disc into a staging folder moved into place only when complete.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/host.h"
 #include "pipeline/build_engines.h"
 #include "pipeline/build_workspace.h"
 #include "pipeline/disc_files.h"
+#include "pipeline/song_tasks.h"
 
 namespace tavrel::pipeline {
 
 // The question Cancel asks; a front end whose cancel gesture is itself the confirmation (Ctrl-C)
 // recognises it.
 inline constexpr const char* kCancelQuestion = "Cancel current processing?";
+
+// What a single-layer DVD holds; a larger estimate is asked about before step 1.
+inline constexpr long long kSingleLayerDiscBytes = 4'700'372'992LL;
+inline constexpr long long kSectorBytes = 2048;
 
 enum class BuildOutcome {
     Completed,
@@ -50,17 +57,19 @@ private:
     BuildOutcome checkAndPrepare(const BuildRequest& request);
     bool checkOldDiscFiles(const BuildRequest& request, const std::string& destination);
     bool checkFreeSpace(const std::string& destination, const std::string& temporary);
+    bool checkDiscCapacity();
     BuildOutcome convertSongs(const BuildRequest& request);
     BuildOutcome buildStructure(const BuildRequest& request);
     void fail(const std::string& text);
     // The completion sound and "Mission accomplished!" with the time since Start.
     void complete();
 
-    void conversionProgress(int64_t position, int64_t total);
+    void conversionProgress();
     void multiplexProgress(double discSeconds);
     void authoringProgress(int phase, int percent);
     void pollCancel();
     int percentOfDisc(double seconds) const;
+    int jobs() const;
     std::string stepCaption(int step) const;
 
     base::Host& m_host;
@@ -79,8 +88,10 @@ private:
     bool m_burning = false;
     int64_t m_startTick = 0;
     double m_grandTotal = 0.0;
-    double m_runningTotal = 0.0;
-    double m_currentDuration = 0.0;
+    // Step 1 across its workers: what they have converted, and whether to start more songs.
+    StepProgress m_converted;
+    std::atomic<bool> m_stopConverting{false};
+    std::thread::id m_callingThread;
     int m_lastConversionPercent = 0;
     int m_lastMultiplexPercent = -1;
     int m_lastAuthoringPercent = -1;

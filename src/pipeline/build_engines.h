@@ -2,7 +2,9 @@
 // What a build drives: the audio list it reads, and the engines of its steps (audio conversion,
 // page rendering, still encoding, multiplexing, authoring). The driver and the structure plan
 // see only these interfaces; real_engines.h binds them to project/, media/, menu/, mux/ and
-// author/, and tests bind them to fakes. Engine calls may throw base::FatalError.
+// author/, and tests bind them to fakes. Engine calls may throw base::FatalError. A build runs
+// the song calls (convertAudio, renderPage, encodeStill, multiplex) on several threads at once;
+// the others come from the thread that started the build.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +24,7 @@ public:
     virtual BuildDisc disc() const = 0;
     virtual void removeEmptyAlbums() = 0;
     virtual int estimatedSizeMiB() const = 0;
+    virtual long long estimatedSectors() const = 0;  // 2048-byte sectors
 };
 
 // Six (red, green, blue) triples, as the authoring project takes them.
@@ -64,13 +67,17 @@ class BuildEngines {
 public:
     virtual ~BuildEngines() = default;
 
+    // A build begins: no abort is pending, and nothing from an earlier build (such as a decoded
+    // background, whose file may have changed since) is reused.
+    virtual void startBuild() {}
+
     // progress(position, total) counts samples of the source. Returns an error text naming the
     // file when the song could not be converted.
     using ConversionProgress = std::function<void(int64_t position, int64_t total)>;
     virtual std::optional<std::string> convertAudio(const std::string& source,
                                                     const std::string& output, AudioFormat format,
                                                     const ConversionProgress& progress) = 0;
-    // Called from a conversion progress callback: the conversion stops soon after.
+    // Every conversion in progress, and any started before the next startBuild, stops soon.
     virtual void abortConversion() = 0;
 
     virtual menu::MenuButtonRects renderPage(const PageRequest& request) = 0;

@@ -11,6 +11,7 @@ BuildRequest buildRequestFrom(const project::BuildSettings& settings, bool recor
     request.audioFormat = settings.audioFormat;
     request.deleteTemporaryFiles = settings.deleteTemporaryFiles;
     request.recorderAvailable = recorderAvailable;
+    request.jobs = settings.jobs;
     return request;
 }
 

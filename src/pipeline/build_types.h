@@ -43,6 +43,7 @@ struct BuildRequest {
     bool deleteTemporaryFiles = false;  // build mode 2 only
     bool recorderAvailable = false;
     BurnTarget burn;  // build modes 0 and 2
+    int jobs = 0;     // songs converted (and multiplexed) at once; 0 one per core
 };
 
 }  // namespace tavrel::pipeline

@@ -1,8 +1,14 @@
 #include "pipeline/disc_structure.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "base/log.h"
+#include "pipeline/song_tasks.h"
 
 namespace tavrel::pipeline {
 
@@ -34,59 +40,110 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
     check(authoring->setOutputFolder(options.destinationFolder), "the output folder");
     check(authoring->beginTitleset(), "the titleset");
     const int albums = static_cast<int>(disc.albums.size());
-    double runningTotal = 0.0;
     if (progress.stepStarted) progress.stepStarted(2);
 
+    // Every song's page, still and VOB are made on the workers; the authoring takes them in
+    // disc order afterwards.
+    struct SongWork {
+        int album = 0;
+        int song = 0;
+        int first = 0;      // the page's first song
+        int firstTask = 0;  // the task that writes the page's sub-picture file
+        int flags = 0;
+        std::string subpicture;
+        std::string vob;
+        menu::MenuButtonRects rects{};
+    };
+    std::vector<SongWork> work;
     for (int a = 0; a < albums; ++a) {
         const BuildAlbum& album = disc.albums[a];
         const int songs = static_cast<int>(album.songs.size());
-        check(authoring->beginTitle(&kPagePalette, 0, a + 1), "a title");
-        int first = 0;
-        int flags = 0;
-        std::string subpicture;
         for (int s = 0; s < songs; ++s) {
-            const BuildSong& song = album.songs[s];
-            if (s % menu::kEntriesPerPage == 0) {
-                first = s;
-                flags = pageFlags(first, songs, albums > 1);
-                subpicture = names.pageSubpicture(album.title, first / menu::kEntriesPerPage + 1);
-            }
-            PageRequest page;
-            page.albumIndex = a;
-            page.flags = flags;
-            page.first = first;
-            page.current = s;
-            page.tvMode = options.tvMode;
-            page.picturePath = names.songPicture(a, s, song.title);
-            page.subpicturePath = subpicture;
-            const menu::MenuButtonRects rects = engines.renderPage(page);
+            SongWork w;
+            w.album = a;
+            w.song = s;
+            w.first = s - s % menu::kEntriesPerPage;
+            w.firstTask = static_cast<int>(work.size()) - (s - w.first);
+            w.flags = pageFlags(w.first, songs, albums > 1);
+            w.subpicture = names.pageSubpicture(album.title, w.first / menu::kEntriesPerPage + 1);
+            w.vob = names.songVob(a, s, album.songs[s].title);
+            work.push_back(std::move(w));
+        }
+    }
 
-            const std::string video = names.songVideo(a, s, song.title);
-            const std::string audio = names.songAudio(a, s, song.title, options.audioFormat);
-            const std::string vob = names.songVob(a, s, song.title);
-            engines.encodeStill(page.picturePath, video, options.tvMode);
-            engines.multiplex(video, audio, subpicture, vob, [&](double seconds) {
-                if (progress.multiplexed) progress.multiplexed(runningTotal + seconds);
-            });
-            runningTotal += song.duration;
-            // The multiplexer's last report comes before the song's end, which would leave the
-            // last song short of 100%.
-            if (progress.multiplexed) progress.multiplexed(runningTotal);
-            removeFile(page.picturePath);
-            removeFile(video);
-            removeFile(audio);
+    StepProgress multiplexed;
+    const std::thread::id callingThread = std::this_thread::get_id();
+    auto reportMultiplexed = [&] {
+        if (progress.multiplexed) progress.multiplexed(multiplexed.seconds());
+    };
+    // Songs after a page's first are multiplexed with the sub-picture file its first one writes.
+    std::mutex pagesMutex;
+    std::condition_variable pageWritten;
+    std::vector<char> subpictureWritten(work.size(), 0);
+    auto markWritten = [&](int task) {
+        std::lock_guard lock(pagesMutex);
+        subpictureWritten[static_cast<size_t>(task)] = 1;
+        pageWritten.notify_all();
+    };
 
-            check(authoring->beginTitleVob(vob, subpicture), "a title VOB");
-            for (int j = 0; j < static_cast<int>(rects.size()); ++j) {
-                const author::ButtonRect& r = rects[j];
+    auto makeSong = [&](int task) {
+        SongWork& w = work[static_cast<size_t>(task)];
+        const BuildSong& song = disc.albums[w.album].songs[w.song];
+        const bool writesSubpicture = w.firstTask == task;
+        PageRequest page;
+        page.albumIndex = w.album;
+        page.flags = w.flags;
+        page.first = w.first;
+        page.current = w.song;
+        page.tvMode = options.tvMode;
+        page.picturePath = names.songPicture(w.album, w.song, song.title);
+        page.subpicturePath = w.subpicture;
+        try {
+            w.rects = engines.renderPage(page);
+        } catch (...) {
+            if (writesSubpicture) markWritten(task);
+            throw;
+        }
+        if (writesSubpicture) markWritten(task);
+
+        const std::string video = names.songVideo(w.album, w.song, song.title);
+        const std::string audio = names.songAudio(w.album, w.song, song.title, options.audioFormat);
+        engines.encodeStill(page.picturePath, video, options.tvMode);
+        {
+            std::unique_lock lock(pagesMutex);
+            pageWritten.wait(
+                lock, [&] { return subpictureWritten[static_cast<size_t>(w.firstTask)] != 0; });
+        }
+        StepProgress::Song songProgress(multiplexed, song.duration);
+        engines.multiplex(video, audio, w.subpicture, w.vob, [&](double seconds) {
+            songProgress.reach(seconds);
+            if (std::this_thread::get_id() == callingThread) reportMultiplexed();
+        });
+        songProgress.finish();
+        removeFile(page.picturePath);
+        removeFile(video);
+        removeFile(audio);
+    };
+    const std::atomic<bool> never{false};
+    reportMultiplexed();  // 0 %, before the workers' first report
+    runSongTasks(static_cast<int>(work.size()), options.jobs, makeSong, reportMultiplexed, never);
+
+    for (int a = 0, task = 0; a < albums; ++a) {
+        const int songs = static_cast<int>(disc.albums[a].songs.size());
+        check(authoring->beginTitle(&kPagePalette, 0, a + 1), "a title");
+        for (int s = 0; s < songs; ++s, ++task) {
+            const SongWork& w = work[static_cast<size_t>(task)];
+            check(authoring->beginTitleVob(w.vob, w.subpicture), "a title VOB");
+            for (int j = 0; j < static_cast<int>(w.rects.size()); ++j) {
+                const author::ButtonRect& r = w.rects[j];
                 if (!r.present()) continue;
                 int kind = 0;
-                int target = first + j + 1;
+                int target = w.first + j + 1;
                 int menuPage = 0;
                 if (j == menu::kSlotPrevious) {
-                    target = first;
+                    target = w.first;
                 } else if (j == menu::kSlotNext) {
-                    target = first + menu::kEntriesPerPage + 1;
+                    target = w.first + menu::kEntriesPerPage + 1;
                 } else if (j == menu::kSlotMenu) {
                     kind = 2;
                     target = 0;

@@ -2,6 +2,7 @@
 // Steps 2 and 3 of a build and its authoring: turns the converted songs into song VOBs with
 // their page buttons, the album-menu pages when there is more than one album, and runs the
 // authoring project into the destination folder. Engine errors propagate as base::FatalError.
+// The progress callbacks come from the calling thread only.
 #include <functional>
 #include <string>
 
@@ -15,7 +16,7 @@ extern const Palette kPagePalette;
 
 struct StructureProgress {
     std::function<void(int step)> stepStarted;              // 2 (song VOBs), 3 (album menus)
-    std::function<void(double discSeconds)> multiplexed;    // running total + current song
+    std::function<void(double discSeconds)> multiplexed;    // seconds multiplexed in all
     std::function<void(int phase, int percent)> authoring;  // from the authoring run
 };
 
@@ -23,6 +24,7 @@ struct StructureOptions {
     std::string destinationFolder;
     TvMode tvMode = TvMode::Ntsc;
     AudioFormat audioFormat = AudioFormat::Lpcm;
+    int jobs = 1;  // songs whose page, still and VOB are made at once
 };
 
 // Page flags of the page starting at entry `first` among `count` entries.

@@ -35,6 +35,11 @@ int ProjectAudioList::estimatedSizeMiB() const {
     return m_list.estimatedMiB();
 }
 
+long long ProjectAudioList::estimatedSectors() const {
+    m_list.UpdateUsedSpace();
+    return m_list.usedSpace().sectors;
+}
+
 namespace {
 
 class ProjectAuthoring : public AuthoringSink {
@@ -83,7 +88,6 @@ std::optional<std::string> RealEngines::convertAudio(const std::string& source,
     // Opening a FIFO would wait for a writer for ever; a song may have changed since it was added.
     if (std::optional<std::string> reason = base::notRegularFileReason(source))
         return base::formatText("Could not convert %s: it %s", source.c_str(), reason->c_str());
-    m_abort.reset();
     const int64_t total = media::probe(source).sampleCount;
     media::ConvertResult result = media::convertAudio(
         source, output,
@@ -109,6 +113,12 @@ void RealEngines::multiplex(const std::string& video, const std::string& audio,
         base::fatal("ERR:  could not multiplex %s\n", vob.c_str());
 }
 
+void RealEngines::startBuild() {
+    m_abort.reset();
+    std::lock_guard lock(m_drawing);
+    m_background.reset();
+}
+
 std::unique_ptr<AuthoringSink> RealEngines::createAuthoring() {
     return std::make_unique<ProjectAuthoring>();
 }
@@ -121,10 +131,15 @@ menu::MenuButtonRects RealEngines::renderPage(const PageRequest& request) {
                      ? top->child(request.albumIndex)
                      : nullptr;
     if (!parent) base::fatal("ERR:  album %d is not in the audio list\n", request.albumIndex + 1);
+    const bool ntsc = request.tvMode == TvMode::Ntsc;
+    std::lock_guard lock(m_drawing);
+    if (!m_background || m_background->height != menu::pageGeometry(ntsc).height ||
+        m_background->path != m_settings.backgroundPath)
+        m_background = menu::stretchedBackground(m_settings.backgroundPath, ntsc);
     return menu::renderMenuPageTo(
-        menu::pageContentOf(*parent), request.flags, request.first, request.current,
-        request.tvMode == TvMode::Ntsc, m_settings, request.picturePath,
-        request.current == request.first ? request.subpicturePath : std::string());
+        menu::pageContentOf(*parent), request.flags, request.first, request.current, ntsc,
+        m_settings, request.picturePath,
+        request.current == request.first ? request.subpicturePath : std::string(), &*m_background);
 }
 
 }  // namespace tavrel::pipeline

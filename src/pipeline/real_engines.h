@@ -1,9 +1,12 @@
 #pragma once
 // The build's interfaces bound to the real modules: the project's audio list, media's audio
 // conversion and still encoding, menu's page renderer, the multiplexer and the authoring
-// project. The audio list and the menu settings are borrowed and must outlive the engines.
+// project. The audio list and the menu settings are borrowed, must outlive the engines and must
+// not change during a build.
 // Engine errors throw base::FatalError (the driver catches them).
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "media/audio_converter.h"
 #include "menu/menu_settings.h"
@@ -18,6 +21,7 @@ public:
     BuildDisc disc() const override;
     void removeEmptyAlbums() override;
     int estimatedSizeMiB() const override;
+    long long estimatedSectors() const override;
 
 private:
     project::AudioList& m_list;
@@ -27,6 +31,7 @@ class RealEngines : public BuildEngines {
 public:
     RealEngines(const project::AudioList& list, const menu::MenuSettings& settings);
 
+    void startBuild() override;
     std::optional<std::string> convertAudio(const std::string& source, const std::string& output,
                                             AudioFormat format,
                                             const ConversionProgress& progress) override;
@@ -42,6 +47,9 @@ private:
     const project::AudioList& m_list;
     const menu::MenuSettings& m_settings;
     media::AbortFlag m_abort;
+    // Pages are drawn one at a time (Qt's fonts), over the background stretched once.
+    std::mutex m_drawing;
+    std::optional<menu::PageBackground> m_background;
 };
 
 }  // namespace tavrel::pipeline

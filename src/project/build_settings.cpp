@@ -52,6 +52,8 @@ BuildSettings LoadBuildSettings(const std::string& path) {
                     : format == 2 ? AudioFormat::Mp2
                                   : AudioFormat::Lpcm;
     s.dvdLabel = file.readString(kDestinate, "DVD label", defaults.dvdLabel);
+    const int jobs = file.readInt(kDestinate, "Jobs", 0);
+    s.jobs = jobs < 0 || jobs > kMaxJobs ? 0 : jobs;
     return s;
 }
 
@@ -67,6 +69,7 @@ bool SaveBuildSettings(const BuildSettings& s, const std::string& path, std::str
     file.writeInt(kDestinate, "TV mode", static_cast<int>(s.tvMode));
     file.writeInt(kDestinate, "Audio format", static_cast<int>(s.audioFormat));
     file.writeString(kDestinate, "DVD label", s.dvdLabel);
+    file.writeInt(kDestinate, "Jobs", s.jobs);
     if (file.saveAs(path)) return true;
     if (error) *error = file.errorText();
     return false;

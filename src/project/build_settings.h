@@ -24,6 +24,8 @@ enum class BuildMode {
 };
 
 inline constexpr int kNoRecorderChosen = 999;
+// Songs a build converts at once: 1 to kMaxJobs, or 0 for one per core.
+inline constexpr int kMaxJobs = 256;
 
 struct BuildSettings {
     SourceType sourceType = SourceType::AudioList;
@@ -36,6 +38,7 @@ struct BuildSettings {
     TvMode tvMode = TvMode::Ntsc;
     AudioFormat audioFormat = AudioFormat::Lpcm;
     std::string dvdLabel = kDefaultDiscTitle;
+    int jobs = 0;  // "Jobs": songs converted at once; 0 one per core
 
     BuildMode buildMode() const;
 };

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "support/disc_tables.h"
@@ -373,7 +374,7 @@ ProcessResult interruptedBuild(const std::vector<std::string>& argv, int interru
 
 TEST_F(E2eBuild, CtrlCDuringConversionCancelsAfterTheSongInProgress) {
     const std::string long1 = song("long.mp3", 20.0);
-    std::vector<std::string> argv = {TAVREL_CLI_PATH, "build",  "--audio", "ac3",
+    std::vector<std::string> argv = {TAVREL_CLI_PATH, "build",  "--audio", "ac3", "--jobs", "2",
                                      "--output",      output(), "--temp",  temp()};
     for (int i = 0; i < 8; ++i) argv.push_back(long1);
     for (int interrupts : {1, 2}) {
@@ -590,3 +591,60 @@ TEST_F(E2eBuild, InfoSurvivesDamagedInformationFiles) {
 }
 
 }  // namespace
+
+TEST_F(E2eBuild, TheDiscIsTheSameWhateverTheNumberOfWorkers) {
+    // Songs of every kind the workers treat differently: resampled 44.1 kHz WAV and MP3, 48 kHz
+    // WAV, pages of six and a second page, two albums so album menus exist; a background picture
+    // shared by every page.
+    std::vector<std::string> inputs;
+    for (int s = 0; s < 8; ++s)
+        song("First/" + std::to_string(s) + (s % 3 == 0 ? ".mp3" : ".wav"), 0.4 + 0.1 * s,
+             300 + 40 * s);
+    {
+        tavrel::testing::ToneOptions tone;
+        tone.seconds = 0.5;
+        tone.sampleRate = 48000;
+        fs::create_directories(m_work.file("Second"));
+        EXPECT_TRUE(tavrel::testing::makeTone(m_work.file("Second/a.wav"), tone));
+    }
+    song("Second/b.mp3", 0.7, 880);
+    const std::string background = m_work.file("background.jpg");
+    ASSERT_TRUE(tavrel::testing::makePicture(background, 640, 480));
+    std::map<std::string, std::string> firstDisc;
+    for (const char* jobs : {"1", "8"}) {
+        SCOPED_TRACE(jobs);
+        fs::remove_all(output());
+        const ProcessResult result =
+            build({"--jobs", jobs, "--audio", "lpcm", "--background", background,
+                   m_work.file("First"), m_work.file("Second")});
+        ASSERT_EQ(result.exitStatus, 0);
+        // The percentages rise from 0 to 100 in both steps, however the workers interleave.
+        for (const std::string prefix :
+             {"Converting audio files to LPCM files...", "Converting LPCM files to vob files..."}) {
+            std::vector<int> shown;
+            for (size_t at = result.errors.find(prefix); at != std::string::npos;
+                 at = result.errors.find(prefix, at + 1))
+                shown.push_back(std::stoi(result.errors.substr(at + prefix.size())));
+            ASSERT_FALSE(shown.empty()) << prefix << "\n" << result.errors;
+            EXPECT_EQ(shown.front(), 0) << result.errors;
+            EXPECT_EQ(shown.back(), 100) << result.errors;
+            EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << result.errors;
+        }
+        std::map<std::string, std::string> disc;
+        for (const auto& entry : fs::recursive_directory_iterator(output()))
+            if (entry.is_regular_file())
+                disc[fs::relative(entry.path(), output()).string()] =
+                    tavrel::testing::readFile(entry.path().string());
+        ASSERT_GE(disc.size(), 6u);
+        if (firstDisc.empty()) {
+            firstDisc = disc;
+            continue;
+        }
+        ASSERT_EQ(disc.size(), firstDisc.size());
+        for (const auto& [name, bytes] : firstDisc) {
+            ASSERT_TRUE(disc.count(name)) << name;
+            EXPECT_TRUE(disc[name] == bytes) << name << " differs";
+        }
+        expectTemporaryFolderEmpty();
+    }
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "ffmpeg_reader.h"
 #include "media/audio_decoder.h"
@@ -250,4 +251,20 @@ TEST(AudioDecoder, DeliversBlocksOfAnySizeWithTheSameSamples) {
     std::string error;
     EXPECT_EQ(AudioDecoder::open(dir.file("none.ogg"), &error), nullptr);
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(AudioConverter, ResampledOutputIsTheSameEveryTime) {
+    // A disc must not depend on when or where it was built: nothing time- or address-seeded
+    // (a resampler's dither) may reach the samples.
+    ASSERT_TRUE(makeWithFfmpeg(tone(44100, 2, 1.5, "pcm_s16le"), file("cd.wav")));
+    std::string first;
+    for (int run = 0; run < 3; ++run) {
+        if (run > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        const std::string out = file("again" + std::to_string(run) + ".wav");
+        ASSERT_EQ(convertAudio(file("cd.wav"), out).status, ConvertStatus::Done);
+        const std::string bytes = readFile(out);
+        ASSERT_GT(bytes.size(), 44u);
+        if (run == 0) first = bytes;
+        else EXPECT_TRUE(bytes == first) << "run " << run;
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "base/folders.h"
 #include "project/audio_tree.h"
+#include "support/media_fixtures.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -275,6 +276,36 @@ TEST_F(PageRenderer, BackgroundIsStretchedOverTheWholePage) {
         DrawnPage page = drawMenuPage(album("Album 1 - A", 1), 0, 0, 0, true, settings);
         EXPECT_TRUE(isBlack(page.view().rowFromTop(0)));
     }
+}
+
+TEST_F(PageRenderer, ABackgroundStretchedOnceDrawsEveryPageAsLoadingItWould) {
+    const std::string picture = m_folder.file("pattern.jpg");
+    ASSERT_TRUE(testing::makePicture(picture, 400, 300));
+    MenuSettings settings = defaultMenuSettings();
+    settings.backgroundPath = picture;
+    const MenuPageContent content = album("Album 1 - A", 8);
+    for (bool ntsc : {true, false}) {
+        SCOPED_TRACE(ntsc);
+        const PageBackground shared = stretchedBackground(picture, ntsc);
+        const DrawnPage loaded = drawMenuPage(content, kPageNext, 0, 2, ntsc, settings);
+        const DrawnPage fromShared =
+            drawMenuPage(content, kPageNext, 0, 2, ntsc, settings, &shared);
+        EXPECT_TRUE(loaded.pixels == fromShared.pixels);
+        EXPECT_EQ(loaded.rects, fromShared.rects);
+        // Of another TV system's height, or of another picture, it is not used.
+        const PageBackground other = stretchedBackground(picture, !ntsc);
+        EXPECT_TRUE(drawMenuPage(content, 0, 0, 2, ntsc, settings, &other).pixels ==
+                    drawMenuPage(content, 0, 0, 2, ntsc, settings).pixels);
+    }
+    // Drawing from it never reads the file again.
+    const PageBackground shared = stretchedBackground(picture, true);
+    const DrawnPage before = drawMenuPage(content, 0, 6, 7, true, settings, &shared);
+    std::filesystem::remove(picture);
+    EXPECT_TRUE(drawMenuPage(content, 0, 6, 7, true, settings, &shared).pixels == before.pixels);
+    MenuSettings elsewhere = settings;
+    elsewhere.backgroundPath = m_folder.file("other.jpg");
+    EXPECT_TRUE(
+        isBlack(drawMenuPage(content, 0, 6, 7, true, elsewhere, &shared).view().rowFromTop(0)));
 }
 
 TEST_F(PageRenderer, FileNamesOfTitleAndAlbumListPages) {

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "base/log.h"
 #include "fake_engines.h"
@@ -28,6 +35,8 @@ public:
         std::erase_if(content.albums, [](const BuildAlbum& a) { return a.songs.empty(); });
     }
     int estimatedSizeMiB() const override { return sizeMiB; }
+    long long estimatedSectors() const override { return sectors; }
+    long long sectors = 512;
 };
 
 std::vector<std::string> filesIn(const std::string& folder) {
@@ -38,9 +47,72 @@ std::vector<std::string> filesIn(const std::string& folder) {
     return files;
 }
 
+// Counts host calls that do not come from the thread that created it: the program's windows
+// may only be touched from their own thread.
+struct ThreadCheckingHost : ScriptedHost {
+    const std::thread::id thread = std::this_thread::get_id();
+    std::atomic<int> foreignCalls{0};
+    void check() {
+        if (std::this_thread::get_id() != thread) ++foreignCalls;
+    }
+    void dispatchPendingEvents() override {
+        check();
+        ScriptedHost::dispatchPendingEvents();
+    }
+    void setProgressStatus(const std::string& status) override {
+        check();
+        ScriptedHost::setProgressStatus(status);
+    }
+    void setProgressValue(int percent) override {
+        check();
+        ScriptedHost::setProgressValue(percent);
+    }
+    base::Answer ask(const std::string& text, const std::string& caption,
+                     base::QuestionButtons buttons, base::MessageIcon icon) override {
+        check();
+        return ScriptedHost::ask(text, caption, buttons, icon);
+    }
+};
+
+// The percentages of the statuses that begin with `prefix`, in the order shown.
+std::vector<int> percentsOf(const std::vector<std::string>& statuses, const std::string& prefix) {
+    std::vector<int> percents;
+    for (const std::string& status : statuses)
+        if (status.rfind(prefix, 0) == 0)
+            percents.push_back(std::stoi(status.substr(status.find("...") + 3)));
+    return percents;
+}
+
+// Holds the first `count` conversions until all of them are in progress together, so a test
+// knows the workers really overlap; then until `release` says so.
+struct ConversionGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+    int started = 0;
+    int inProgress = 0;
+    std::function<bool()> release = [] { return true; };
+
+    void enter() {
+        std::unique_lock lock(mutex);
+        if (++started > count) return;
+        ++inProgress;
+        changed.notify_all();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        changed.wait_until(lock, deadline, [&] { return inProgress >= count; });
+        lock.unlock();
+        while (!release() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int together() {
+        std::lock_guard lock(mutex);
+        return inProgress;
+    }
+};
+
 struct BuildDriverFlow : ::testing::Test {
     TempFolder root;
-    ScriptedHost host;
+    ThreadCheckingHost host;
     FakeList list;
     testing::FakeEngines engines;
     BuildDriver driver{host, list, engines};
@@ -50,6 +122,7 @@ struct BuildDriverFlow : ::testing::Test {
         request.outputFolder = root.path() + "out/";
         request.temporaryFolder = root.path() + "tmp/";
         request.audioFormat = AudioFormat::Ac3;
+        request.jobs = 1;
         list.content.albums.push_back({"Album 1 - A", {}});
         for (int s = 0; s < 5; ++s)
             list.content.albums[0].songs.push_back({"Song " + std::to_string(s), "/m/s.mp3", 10.0});
@@ -244,7 +317,7 @@ TEST_F(BuildDriverFlow, CancelDuringTheSecondSongStopsAfterIt) {
     EXPECT_EQ(engines.converted.size(), 2u);
     EXPECT_EQ(host.questions.size(), 2u);
     EXPECT_EQ(host.questions[0].text, kCancelQuestion);
-    EXPECT_GE(engines.aborts, 1);
+    EXPECT_GE(engines.aborts.load(), 1);
     EXPECT_FALSE(host.progressShown);
     EXPECT_TRUE(host.mainWindowEnabled);
     EXPECT_FALSE(host.cancelEnabled);
@@ -253,6 +326,100 @@ TEST_F(BuildDriverFlow, CancelDuringTheSecondSongStopsAfterIt) {
     EXPECT_FALSE(std::filesystem::exists(request.outputFolder + "VIDEO_TS"));
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(filesIn(request.temporaryFolder), std::vector<std::string>{});
+}
+
+TEST_F(BuildDriverFlow, WorkersConvertTogetherWhileTheTextsRiseFromZeroToHundred) {
+    list.content.albums.push_back({"Album 2 - B", {}});
+    const double durations[] = {30.0, 5.0, 12.5, 60.0, 1.0, 20.0, 7.0};
+    for (int s = 0; s < 7; ++s)
+        list.content.albums[1].songs.push_back({"B" + std::to_string(s), "/m/b.mp3", durations[s]});
+    request.jobs = 4;
+    ConversionGate gate;
+    gate.count = 4;
+    engines.onConvert = [&](const std::string&) { gate.enter(); };
+    ASSERT_EQ(driver.start(request), BuildOutcome::Completed);
+
+    EXPECT_EQ(gate.together(), 4);
+    EXPECT_EQ(host.foreignCalls.load(), 0);
+    EXPECT_EQ(engines.converted.size(), 12u);
+    for (const char* prefix :
+         {"Converting audio files to AC3 files...", "Converting AC3 files to vob files..."}) {
+        SCOPED_TRACE(prefix);
+        const std::vector<int> shown = percentsOf(host.statuses, prefix);
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.front(), 0);
+        EXPECT_EQ(shown.back(), 100);
+        EXPECT_TRUE(std::adjacent_find(shown.begin(), shown.end(), std::greater_equal<int>()) ==
+                    shown.end());
+    }
+    // The authoring still takes the songs in disc order.
+    std::vector<std::string> vobs;
+    for (const auto& [vob, sub] : engines.authoring.titleVobs)
+        vobs.push_back(std::filesystem::path(vob).filename().string());
+    ASSERT_EQ(vobs.size(), 12u);
+    EXPECT_EQ(vobs.front(), "0_0_Song 0.vob");
+    EXPECT_EQ(vobs[5], "1_0_B0.vob");
+    EXPECT_EQ(vobs.back(), "1_6_B6.vob");
+    EXPECT_EQ(filesIn(request.temporaryFolder), std::vector<std::string>{});
+}
+
+TEST_F(BuildDriverFlow, CancelWithSeveralSongsInProgressLeavesNoConvertedSongAndNoVob) {
+    for (int s = 5; s < 12; ++s)
+        list.content.albums[0].songs.push_back({"Song " + std::to_string(s), "/m/s.mp3", 10.0});
+    request.jobs = 3;
+    ConversionGate gate;
+    gate.count = 3;
+    // The three songs in progress go on until Cancel has aborted them.
+    gate.release = [&] { return engines.aborts.load() > 0; };
+    engines.onConvert = [&](const std::string&) { gate.enter(); };
+    host.onDispatch = [&](ScriptedHost& h) {
+        if (gate.together() == 3) h.cancelled = true;
+    };
+    host.answers = {Answer::Yes};
+    EXPECT_EQ(driver.start(request), BuildOutcome::Cancelled);
+
+    EXPECT_EQ(host.questions.size(), 1u);
+    EXPECT_EQ(engines.converted.size(), 3u);  // no song started after Cancel
+    EXPECT_GE(engines.aborts.load(), 1);
+    EXPECT_EQ(host.foreignCalls.load(), 0);
+    EXPECT_TRUE(engines.multiplexedVobs.empty());
+    EXPECT_EQ(engines.authoring.runs, 0);
+    EXPECT_FALSE(std::filesystem::exists(request.outputFolder + "VIDEO_TS"));
+    EXPECT_EQ(filesIn(request.temporaryFolder), std::vector<std::string>{});
+    EXPECT_EQ(filesIn(request.outputFolder), std::vector<std::string>{});
+    EXPECT_FALSE(host.progressShown);
+    EXPECT_TRUE(host.mainWindowEnabled);
+}
+
+TEST_F(BuildDriverFlow, ADiscLargerThanASingleLayerIsAskedAboutBeforeStepOne) {
+    struct Case {
+        long long sectors;
+        std::deque<Answer> answers;
+        size_t questions;
+        BuildOutcome outcome;
+    } cases[] = {
+        {kSingleLayerDiscBytes / 2048, {}, 0, BuildOutcome::Completed},  // exactly full
+        {kSingleLayerDiscBytes / 2048 + 1, {Answer::No}, 1, BuildOutcome::Refused},
+        {kSingleLayerDiscBytes / 2048 + 1, {Answer::Yes}, 1, BuildOutcome::Completed},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sectors);
+        request.outputFolder = root.path() + "out" + std::to_string(run++) + "/";
+        host.questions.clear();
+        engines.converted.clear();
+        list.sectors = c.sectors;
+        host.answers = c.answers;
+        EXPECT_EQ(driver.start(request), c.outcome);
+        ASSERT_EQ(host.questions.size(), c.questions);
+        if (c.questions == 1) {
+            EXPECT_EQ(host.questions[0].text,
+                      "The disc needs about " + std::to_string(c.sectors * 2048) +
+                          " bytes, more than a single-layer DVD holds (4700372992 bytes),\n"
+                          "Do you want to continue?");
+        }
+        EXPECT_EQ(engines.converted.empty(), c.outcome == BuildOutcome::Refused);
+    }
 }
 
 TEST_F(BuildDriverFlow, AnEngineErrorEndsTheBuildCleanly) {

@@ -29,6 +29,7 @@ public:
     }
     void removeEmptyAlbums() override {}
     int estimatedSizeMiB() const override { return 1; }
+    long long estimatedSectors() const override { return 512; }
 };
 
 struct BurningBuild : ::testing::Test {

@@ -1,11 +1,14 @@
 #pragma once
 // Engines that do no media work: each writes a small file where the real one would, records
 // what it was asked, and lays out buttons the way the page renderer's contract says (entries
-// 50 lines apart, labels on the label row).
+// 50 lines apart, labels on the label row). The song calls may come from several threads at
+// once, as a build with workers makes them; what they record is kept under a lock.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -109,28 +112,31 @@ private:
 
 class FakeEngines : public BuildEngines {
 public:
-    std::vector<std::string> converted;  // source paths in order
+    std::vector<std::string> converted;    // source paths in order
     std::vector<std::string> convertedTo;  // output paths in order
     std::vector<PageRequest> pages;
     std::vector<std::string> multiplexedVobs;
     std::vector<std::string> multiplexedAudio;
     AuthoringLog authoring;
-    int aborts = 0;
+    std::atomic<int> aborts{0};
     int progressCallsPerSong = 20;
     std::function<void(const std::string& source)> onConvert;  // called before converting
     std::function<std::vector<std::string>()> listTemp = [] { return std::vector<std::string>{}; };
     // The album count per page request (title pages: songs of the album); set by the test.
     std::function<int(const PageRequest&)> entryCount = [](const PageRequest&) { return 6; };
 
+    void startBuild() override { m_aborted = false; }
     std::optional<std::string> convertAudio(const std::string& source, const std::string& output,
                                             AudioFormat,
                                             const ConversionProgress& progress) override {
         if (onConvert) onConvert(source);
-        converted.push_back(source);
-        convertedTo.push_back(output);
+        {
+            std::lock_guard lock(m_mutex);
+            converted.push_back(source);
+            convertedTo.push_back(output);
+        }
         if (source.find("unreadable") != std::string::npos)
             return source + ": Invalid data found when processing input";
-        m_aborted = false;
         for (int i = 0; i <= progressCallsPerSong && !m_aborted; ++i)
             progress(int64_t(i) * 1000, int64_t(progressCallsPerSong) * 1000);
         touch(output);
@@ -141,7 +147,10 @@ public:
         m_aborted = true;
     }
     menu::MenuButtonRects renderPage(const PageRequest& request) override {
-        pages.push_back(request);
+        {
+            std::lock_guard lock(m_mutex);
+            pages.push_back(request);
+        }
         touch(request.picturePath);
         if (request.current == request.first) touch(request.subpicturePath);
         menu::MenuButtonRects rects{};
@@ -161,8 +170,11 @@ public:
     }
     void multiplex(const std::string& video, const std::string& audio, const std::string&,
                    const std::string& vob, const std::function<void(double)>& progress) override {
-        multiplexedVobs.push_back(vob);
-        multiplexedAudio.push_back(audio);
+        {
+            std::lock_guard lock(m_mutex);
+            multiplexedVobs.push_back(vob);
+            multiplexedAudio.push_back(audio);
+        }
         if (progress)
             for (int i = 0; i <= 10; ++i) progress(i * 0.1 * m_nextSongSeconds);
         std::ifstream in(video);
@@ -175,7 +187,8 @@ public:
     double m_nextSongSeconds = 0.0;
 
 private:
-    bool m_aborted = false;
+    std::mutex m_mutex;
+    std::atomic<bool> m_aborted{false};
 };
 
 }  // namespace tavrel::pipeline::testing

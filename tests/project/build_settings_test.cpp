@@ -45,6 +45,7 @@ void expectDefaults(const BuildSettings& s, const std::string& home) {
     EXPECT_EQ(s.tvMode, TvMode::Ntsc);
     EXPECT_EQ(s.audioFormat, AudioFormat::Lpcm);
     EXPECT_EQ(s.dvdLabel, "Audio DVD");
+    EXPECT_EQ(s.jobs, 0);
     EXPECT_EQ(s.buildMode(), BuildMode::ListToRecorder);
 }
 
@@ -85,15 +86,18 @@ TEST_F(BuildSettingsTest, SavedSettingsComeBackInTheirKeyOrder) {
     s.tvMode = TvMode::Pal;
     s.audioFormat = AudioFormat::Mp2;
     s.dvdLabel = "Holiday";
+    s.jobs = 3;
     ASSERT_TRUE(SaveBuildSettings(s, dir.file("option.ini")));
 
     IniFile file(dir.file("option.ini"));
     EXPECT_EQ(file.readString("Menu", "Background Index"), "3");  // the menu's keys stay
     EXPECT_EQ(file.keyNames("Source"), (std::vector<std::string>{"Source type", "Source folder"}));
-    EXPECT_EQ(file.keyNames("Destinate"),
-              (std::vector<std::string>{"DVD label", "Destinate type", "Destinate folder",
-                                        "Recorder index", "Temporary folder",
-                                        "Delete temporary files", "TV mode", "Audio format"}));
+    EXPECT_EQ(
+        file.keyNames("Destinate"),
+        (std::vector<std::string>{"DVD label", "Destinate type", "Destinate folder",
+                                  "Recorder index", "Temporary folder", "Delete temporary files",
+                                  "TV mode", "Audio format", "Jobs"}));
+    EXPECT_EQ(file.readString("Destinate", "Jobs"), "3");
     EXPECT_EQ(file.readString("Destinate", "TV mode"), "0");
     EXPECT_EQ(file.readString("Destinate", "Audio format"), "2");
     EXPECT_EQ(file.readString("Destinate", "Delete temporary files"), "1");
@@ -109,6 +113,7 @@ TEST_F(BuildSettingsTest, SavedSettingsComeBackInTheirKeyOrder) {
     EXPECT_EQ(back.tvMode, TvMode::Pal);
     EXPECT_EQ(back.audioFormat, AudioFormat::Mp2);
     EXPECT_EQ(back.dvdLabel, "Holiday");
+    EXPECT_EQ(back.jobs, 3);
     EXPECT_EQ(back.buildMode(), BuildMode::FolderToFolder);
 
     std::string error;
@@ -126,7 +131,7 @@ TEST_F(BuildSettingsTest, FreshFileHasTheKeysInTableOrder) {
                   "Temporary folder=" +
                   dir.path() +
                   "tavreltmp/\nDelete temporary files=0\n"
-                  "TV mode=1\nAudio format=0\nDVD label=Audio DVD\n");
+                  "TV mode=1\nAudio format=0\nDVD label=Audio DVD\nJobs=0\n");
 }
 
 TEST(BuildMode, FollowsSourceAndDestination) {
