@@ -18,7 +18,9 @@ public:
     }
     void startCode(uint8_t code) {
         align();
-        m_out.insert(m_out.end(), {0x00, 0x00, 0x01, code});
+        // Byte by byte: GCC 12 at -O3 misreads a vector insert of a list as an overflow.
+        for (uint8_t byte : {uint8_t(0x00), uint8_t(0x00), uint8_t(0x01), code})
+            m_out.push_back(byte);
     }
 
 private:

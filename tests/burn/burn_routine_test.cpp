@@ -166,9 +166,14 @@ TEST_F(BurnRoutine, PromptsUntilAUsableDiscOrCancel) {
 }
 
 TEST_F(BurnRoutine, FailuresSayWhatFailedWithCodeStatusAndText) {
+    // Plain values: GCC 12 at -O3 misreads a table of DriveErrors' strings as uninitialised.
+    struct Failure {
+        long code, systemError;
+        const char* text;
+    };
     struct Case {
         std::string step;
-        DriveError error;
+        Failure error;
         std::string message;
         int status;
         bool written;
@@ -235,7 +240,7 @@ TEST_F(BurnRoutine, FailuresSayWhatFailedWithCodeStatusAndText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         m_kit.script = {};
-        m_kit.script.failures[c.step] = c.error;
+        m_kit.script.failures[c.step] = DriveError{c.error.code, c.error.systemError, c.error.text};
         if (c.step == "blank") m_kit.script.discs = {{true, 9, true}};
         m_host.messages.clear();
         EXPECT_EQ(burn(), c.status);

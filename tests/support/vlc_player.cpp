@@ -229,17 +229,20 @@ VlcRemote::VlcRemote(const std::string& folder, const std::string& target) {
     fs::permissions(m_folder + "out/snapshots", fs::perms::all, ec);
     const int port = freeLoopbackPort();
     std::string vlc = "exec";
-    for (const std::string& a : asPlayerUser(*m_player)) vlc += " " + shellQuoted(a);
-    vlc += " DISPLAY=\"$DISPLAY\"";
+    auto addWord = [&vlc](const std::string& word) { vlc.append(" ").append(shellQuoted(word)); };
+    for (const std::string& a : asPlayerUser(*m_player)) addWord(a);
+    vlc.append(" DISPLAY=\"$DISPLAY\"");
+    std::string rcHost = "127.0.0.1:";
+    rcHost.append(std::to_string(port));
     for (const std::string& a :
          {std::string("vlc"), std::string("-I"), std::string("oldrc"), std::string("--rc-host"),
-          "127.0.0.1:" + std::to_string(port), std::string("--rc-fake-tty"),
+          rcHost, std::string("--rc-fake-tty"),
           std::string("--vout=xcb_x11"), std::string("--no-embedded-video"),
           std::string("--no-osd"), std::string("--no-video-title-show"),
           std::string("--aout=dummy"), "--snapshot-path=" + m_folder + "out/snapshots",
           std::string("--snapshot-format=png"), std::string("-vv"),
           "dvd://" + m_folder + "disc" + target})
-        vlc += " " + shellQuoted(a);
+        addWord(a);
     // xvfb-run's display reaches the unprivileged user through the shell's $DISPLAY.
     m_pid = startGroup({"xvfb-run", "-a", "-s", "-ac -screen 0 1024x768x24", "sh", "-c", vlc},
                        m_folder + "vlc.log");
