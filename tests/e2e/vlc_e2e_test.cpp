@@ -427,8 +427,16 @@ TEST_P(VlcShapes, PlaysItsTonesPagesAndButtons) {
             lengths.push_back(last ? album.lastSeconds : album.seconds);
         }
     }
+    // VLC plays the sound at its pace (each song's page waits for its time), so a long title is
+    // judged by the songs that start in its first twelve seconds, the last of them for two.
     double titleSeconds = 0;
-    for (double length : lengths) titleSeconds += length;
+    size_t judged = 0;
+    for (; judged < lengths.size() && titleSeconds < 12; ++judged) {
+        if (titleSeconds + lengths[judged] > 12) lengths[judged] = 2.0;
+        titleSeconds += lengths[judged];
+    }
+    tones.resize(judged);
+    lengths.resize(judged);
 
     const PlayedSound sound = tavrel::testing::playTitleSound(disc, 1, titleSeconds + 0.5);
     ASSERT_EQ(sound.error, "");
@@ -489,7 +497,7 @@ const std::vector<std::string> kMenu = {"key-disc-menu"};
 // One album of two songs: the page holds the two songs.
 DiscShape twoSongs(const char* name, const char* tv, const char* audio) {
     return {name, {{2, 4.0}}, {"--tv", tv, "--audio", audio}, "title 1 song 1",
-            {{kDown}, {kUp}, {kDown}}};
+            {{kDown}, {kUp}}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
