@@ -305,6 +305,48 @@ TEST_F(E2eBuild, ThirteenAlbumsGetThreeMenuPages) {
     expectTemporaryFolderEmpty();
 }
 
+TEST_F(E2eBuild, MenuOnASongPageReturnsToTheAlbumJustLeft) {
+    std::vector<std::string> folders;
+    for (int a = 1; a <= 13; ++a) {
+        const std::string folder = "albums/a" + std::to_string(a);
+        song(folder + "/s.wav", 0.5, 200 + 40 * a);
+        folders.push_back(m_work.file(folder));
+    }
+    ASSERT_EQ(build(folders).exitStatus, 0);
+    // Menu pages: albums 1-6 and "next"; 7-12, "previous" and "next"; 13 and "previous". A song
+    // page of a one-song album: the song and "menu".
+    struct Case {
+        int album;
+        int page;
+        int button;
+    } cases[] = {{1, 1, 1}, {3, 1, 3}, {8, 2, 2}, {12, 2, 6}, {13, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.album);
+        DvdNavigator navigator;
+        ASSERT_TRUE(navigator.open(output())) << navigator.error();
+        ASSERT_TRUE(navigator.playChapter(c.album, 1));
+        ASSERT_EQ(navigator.playUntil(NavEvent::NavPack), NavEvent::NavPack);
+        ASSERT_EQ(navigator.buttons().size(), 2u);
+        ASSERT_TRUE(navigator.activateButton(2));
+        ASSERT_EQ(navigator.playToStill(), NavEvent::Still);
+        EXPECT_EQ(navigator.location().domain, NavDomain::TitlesetMenu);
+        EXPECT_EQ(navigator.location().pgc, c.page);
+        EXPECT_EQ(navigator.highlightedButton(), c.button);
+        // Moving to another page starts on its first button.
+        const int next = c.page == 3 ? 2 : int(navigator.buttons().size());
+        ASSERT_TRUE(navigator.activateButton(next));
+        navigator.playToStill();
+        EXPECT_NE(navigator.location().pgc, c.page);
+        EXPECT_EQ(navigator.highlightedButton(), 1);
+    }
+    // From first play the album menu starts on album 1.
+    DvdNavigator navigator;
+    ASSERT_TRUE(navigator.open(output())) << navigator.error();
+    ASSERT_EQ(navigator.playToStill(), NavEvent::Still);
+    EXPECT_EQ(navigator.location().pgc, 1);
+    EXPECT_EQ(navigator.highlightedButton(), 1);
+}
+
 TEST_F(E2eBuild, ProjectTitlesWithSlashesAndQuotesAndAMissingSong) {
     const std::string one = song("p/one.wav", 0.7);
     const std::string two = song("p/two.wav", 0.7);

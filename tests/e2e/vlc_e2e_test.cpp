@@ -289,8 +289,8 @@ TEST_F(VlcE2e, TheRemoteControlAlwaysHasAButton) {
     sleepSeconds(1.5);
     const std::vector<std::vector<std::string>> presses = {
         {"key-nav-down", "key-nav-down", "key-nav-activate"},  // album 3
-        {"key-nav-up", "key-nav-activate"},                    // its "menu"
-        {"key-nav-activate"},                                  // album 1
+        {"key-nav-up", "key-nav-activate"},                    // its "menu": on album 3
+        {"key-nav-up", "key-nav-up", "key-nav-activate"},      // album 1
         {"key-nav-up", "key-nav-activate"},                    // "menu" from song 1's page
         {"key-nav-activate"},                                  // album 1 again
         {"key-nav-up", "key-nav-up", "key-nav-activate"},      // "next": song 7
@@ -513,14 +513,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {{1, 4.0}, {2, 4.0}},
                   {},
                   "menu 1",
-                  {{kDown, "title 2 song 1"}, {kUp}, {kMenu, "menu 1"}, {kEnter, "title 1 song 1"},
+                  // The menu returns to the album just left.
+                  {{kDown, "title 2 song 1"}, {kMenu, "menu 1"}, {kEnter, "title 2 song 1"},
                    {kUp}}},
         // Menu pages of six albums and "next", then "previous" and "next", then album 13.
         DiscShape{"thirteen_albums",
                   std::vector<tavrel::testing::ToneAlbum>(13, {1, 4.0}),
                   {},
                   "menu 1",
-                  {{kUp, "menu 2"}, {kUp, "menu 3"}, {kEnter, "title 13 song 1"}, {kUp},
+                  {{kUp, "menu 2"}, {kUp, "menu 3"}, {kEnter, "title 13 song 1"}, {kUp, "menu 3"},
                    {kMenu, "menu 1"}}},
         DiscShape{"odd_titles", {}, {}, "title 1 song 1", {{kDown}, {kUp}}},
         // A PAL AC-3 album whose last song is a long MP3.
