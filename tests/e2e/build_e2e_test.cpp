@@ -163,6 +163,17 @@ protected:
         return result;
     }
 
+    // Folders of albums of one short song each.
+    std::vector<std::string> oneSongAlbums(int count) {
+        std::vector<std::string> folders;
+        for (int a = 1; a <= count; ++a) {
+            const std::string folder = "albums/a" + std::to_string(a);
+            song(folder + "/s.wav", 0.5, 200 + 40 * a);
+            folders.push_back(m_work.file(folder));
+        }
+        return folders;
+    }
+
     void expectTemporaryFolderEmpty() { EXPECT_EQ(filesBelow(temp()), std::vector<std::string>{}); }
 
     TempFolder m_work;
@@ -273,13 +284,7 @@ TEST_F(E2eBuild, TwoAlbumsStartAtTheAlbumMenu) {
 }
 
 TEST_F(E2eBuild, ThirteenAlbumsGetThreeMenuPages) {
-    std::vector<std::string> folders;
-    for (int a = 1; a <= 13; ++a) {
-        const std::string folder = "albums/a" + std::to_string(a);
-        song(folder + "/s.wav", 0.5, 200 + 40 * a);
-        folders.push_back(m_work.file(folder));
-    }
-    ASSERT_EQ(build(folders).exitStatus, 0);
+    ASSERT_EQ(build(oneSongAlbums(13)).exitStatus, 0);
     DiscTables tables = readTables(output());
     EXPECT_EQ(tables.chaptersPerTitle.size(), 13u);
     EXPECT_EQ(tables.menuPgcs, 3);
@@ -306,13 +311,7 @@ TEST_F(E2eBuild, ThirteenAlbumsGetThreeMenuPages) {
 }
 
 TEST_F(E2eBuild, MenuOnASongPageReturnsToTheAlbumJustLeft) {
-    std::vector<std::string> folders;
-    for (int a = 1; a <= 13; ++a) {
-        const std::string folder = "albums/a" + std::to_string(a);
-        song(folder + "/s.wav", 0.5, 200 + 40 * a);
-        folders.push_back(m_work.file(folder));
-    }
-    ASSERT_EQ(build(folders).exitStatus, 0);
+    ASSERT_EQ(build(oneSongAlbums(13)).exitStatus, 0);
     // Menu pages: albums 1-6 and "next"; 7-12, "previous" and "next"; 13 and "previous". A song
     // page of a one-song album: the song and "menu".
     struct Case {
