@@ -81,6 +81,42 @@ void selectOwnButtons(Pgc& title) {
     }
 }
 
+// "menu" on a song page leads back to the album just left: each title's pre command notes the
+// menu page and the button that start it (GPRM 1 and GPRM 0, the button times 1024); the root
+// menu goes on to that page and the page selects that button once, so that "next" and
+// "previous" still arrive on button 1.
+void returnToTheAlbumLeft(PgcGroup& titles, PgcGroup& menus) {
+    constexpr int kButtonRegister = 0, kPageRegister = 1;
+    std::vector<int> pagesWithAlbums;
+    for (std::size_t p = 0; p < menus.pgcs.size(); ++p) {
+        const Pgc& page = *menus.pgcs[p];
+        for (std::size_t b = 0; b < page.buttons.size(); ++b) {
+            if (page.buttons[b].commands.empty()) continue;
+            const CommandBytes& c = page.buttons[b].commands.front();
+            const int title = c[5];
+            if (c[0] != 0x30 || c[1] != 0x03 || title < 1 || title > int(titles.pgcs.size()))
+                continue;
+            auto& pre = titles.pgcs[size_t(title) - 1]->preCommands;
+            pre.insert(pre.begin(), {setGprm(kButtonRegister, int(b + 1) << 10),
+                                     setGprm(kPageRegister, int(p + 1))});
+            if (pagesWithAlbums.empty() || pagesWithAlbums.back() != int(p + 1))
+                pagesWithAlbums.push_back(int(p + 1));
+        }
+    }
+    if (pagesWithAlbums.empty()) return;
+    for (int number : pagesWithAlbums) {
+        auto& pre = menus.pgcs[size_t(number) - 1]->preCommands;
+        if (number == 1)
+            for (int other : pagesWithAlbums)
+                if (other != 1)
+                    pre.insert(pre.begin(), linkPgcnIfGprmIs(kPageRegister, other, other));
+        const int clearLine = static_cast<int>(pre.size()) + 3;
+        pre.push_back(gotoUnlessGprmIs(kPageRegister, number, clearLine));
+        pre.push_back(setHighlightedButtonFrom(kButtonRegister));
+        pre.push_back(setGprm(kPageRegister, 0));
+    }
+}
+
 ButtonDescription button(int x1, int y1, int x2, int y2, const Command& command) {
     ButtonDescription b;
     b.name = "button";
@@ -272,6 +308,8 @@ int AuthoringProject::run(const AuthoringProgress& progress) {
     for (int i = 0; i < m_titlesetCount; ++i) {
         Slot& slot = *m_slots[i];
         if (!slot.titles) slot.titles = std::make_unique<PgcGroup>(DomainKind::Titles);
+        if (!slot.menus->languages.empty() && slot.menus->languages.front().group)
+            returnToTheAlbumLeft(*slot.titles, *slot.menus->languages.front().group);
         highest =
             std::max(highest, engine.createTitleset(*slot.menus, *slot.titles, m_outputFolder));
         m_slots[i].reset();

@@ -26,6 +26,25 @@ Command setHighlightedButton(int button) {
     return {0x56, 0x00, 0x00, 0x00, byteOf(value >> 8), byteOf(value), 0x00, 0x00};
 }
 
+Command setHighlightedButtonFrom(int gprm) {
+    return {0x46, 0x00, 0x00, 0x00, 0x00, byteOf(gprm & 0x0F), 0x00, 0x00};
+}
+
+Command setGprm(int gprm, int value) {
+    return {0x71, 0x00, 0x00, byteOf(gprm & 0x0F), byteOf(value >> 8), byteOf(value), 0x00, 0x00};
+}
+
+// Byte 1 of a compared command: immediate operand, comparison (2 equal, 3 not equal), operation.
+Command gotoUnlessGprmIs(int gprm, int value, int line) {
+    return {0x00, 0xB1, 0x00, byteOf(gprm & 0x0F), byteOf(value >> 8), byteOf(value), 0x00,
+            byteOf(line)};
+}
+
+Command linkPgcnIfGprmIs(int gprm, int value, int pgc) {
+    return {0x20, 0xA4, 0x00, byteOf(gprm & 0x0F), byteOf(value >> 8), byteOf(value),
+            byteOf((pgc >> 8) & 0x7F), byteOf(pgc)};
+}
+
 Command linkCn(int cell, int button) {
     return {0x20, 0x07, 0x00, 0x00, 0x00, 0x00, byteOf(button << 2), byteOf(cell)};
 }

@@ -27,6 +27,14 @@ Command callSsVmgmPgc(int pgc, int resumeCell);
 Command callSsVtsmRoot(int resumeCell);
 // SetHL_BTNN: selects button (1..36) by an immediate value into system register 8.
 Command setHighlightedButton(int button);
+// SetHL_BTNN from general register gprm (0..15), which holds the button number times 1024.
+Command setHighlightedButtonFrom(int gprm);
+// Mov: general register gprm (0..15) = value (16 bits).
+Command setGprm(int gprm, int value);
+// Goto line (1-based, of the same command list) if general register gprm differs from value.
+Command gotoUnlessGprmIs(int gprm, int value, int line);
+// LinkPGCN if general register gprm equals value.
+Command linkPgcnIfGprmIs(int gprm, int value, int pgc);
 
 // The single pre command of the first-play PGC.
 Command firstPlayCommand(bool managerHasMenus, int titlesetCount, bool firstTitlesetHasMenus);

@@ -245,16 +245,6 @@ int DvdNavigator::discTitle(int titleset, int vtsTitle) const {
     return 0;
 }
 
-int DvdNavigator::rootMenuPgc(int titleset) const {
-    ifo_handle_t* ifo = m_handles->ifo(titleset);
-    if (!ifo || !ifo->pgci_ut || ifo->pgci_ut->nr_of_lus == 0 || !ifo->pgci_ut->lu[0].pgcit)
-        return 0;
-    const pgcit_t* table = ifo->pgci_ut->lu[0].pgcit;
-    for (int i = 0; i < table->nr_of_pgci_srp; ++i)
-        if ((table->pgci_srp[i].entry_id & 0x8F) == 0x83) return i + 1;
-    return 0;
-}
-
 NavLocation DvdNavigator::location() const {
     NavLocation where;
     if (!m_handles->nav) return where;

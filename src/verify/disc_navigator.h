@@ -69,10 +69,9 @@ public:
     bool activateButton(int number);
 
     NavLocation location() const;
-    // The disc title of title vtsTitle of titleset (0 when there is none), and the titleset's
-    // root menu PGC (0 when it has none), from the information files.
+    // The disc title of title vtsTitle of titleset (0 when there is none), from the information
+    // files.
     int discTitle(int titleset, int vtsTitle) const;
-    int rootMenuPgc(int titleset) const;
     // Seconds of the still met last (255 = infinite).
     int stillLength() const { return m_stillLength; }
     int highlightedButton() const;

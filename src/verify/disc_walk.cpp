@@ -191,9 +191,9 @@ private:
                 return text;
             }
         } else if (c[0] == 0x30 && c[1] == 0x08 && c[5] == 0x83) {  // CallSS root menu
-            const int root = nav.rootMenuPgc(from.titleset);
-            if (to.domain != NavDomain::TitlesetMenu || to.pgc != root) {
-                std::snprintf(text, sizeof text, "the root menu (menu %d)", root);
+            // The root menu's pre commands may go on to another page of the titleset's menus.
+            if (to.domain != NavDomain::TitlesetMenu || to.titleset != from.titleset) {
+                std::snprintf(text, sizeof text, "a menu of titleset %d", from.titleset);
                 return text;
             }
         }

@@ -38,6 +38,15 @@ TEST(Commands, BuildersWriteTheDvdBytePatterns) {
         {"SetHL_BTNN 1", setHighlightedButton(1), {0x56, 0, 0, 0, 0x04, 0x00, 0, 0}},
         {"SetHL_BTNN 6", setHighlightedButton(6), {0x56, 0, 0, 0, 0x18, 0x00, 0, 0}},
         {"SetHL_BTNN 36", setHighlightedButton(36), {0x56, 0, 0, 0, 0x90, 0x00, 0, 0}},
+        // Type 2 (SetSystem), operand a register: byte 0 = 010 0 0110, the register in byte 5.
+        {"SetHL_BTNN GPRM0", setHighlightedButtonFrom(0), {0x46, 0, 0, 0, 0, 0x00, 0, 0}},
+        // Type 3 (Set), immediate operand, Mov: byte 0 = 011 1 0001; register in byte 3.
+        {"Mov GPRM1, 2048", setGprm(1, 2048), {0x71, 0, 0, 0x01, 0x08, 0x00, 0, 0}},
+        // Byte 1 = immediate compare (1), not equal (011), Goto (0001); line in byte 7.
+        {"if GPRM1 != 3 Goto 5", gotoUnlessGprmIs(1, 3, 5), {0x00, 0xB1, 0, 0x01, 0, 0x03, 0, 5}},
+        // Byte 1 = immediate compare (1), equal (010), LinkPGCN (0100).
+        {"if GPRM1 == 2 LinkPGCN 2", linkPgcnIfGprmIs(1, 2, 2),
+         {0x20, 0xA4, 0, 0x01, 0, 0x02, 0, 0x02}},
         {"no-operation", kNoOperation, {0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const CommandCase& c : cases) {

@@ -130,6 +130,17 @@ protected:
         return result;
     }
 
+    // Folders of albums of one short song each.
+    std::vector<std::string> oneSongAlbums(int count) {
+        std::vector<std::string> folders;
+        for (int a = 1; a <= count; ++a) {
+            const std::string folder = "albums/a" + std::to_string(a);
+            song(folder + "/s.wav", 0.5, 200 + 40 * a);
+            folders.push_back(m_work.file(folder));
+        }
+        return folders;
+    }
+
     void expectTemporaryFolderEmpty() { EXPECT_EQ(filesBelow(temp()), std::vector<std::string>{}); }
 
     TempFolder m_work;
@@ -240,13 +251,7 @@ TEST_F(E2eBuild, TwoAlbumsStartAtTheAlbumMenu) {
 }
 
 TEST_F(E2eBuild, ThirteenAlbumsGetThreeMenuPages) {
-    std::vector<std::string> folders;
-    for (int a = 1; a <= 13; ++a) {
-        const std::string folder = "albums/a" + std::to_string(a);
-        song(folder + "/s.wav", 0.5, 200 + 40 * a);
-        folders.push_back(m_work.file(folder));
-    }
-    ASSERT_EQ(build(folders).exitStatus, 0);
+    ASSERT_EQ(build(oneSongAlbums(13)).exitStatus, 0);
     DiscTables tables = readTables(output());
     EXPECT_EQ(tables.chaptersPerTitle.size(), 13u);
     EXPECT_EQ(tables.menuPgcs, 3);
@@ -270,6 +275,42 @@ TEST_F(E2eBuild, ThirteenAlbumsGetThreeMenuPages) {
     navigator.playUntil(NavEvent::NavPack);
     EXPECT_EQ(navigator.location().title, 13);
     expectTemporaryFolderEmpty();
+}
+
+TEST_F(E2eBuild, MenuOnASongPageReturnsToTheAlbumJustLeft) {
+    ASSERT_EQ(build(oneSongAlbums(13)).exitStatus, 0);
+    // Menu pages: albums 1-6 and "next"; 7-12, "previous" and "next"; 13 and "previous". A song
+    // page of a one-song album: the song and "menu".
+    struct Case {
+        int album;
+        int page;
+        int button;
+    } cases[] = {{1, 1, 1}, {3, 1, 3}, {8, 2, 2}, {12, 2, 6}, {13, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.album);
+        DvdNavigator navigator;
+        ASSERT_TRUE(navigator.open(output())) << navigator.error();
+        ASSERT_TRUE(navigator.playChapter(c.album, 1));
+        ASSERT_EQ(navigator.playUntil(NavEvent::NavPack), NavEvent::NavPack);
+        ASSERT_EQ(navigator.buttons().size(), 2u);
+        ASSERT_TRUE(navigator.activateButton(2));
+        ASSERT_EQ(navigator.playToStill(), NavEvent::Still);
+        EXPECT_EQ(navigator.location().domain, NavDomain::TitlesetMenu);
+        EXPECT_EQ(navigator.location().pgc, c.page);
+        EXPECT_EQ(navigator.highlightedButton(), c.button);
+        // Moving to another page starts on its first button.
+        const int next = c.page == 3 ? 2 : int(navigator.buttons().size());
+        ASSERT_TRUE(navigator.activateButton(next));
+        navigator.playToStill();
+        EXPECT_NE(navigator.location().pgc, c.page);
+        EXPECT_EQ(navigator.highlightedButton(), 1);
+    }
+    // From first play the album menu starts on album 1.
+    DvdNavigator navigator;
+    ASSERT_TRUE(navigator.open(output())) << navigator.error();
+    ASSERT_EQ(navigator.playToStill(), NavEvent::Still);
+    EXPECT_EQ(navigator.location().pgc, 1);
+    EXPECT_EQ(navigator.highlightedButton(), 1);
 }
 
 TEST_F(E2eBuild, ProjectTitlesWithSlashesAndQuotesAndAMissingSong) {

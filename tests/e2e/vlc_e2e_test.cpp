@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "verify/disc_navigator.h"
+#include "support/media_fixtures.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/tone_disc.h"
@@ -49,22 +51,44 @@ protected:
     // The first picture of every cell of title 1, as FFmpeg decodes the cell's sectors alone.
     std::vector<std::vector<uint8_t>> titleOnePages(const std::string& disc) {
         std::vector<std::vector<uint8_t>> pages;
+        auto all = discPages(disc);
+        for (int c = 1; all.count("title 1 song " + std::to_string(c)); ++c)
+            pages.push_back(std::move(all["title 1 song " + std::to_string(c)]));
+        return pages;
+    }
+
+    // The first picture of every page of the disc's titleset, named "menu P" (its menu PGC P)
+    // and "title T song C", each decoded by FFmpeg from the page's cell alone.
+    std::map<std::string, std::vector<uint8_t>> discPages(const std::string& disc) {
+        std::map<std::string, std::vector<uint8_t>> pages;
         static const dvd_logger_cb quiet = {ignoreLog};
         dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, disc.c_str());
         if (!dvd) return pages;
         ifo_handle_t* vts = ifoOpen(dvd, 1);
-        const std::string vob = tavrel::testing::readFile(disc + "VIDEO_TS/VTS_01_1.VOB");
-        if (vts && vts->vts_pgcit && vts->vts_pgcit->nr_of_pgci_srp > 0) {
-            const pgc_t* pgc = vts->vts_pgcit->pgci_srp[0].pgc;
-            for (int c = 0; pgc && pgc->cell_playback && c < pgc->nr_of_cells; ++c) {
-                const size_t begin = size_t(pgc->cell_playback[c].first_sector) * 2048;
-                const size_t end = (size_t(pgc->cell_playback[c].last_sector) + 1) * 2048;
-                const std::string cut = m_work.file("cell.vob");
-                tavrel::testing::writeFile(cut, vob.substr(begin, end - begin));
-                pages.push_back(tavrel::testing::grayPixels(cut, kThumbWidth, kThumbHeight));
+        auto cutCells = [&](const pgcit_t* table, const std::string& vobName, bool menu) {
+            const std::string vob = tavrel::testing::readFile(disc + "VIDEO_TS/" + vobName);
+            for (int p = 0; table && p < table->nr_of_pgci_srp; ++p) {
+                const pgc_t* pgc = table->pgci_srp[p].pgc;
+                for (int c = 0; pgc && pgc->cell_playback && c < pgc->nr_of_cells; ++c) {
+                    const size_t begin = size_t(pgc->cell_playback[c].first_sector) * 2048;
+                    const size_t end = (size_t(pgc->cell_playback[c].last_sector) + 1) * 2048;
+                    if (end > vob.size()) continue;
+                    const std::string cut = m_work.file("cell.vob");
+                    tavrel::testing::writeFile(cut, vob.substr(begin, end - begin));
+                    const std::string name =
+                        menu ? "menu " + std::to_string(p + 1)
+                             : "title " + std::to_string(p + 1) + " song " + std::to_string(c + 1);
+                    pages[name] = tavrel::testing::grayPixels(cut, kThumbWidth, kThumbHeight);
+                    if (menu) break;
+                }
             }
+        };
+        if (vts) {
+            cutCells(vts->vts_pgcit, "VTS_01_1.VOB", false);
+            if (vts->pgci_ut && vts->pgci_ut->nr_of_lus > 0)
+                cutCells(vts->pgci_ut->lu[0].pgcit, "VTS_01_0.VOB", true);
+            ifoClose(vts);
         }
-        if (vts) ifoClose(vts);
         DVDClose(dvd);
         return pages;
     }
@@ -89,6 +113,41 @@ int nearestPage(const std::vector<uint8_t>& picture,
     return best;
 }
 
+// A stretch of the sound holding one song's tone: tenths of a second in a row whose tone is
+// within 3 % of the song's frequency (runs shorter than 0.3 s are dropped), and the lowest
+// level of its tenths.
+struct ToneRun {
+    int song;
+    int tenths;
+    double level;
+};
+
+std::vector<ToneRun> heardRuns(const PlayedSound& sound, const std::vector<double>& frequencies,
+                               double seconds) {
+    std::vector<ToneRun> runs;
+    for (double at = 0; at + 0.1 <= seconds; at += 0.1) {
+        const double frequency = tavrel::testing::toneFrequency(sound, at, at + 0.1);
+        int song = -1;
+        for (size_t s = 0; s < frequencies.size(); ++s)
+            if (std::abs(frequency - frequencies[s]) < frequencies[s] * 0.03) song = int(s);
+        if (song < 0) continue;
+        const double level = tavrel::testing::toneLevel(sound, at, at + 0.1);
+        if (runs.empty() || runs.back().song != song)
+            runs.push_back({song, 1, level});
+        else
+            ++runs.back().tenths, runs.back().level = std::min(runs.back().level, level);
+    }
+    std::erase_if(runs, [](const ToneRun& r) { return r.tenths < 3; });
+    return runs;
+}
+
+std::string describe(const std::vector<ToneRun>& runs) {
+    std::string heard;
+    for (const ToneRun& r : runs)
+        heard += "song " + std::to_string(r.song + 1) + " for " + std::to_string(r.tenths) + "/10 s; ";
+    return heard;
+}
+
 struct ToneCase {
     const char* tv;
     const char* audio;
@@ -104,30 +163,9 @@ TEST_P(VlcTone, EverySongSoundsAtItsPitchAndLevel) {
     ASSERT_EQ(sound.error, "");
     ASSERT_GE(sound.samples.size() / std::max(sound.channels, 1),
               size_t(3 * seconds * sound.sampleRate * 0.95));
-    // Tenths of a second, each named by the song whose tone it holds; the runs of one tone must
-    // be the songs in order, each about as long as the song.
-    struct Run {
-        int song;
-        int tenths;
-        double level;
-    };
-    std::vector<Run> runs;
-    for (double at = 0; at + 0.1 <= 3 * seconds + 0.3; at += 0.1) {
-        const double frequency = tavrel::testing::toneFrequency(sound, at, at + 0.1);
-        int song = -1;
-        for (int s = 0; s < 3; ++s)
-            if (std::abs(frequency - frequencyOf(s)) < frequencyOf(s) * 0.03) song = s;
-        if (song < 0) continue;
-        const double level = tavrel::testing::toneLevel(sound, at, at + 0.1);
-        if (runs.empty() || runs.back().song != song)
-            runs.push_back({song, 1, level});
-        else
-            ++runs.back().tenths, runs.back().level = std::min(runs.back().level, level);
-    }
-    std::erase_if(runs, [](const Run& r) { return r.tenths < 3; });
-    std::string heard;
-    for (const Run& r : runs)
-        heard += "song " + std::to_string(r.song + 1) + " for " + std::to_string(r.tenths) + "/10 s; ";
+    const std::vector<ToneRun> runs =
+        heardRuns(sound, {frequencyOf(0), frequencyOf(1), frequencyOf(2)}, 3 * seconds + 0.3);
+    const std::string heard = describe(runs);
     // The title starts again after its last song.
     ASSERT_GE(runs.size(), 3u) << heard;
     for (int s = 0; s < 3; ++s) {
@@ -188,11 +226,14 @@ TEST_F(VlcE2e, EveryPageShowsWithinASecondOfItsSongsStart) {
 // highlight (menus) or "buttonUpdate not done b=N t=T" where it could not or does not (titles).
 // Between a button press and the next cell change the log shows the new title with the old
 // page still in place; those lines belong to no page and are left out: a page's title is the
-// one its first line after the cell change names.
+// one its first line after the cell change names, and nothing between a jump (DVDNAV_HOP_CHANNEL)
+// and the cell change it leads to belongs to a page.
 struct Highlight {
     int title;  // 0 in a menu
     int cell;
     int button;
+    bool drawn = false;  // libdvdnav found the button in the current NAV pack
+    int visit = 0;       // counts the cell changes before it
 };
 
 std::vector<Highlight> highlightsInLog(const std::string& log) {
@@ -203,19 +244,27 @@ std::vector<Highlight> highlightsInLog(const std::string& log) {
     static const std::regex drawn("buttonUpdate ([0-9]+)");
     int cellNumber = 0;
     int pageTitle = -1;
+    int visit = 0;
+    bool jumping = false;
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
         if (std::regex_search(line, m, cell)) {
             cellNumber = std::stoi(m[1]);
             pageTitle = -1;
+            ++visit;
+            jumping = false;
             continue;
         }
+        if (line.find("DVDNAV_HOP_CHANNEL") != std::string::npos) jumping = true;
+        if (jumping) continue;
         Highlight h{0, cellNumber, 0};
+        h.visit = visit;
         if (std::regex_search(line, m, notDone)) {
             h.title = std::stoi(m[2]);
             h.button = std::stoi(m[1]);
         } else if (std::regex_search(line, m, drawn)) {
             h.button = std::stoi(m[1]);
+            h.drawn = true;
         } else {
             continue;
         }
@@ -240,8 +289,8 @@ TEST_F(VlcE2e, TheRemoteControlAlwaysHasAButton) {
     sleepSeconds(1.5);
     const std::vector<std::vector<std::string>> presses = {
         {"key-nav-down", "key-nav-down", "key-nav-activate"},  // album 3
-        {"key-nav-up", "key-nav-activate"},                    // its "menu"
-        {"key-nav-activate"},                                  // album 1
+        {"key-nav-up", "key-nav-activate"},                    // its "menu": on album 3
+        {"key-nav-up", "key-nav-up", "key-nav-activate"},      // album 1
         {"key-nav-up", "key-nav-activate"},                    // "menu" from song 1's page
         {"key-nav-activate"},                                  // album 1 again
         {"key-nav-up", "key-nav-up", "key-nav-activate"},      // "next": song 7
@@ -265,5 +314,228 @@ TEST_F(VlcE2e, TheRemoteControlAlwaysHasAButton) {
         EXPECT_TRUE(pages.count(page)) << page.first << " " << page.second << "\n" << log;
     EXPECT_EQ(log.find("DVDNAV_STOP"), std::string::npos);
 }
+
+// Every kind of disc the builds make, played in VLC: title 1's songs at their pitch and level,
+// the page shown at first play and after each walk of the remote control, and a highlighted
+// button the page has wherever the walk led.
+struct WalkStep {
+    std::vector<std::string> keys;
+    // The page shown afterwards, where the keys' effect is certain: VLC's reader runs a song
+    // ahead of the picture, so keys pressed on a song page act on the next song's page.
+    const char* page = nullptr;
+};
+
+struct DiscShape {
+    const char* name;
+    std::vector<tavrel::testing::ToneAlbum> albums;  // empty: the project with odd titles
+    std::vector<std::string> options;
+    const char* firstPage;
+    std::vector<WalkStep> walk;
+};
+
+// gtest would print the parameter as its bytes.
+void PrintTo(const DiscShape& shape, std::ostream* out) { *out << shape.name; }
+
+class VlcShapes : public VlcE2e, public ::testing::WithParamInterface<DiscShape> {
+protected:
+    // One album of two songs (the first and third tone; the second is missing) whose titles
+    // hold slashes, quotes and a path.
+    std::string buildOddTitles() {
+        std::vector<std::string> paths;
+        for (int s : {0, 1, 2}) {
+            tavrel::testing::ToneOptions tone;
+            tone.seconds = 4.0;
+            tone.frequency = frequencyOf(s);
+            paths.push_back(m_work.file("p/" + std::to_string(s + 1) + ".wav"));
+            fs::create_directories(m_work.file("p"));
+            if (s != 1) {
+                EXPECT_TRUE(tavrel::testing::makeTone(paths.back(), tone));
+            }
+        }
+        const std::string project = m_work.file("disc.prj");
+        tavrel::testing::writeFile(
+            project, "[Title]\n0=My \"Disc\"/1\n1=Album 1 - A/B \"live\"\n"
+                     "1-1=AC/DC \"Back\" 'in' black\n1-2=Second\n1-3=../../Third\n[Path]\n1-1=" +
+                         paths[0] + "\n1-2=" + paths[1] + "\n1-3=" + paths[2] +
+                         "\n[Time]\n1-1=00:00:00\n1-2=00:00:00\n1-3=00:00:00\n"
+                         "[Duration]\n1-1=4\n1-2=4\n1-3=4\n");
+        return build({}, {"--project", project});
+    }
+
+    std::string background() {
+        const std::string picture = m_work.file("blue.jpg");
+        EXPECT_EQ(runProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                              "color=c=0x2040C0:s=320x240", "-frames:v", "1", picture})
+                      .exitStatus,
+                  0);
+        return picture;
+    }
+
+    // Buttons of the page of chapter `chapter` of title `title`, as libdvdnav reads them.
+    int buttonsOf(const std::string& disc, int title, int chapter) {
+        const auto key = std::pair{title, chapter};
+        if (!m_buttons.count(key)) {
+            tavrel::verify::DvdNavigator navigator;
+            int count = -1;
+            if (navigator.open(disc) && navigator.playChapter(title, chapter) &&
+                navigator.playUntil(tavrel::verify::NavEvent::NavPack) ==
+                    tavrel::verify::NavEvent::NavPack)
+                count = static_cast<int>(navigator.buttons().size());
+            m_buttons[key] = count;
+        }
+        return m_buttons[key];
+    }
+
+    std::map<std::pair<int, int>, int> m_buttons;
+};
+
+// The name of the page the picture shows: `expected` when no other page is nearer to it (the
+// pages of one-song albums whose songs have the same name look alike).
+std::string pageShown(const std::string& picture,
+                      const std::map<std::string, std::vector<uint8_t>>& pages,
+                      const std::string& expected) {
+    const std::vector<uint8_t> shown = tavrel::testing::grayPixels(picture, kThumbWidth, kThumbHeight);
+    std::string nearest = "nothing";
+    long nearestDistance = 0;
+    std::map<std::string, long> distances;
+    for (const auto& [name, page] : pages) {
+        if (page.size() != shown.size()) continue;
+        long distance = 0;
+        for (size_t i = 0; i < shown.size(); ++i) distance += std::abs(shown[i] - page[i]);
+        distances[name] = distance;
+        if (nearest == "nothing" || distance < nearestDistance) nearest = name, nearestDistance = distance;
+    }
+    return distances.count(expected) && distances[expected] == nearestDistance ? expected : nearest;
+}
+
+TEST_P(VlcShapes, PlaysItsTonesPagesAndButtons) {
+    const DiscShape& shape = GetParam();
+    std::vector<std::string> options = shape.options;
+    for (std::string& option : options)
+        if (option == "BACKGROUND") option = background();
+    const std::string disc = shape.albums.empty() ? buildOddTitles() : build(shape.albums, options);
+    std::vector<double> tones;
+    std::vector<double> lengths;
+    if (shape.albums.empty()) {
+        tones = {frequencyOf(0), frequencyOf(2)};
+        lengths = {4.0, 4.0};
+    } else {
+        const tavrel::testing::ToneAlbum& album = shape.albums[0];
+        for (int s = 0; s < album.songs; ++s) {
+            tones.push_back(frequencyOf(s));
+            const bool last = s + 1 == album.songs && album.lastSeconds > 0;
+            lengths.push_back(last ? album.lastSeconds : album.seconds);
+        }
+    }
+    // VLC plays the sound at its pace (each song's page waits for its time), so a long title is
+    // judged by the songs that start in its first twelve seconds, the last of them for two.
+    double titleSeconds = 0;
+    size_t judged = 0;
+    for (; judged < lengths.size() && titleSeconds < 12; ++judged) {
+        if (titleSeconds + lengths[judged] > 12) lengths[judged] = 2.0;
+        titleSeconds += lengths[judged];
+    }
+    tones.resize(judged);
+    lengths.resize(judged);
+
+    const PlayedSound sound = tavrel::testing::playTitleSound(disc, 1, titleSeconds + 0.5);
+    ASSERT_EQ(sound.error, "");
+    const std::vector<ToneRun> runs = heardRuns(sound, tones, titleSeconds + 0.3);
+    ASSERT_GE(runs.size(), tones.size()) << describe(runs);
+    for (size_t s = 0; s < tones.size(); ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(runs[s].song, int(s)) << describe(runs);
+        // VLC writing to a file cuts about two seconds out of some songs of a long title, after
+        // "ES_OUT_SET_(GROUP_)PCR is called too late" at a song's start (every song's clock
+        // starts again from zero); what is left must be the song.
+        EXPECT_GE(runs[s].tenths, std::min(15, int((lengths[s] - 0.3) * 10))) << describe(runs);
+        EXPECT_NEAR(runs[s].level, 2048, 300);
+    }
+
+    const std::map<std::string, std::vector<uint8_t>> pages = discPages(disc);
+    for (const auto& [name, page] : pages)
+        ASSERT_EQ(page.size(), size_t(kThumbWidth * kThumbHeight)) << name;
+    VlcRemote vlc(disc);
+    ASSERT_TRUE(vlc.running()) << vlc.error();
+    sleepSeconds(2.0);
+    std::string picture = vlc.snapshot();
+    ASSERT_NE(picture, "") << vlc.log();
+    EXPECT_EQ(pageShown(picture, pages, shape.firstPage), shape.firstPage);
+    for (const WalkStep& step : shape.walk) {
+        for (const std::string& key : step.keys) vlc.key(key);
+        sleepSeconds(1.5);
+        if (!step.page) continue;
+        picture = vlc.snapshot();
+        ASSERT_NE(picture, "");
+        EXPECT_EQ(pageShown(picture, pages, step.page), step.page);
+    }
+    const std::string log = vlc.log();
+    const std::vector<Highlight> highlights = highlightsInLog(log);
+    for (size_t i = 0; i < highlights.size(); ++i) {
+        const Highlight& h = highlights[i];
+        SCOPED_TRACE("title " + std::to_string(h.title) + " cell " + std::to_string(h.cell) +
+                     " button " + std::to_string(h.button));
+        // VLC draws a menu's highlight only when the button is on the page; its first lines on
+        // a page may come before the page's NAV pack, so the last one of a visit is judged.
+        const bool lastOfVisit = i + 1 == highlights.size() || highlights[i + 1].visit != h.visit;
+        if (h.title == 0) {
+            if (lastOfVisit) {
+                EXPECT_TRUE(h.drawn);
+            }
+        } else {
+            EXPECT_TRUE(h.button >= 1 && h.button <= buttonsOf(disc, h.title, h.cell));
+        }
+    }
+    EXPECT_EQ(log.find("DVDNAV_STOP"), std::string::npos);
+}
+
+const std::vector<std::string> kUp = {"key-nav-up", "key-nav-activate"};
+const std::vector<std::string> kDown = {"key-nav-down", "key-nav-activate"};
+const std::vector<std::string> kEnter = {"key-nav-activate"};
+const std::vector<std::string> kMenu = {"key-disc-menu"};
+
+// One album of two songs: the page holds the two songs.
+DiscShape twoSongs(const char* name, const char* tv, const char* audio) {
+    return {name, {{2, 4.0}}, {"--tv", tv, "--audio", audio}, "title 1 song 1",
+            {{kDown}, {kUp}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Discs, VlcShapes,
+    ::testing::Values(
+        twoSongs("ntsc_lpcm", "ntsc", "lpcm"), twoSongs("ntsc_ac3", "ntsc", "ac3"),
+        twoSongs("ntsc_mp2", "ntsc", "mp2"), twoSongs("pal_lpcm", "pal", "lpcm"),
+        twoSongs("pal_ac3", "pal", "ac3"), twoSongs("pal_mp2", "pal", "mp2"),
+        // Page 1: six songs and "next"; page 2: song 7 and "previous".
+        DiscShape{"seven_songs", {{7, 4.0}}, {}, "title 1 song 1", {{kUp}, {kUp}, {kUp}, {kDown}}},
+        // The album menu (two albums); album 2's page: two songs and "menu".
+        DiscShape{"two_albums",
+                  {{1, 4.0}, {2, 4.0}},
+                  {},
+                  "menu 1",
+                  // The menu returns to the album just left.
+                  {{kDown, "title 2 song 1"}, {kMenu, "menu 1"}, {kEnter, "title 2 song 1"},
+                   {kUp}}},
+        // Menu pages of six albums and "next", then "previous" and "next", then album 13.
+        DiscShape{"thirteen_albums",
+                  std::vector<tavrel::testing::ToneAlbum>(13, {1, 4.0}),
+                  {},
+                  "menu 1",
+                  {{kUp, "menu 2"}, {kUp, "menu 3"}, {kEnter, "title 13 song 1"}, {kUp, "menu 3"},
+                   {kMenu, "menu 1"}}},
+        DiscShape{"odd_titles", {}, {}, "title 1 song 1", {{kDown}, {kUp}}},
+        // A PAL AC-3 album whose last song is a long MP3.
+        DiscShape{"pal_ac3_long_mp3",
+                  {{4, 4.0, 20.5, "mp3"}},
+                  {"--tv", "pal", "--audio", "ac3"},
+                  "title 1 song 1",
+                  {{kUp}, {kUp}}},
+        DiscShape{"menu_look",
+                  {{1, 4.0}},
+                  {"--background", "BACKGROUND", "--color", "#FFFF00", "--font-size", "40",
+                   "--font", "DejaVu Sans"},
+                  "title 1 song 1",
+                  {{kEnter, "title 1 song 1"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -21,11 +21,14 @@ std::string buildToneDisc(const TempFolder& work, const std::vector<ToneAlbum>& 
         const std::string folder = work.file("album" + std::to_string(a + 1));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        for (int s = 0; s < albums[a].songs; ++s) {
+        const ToneAlbum& album = albums[a];
+        for (int s = 0; s < album.songs; ++s) {
+            const bool last = s + 1 == album.songs;
             ToneOptions tone;
-            tone.seconds = albums[a].seconds;
+            tone.seconds = last && album.lastSeconds > 0 ? album.lastSeconds : album.seconds;
             tone.frequency = toneDiscFrequency(s);
-            EXPECT_TRUE(makeTone(folder + "/s" + std::to_string(s + 1) + ".wav", tone));
+            const std::string extension = last ? album.lastExtension : "wav";
+            EXPECT_TRUE(makeTone(folder + "/s" + std::to_string(s + 1) + "." + extension, tone));
         }
         argv.push_back(folder);
     }

@@ -10,6 +10,9 @@ namespace tavrel::testing {
 struct ToneAlbum {
     int songs = 1;
     double seconds = 0.5;
+    // The last song's length and file type, when they differ from the others'.
+    double lastSeconds = 0;
+    std::string lastExtension = "wav";
 };
 
 // Song k (0-based) of every album is a sine of this frequency.
