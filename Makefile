@@ -21,7 +21,8 @@ TEST_CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DTAVREL_WERROR=ON
 
 test: deps
 	$(MAKE) build CMAKE_FLAGS="$(TEST_CMAKE_FLAGS) $(CMAKE_FLAGS)"
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE players
+	cd $(BUILD_DIR) && ctest --output-on-failure -j 2 -L players
 
 demo:
 	BUILD_DIR=$(BUILD_DIR) scripts/make-demo

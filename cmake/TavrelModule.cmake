@@ -23,11 +23,12 @@ function(tavrel_module name)
   endforeach()
 endfunction()
 
-# tavrel_tests(MODULE [GUI] [DEPS target...])
+# tavrel_tests(MODULE [GUI] [LABEL label] [DEPS target...])
 # One GoogleTest executable per folder of tests/, from every *_test.cpp in it. GUI: its main
-# creates the QGuiApplication that drawing text needs, as the front ends do.
+# creates the QGuiApplication that drawing text needs, as the front ends do. LABEL: a CTest
+# label on every test of the folder.
 function(tavrel_tests name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "LABEL" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
@@ -43,5 +44,6 @@ function(tavrel_tests name)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "TAVREL_DATA_DIR=${PROJECT_SOURCE_DIR}/res;QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy"
+               LABELS "${ARG_LABEL}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -165,7 +165,9 @@ PlayedSound playTitleSound(const std::string& folder, int title, double seconds)
     std::vector<std::string> argv = asPlayerUser(player);
     for (const std::string& a :
          {std::string("cvlc"), std::string("-I"), std::string("dummy"), std::string("--vout=dummy"),
-          std::string("--aout=afile"), "--audiofile-file=" + wav, std::string("-v"),
+          std::string("--aout=afile"), "--audiofile-file=" + wav,
+          // More time before a late decoder's sound counts as too late, for loaded machines.
+          std::string("--disc-caching=3000"), std::string("-v"),
           "dvd://" + player.file("disc") + "#" + std::to_string(title)})
         argv.push_back(a);
     // The file output takes the sound as fast as VLC decodes it and the title repeats, so VLC

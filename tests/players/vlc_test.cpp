@@ -159,21 +159,27 @@ TEST_P(VlcTone, EverySongSoundsAtItsPitchAndLevel) {
     const double seconds = 1.2;
     const std::string disc =
         build({{3, seconds}}, {"--tv", GetParam().tv, "--audio", GetParam().audio});
-    const PlayedSound sound = tavrel::testing::playTitleSound(disc, 1, 3 * seconds + 0.5);
+    // Two rounds of the title: a VLC that starts late on a loaded machine may drop the first
+    // fraction of a second of the first round, never of the second.
+    const double played = 6 * seconds + 0.5;
+    const PlayedSound sound = tavrel::testing::playTitleSound(disc, 1, played);
     ASSERT_EQ(sound.error, "");
     ASSERT_GE(sound.samples.size() / std::max(sound.channels, 1),
-              size_t(3 * seconds * sound.sampleRate * 0.95));
+              size_t(played * sound.sampleRate * 0.95));
     const std::vector<ToneRun> runs =
-        heardRuns(sound, {frequencyOf(0), frequencyOf(1), frequencyOf(2)}, 3 * seconds + 0.3);
+        heardRuns(sound, {frequencyOf(0), frequencyOf(1), frequencyOf(2)}, played);
     const std::string heard = describe(runs);
-    // The title starts again after its last song.
-    ASSERT_GE(runs.size(), 3u) << heard;
-    for (int s = 0; s < 3; ++s) {
-        SCOPED_TRACE(s);
-        EXPECT_EQ(runs[s].song, s) << heard;
-        EXPECT_GE(runs[s].tenths, int((seconds - 0.3) * 10));
+    // The title starts again after its last song, so it plays 1, 2, 3, 1, 2, 3; only the very
+    // first run may be short.
+    ASSERT_GE(runs.size(), 6u) << heard;
+    for (size_t r = 0; r < 6; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(runs[r].song, static_cast<int>(r % 3)) << heard;
+        if (r > 0) {
+            EXPECT_GE(runs[r].tenths, int((seconds - 0.3) * 10)) << heard;
+        }
         // The sources are FFmpeg's sine at its default amplitude: peak 2896, RMS 2048.
-        EXPECT_NEAR(runs[s].level, 2048, 300);
+        EXPECT_NEAR(runs[r].level, 2048, 300) << heard;
     }
 }
 
