@@ -16,17 +16,20 @@ int main(int argc, char** argv) {
     }
     const Palette palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0};
     AuthoringProject project;
-    if (project.setOutputFolder(argv[1]) != 0 || project.beginTitleset() != 0 ||
-        project.beginTitle(&palette, 0, 1) != 0)
+    if (project.setOutputFolder(argv[1]) != Outcome::Done ||
+        project.beginTitleset() != Outcome::Done ||
+        project.beginTitle(&palette, PostKind::PlayTitle, 1) != Outcome::Done)
         return 1;
     const int songs = argc - 3;
     for (int i = 0; i < songs; ++i) {
         const int g = i / 6 * 6;
-        if (project.beginTitleVob(argv[3 + i], argv[2]) != 0) return 1;
+        if (project.beginTitleVob(argv[3 + i], argv[2]) != Outcome::Done) return 1;
         for (int slot = 0; slot < 6 && g + slot < songs; ++slot)
-            project.addTitleButton(0, 80, 60 + 50 * slot, 640, 93 + 50 * slot, 0, g + slot + 1, 1);
-        if (g > 0) project.addTitleButton(0, 80, 400, 240, 433, 0, g, 1);
-        if (g + 6 < songs) project.addTitleButton(0, 280, 400, 440, 433, 0, g + 7, 1);
+            project.addTitleButton(TitleButtonKind::LinkProgram, 80, 60 + 50 * slot, 640,
+                                   93 + 50 * slot, 0, g + slot + 1, 1);
+        if (g > 0) project.addTitleButton(TitleButtonKind::LinkProgram, 80, 400, 240, 433, 0, g, 1);
+        if (g + 6 < songs)
+            project.addTitleButton(TitleButtonKind::LinkProgram, 280, 400, 440, 433, 0, g + 7, 1);
         project.endTitleVob();
     }
     project.endTitle();
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
             if (phase == 1 && lastPhase == 0) fixing = std::chrono::steady_clock::now();
             lastPhase = phase;
         };
-        if (project.run(progress) != 0) return 1;
+        if (project.run(progress) != Outcome::Done) return 1;
     } catch (const tavrel::base::FatalError&) {
         return 1;
     }

@@ -151,67 +151,70 @@ AuthoringProject::Slot* AuthoringProject::current() {
     return m_titlesetCount > 0 ? m_slots[m_titlesetCount - 1].get() : nullptr;
 }
 
-int AuthoringProject::setOutputFolder(const std::string& folder) {
+Outcome AuthoringProject::setOutputFolder(const std::string& folder) {
     // A cut path would author into some other folder, so a long one is refused instead.
-    if (folder.empty() || folder.size() > kMaxFolderLength) return -1;
+    if (folder.empty() || folder.size() > kMaxFolderLength) return Outcome::Refused;
     m_outputFolder = folder;
-    return 0;
+    return Outcome::Done;
 }
 
-int AuthoringProject::beginTitleset() {
-    if (m_titlesetCount >= kMaxTitlesets) return -1;
+Outcome AuthoringProject::beginTitleset() {
+    if (m_titlesetCount >= kMaxTitlesets) return Outcome::Refused;
     m_slots[m_titlesetCount] = std::make_unique<Slot>();
     ++m_titlesetCount;
-    return 0;
+    return Outcome::Done;
 }
 
-int AuthoringProject::beginTitle(const Palette* palette, unsigned postKind, int titleNumber) {
+Outcome AuthoringProject::beginTitle(const Palette* palette, PostKind postKind, int titleNumber) {
     Slot* slot = current();
-    if (!slot) return -1;
+    if (!slot) return Outcome::Refused;
     if (!slot->titles) slot->titles = std::make_unique<PgcGroup>(DomainKind::Titles);
     auto pgc = newPgc(palette);
     switch (postKind) {
-        case 0:
+        case PostKind::PlayTitle:
             pgc->postCommands.push_back(jumpVtsTt(titleNumber == 0 ? 1 : titleNumber));
             break;
-        case 1:
+        case PostKind::CallManager:
             pgc->postCommands.push_back(callSsVmgmPgc(0, 0));
             break;
-        case 2:
+        case PostKind::CallRootMenu:
             pgc->postCommands.push_back(callSsVtsmRoot(0));
             break;
+        case PostKind::None:
         default:
             pgc->postCommands.push_back(kNoOperation);
             break;
     }
     slot->openTitle = std::move(pgc);
-    return 0;
+    return Outcome::Done;
 }
 
-int AuthoringProject::beginTitleVob(const std::string& vobFile, const std::string& subpictureFile) {
+Outcome AuthoringProject::beginTitleVob(const std::string& vobFile,
+                                        const std::string& subpictureFile) {
     Slot* slot = current();
-    if (!slot || vobFile.empty() || subpictureFile.empty() || !slot->openTitle) return -1;
+    if (!slot || vobFile.empty() || subpictureFile.empty() || !slot->openTitle)
+        return Outcome::Refused;
     slot->openVob = wholeFileSource(vobFile, 0);
     slot->openVob->subpictureFileName = subpictureFile;
-    return 0;
+    return Outcome::Done;
 }
 
-int AuthoringProject::addTitleButton(int kind, int x1, int y1, int x2, int y2, int title,
-                                     int program, int /*pgcNumber*/) {
+Outcome AuthoringProject::addTitleButton(TitleButtonKind kind, int x1, int y1, int x2, int y2,
+                                         int title, int program, int /*pgcNumber*/) {
     Slot* slot = current();
-    if (!slot || !slot->openTitle || !slot->openVob) return -1;
+    if (!slot || !slot->openTitle || !slot->openVob) return Outcome::Refused;
     Command command = kNoOperation;
     switch (kind) {
-        case 0:
+        case TitleButtonKind::LinkProgram:
             command = linkPgn(program, 0);
             break;
-        case 1:
+        case TitleButtonKind::PlayTitle:
             command = jumpVtsTt(title);
             break;
-        case 2:
+        case TitleButtonKind::CallRootMenu:
             command = callSsVtsmRoot(0);
             break;
-        case 3:
+        case TitleButtonKind::CallManager:
             command = callSsVmgmPgc(0, 0);
             break;
         default:
@@ -222,29 +225,30 @@ int AuthoringProject::addTitleButton(int kind, int x1, int y1, int x2, int y2, i
     // The page of a song starts with the song's own button: the one that plays this VOB, which
     // becomes the next program of the title.
     const int ownProgram = static_cast<int>(slot->openTitle->sources.size()) + 1;
-    if (kind == 0 && program == ownProgram && vob.firstButton == 0)
+    if (kind == TitleButtonKind::LinkProgram && program == ownProgram && vob.firstButton == 0)
         vob.firstButton = static_cast<int>(vob.buttons.size());
-    return 0;
+    return Outcome::Done;
 }
 
-int AuthoringProject::endTitleVob() {
+Outcome AuthoringProject::endTitleVob() {
     Slot* slot = current();
-    if (!slot || !slot->openTitle || !slot->openVob) return -1;
+    if (!slot || !slot->openTitle || !slot->openVob) return Outcome::Refused;
     slot->openTitle->sources.push_back(std::move(slot->openVob));
-    return 0;
+    return Outcome::Done;
 }
 
-int AuthoringProject::endTitle() {
+Outcome AuthoringProject::endTitle() {
     Slot* slot = current();
-    if (!slot || !slot->titles || !slot->openTitle) return -1;
+    if (!slot || !slot->titles || !slot->openTitle) return Outcome::Refused;
     selectOwnButtons(*slot->openTitle);
     slot->titles->pgcs.push_back(std::move(slot->openTitle));
-    return 0;
+    return Outcome::Done;
 }
 
-int AuthoringProject::beginMenu(bool still, const std::string& vobFile, const Palette* palette) {
+Outcome AuthoringProject::beginMenu(bool still, const std::string& vobFile,
+                                    const Palette* palette) {
     Slot* slot = current();
-    if (!slot || vobFile.empty()) return -1;
+    if (!slot || vobFile.empty()) return Outcome::Refused;
     if (!slot->menuPgcs) slot->menuPgcs = std::make_unique<PgcGroup>(DomainKind::TitlesetMenus);
     auto pgc = newPgc(palette);
     pgc->sources.push_back(wholeFileSource(vobFile, still ? 255 : 0));
@@ -255,51 +259,51 @@ int AuthoringProject::beginMenu(bool still, const std::string& vobFile, const Pa
     if (!still) pgc->postCommands.push_back(linkCn(1, 0));
     slot->openMenu = pgc.get();
     slot->pendingMenu = std::move(pgc);
-    return 0;
+    return Outcome::Done;
 }
 
-int AuthoringProject::addMenuButton(int kind, int x1, int y1, int x2, int y2, int title,
-                                    int chapter, int pgcNumber) {
+Outcome AuthoringProject::addMenuButton(MenuButtonKind kind, int x1, int y1, int x2, int y2,
+                                        int title, int chapter, int pgcNumber) {
     Slot* slot = current();
-    if (!slot || !slot->openMenu) return -1;
+    if (!slot || !slot->openMenu) return Outcome::Refused;
     Command command = kNoOperation;
     switch (kind) {
-        case 0:
+        case MenuButtonKind::PlayTitle:
             command = jumpVtsTt(title);
             break;
-        case 1:
+        case MenuButtonKind::PlayChapter:
             command = jumpVtsPtt(chapter, title);
             break;
-        case 2:
+        case MenuButtonKind::LinkMenu:
             command = linkPgcn(pgcNumber);
             break;
         default:
             break;
     }
     addButton(*slot->openMenu, button(x1, y1, x2, y2, command));
-    return 0;
+    return Outcome::Done;
 }
 
-int AuthoringProject::endMenu() {
+Outcome AuthoringProject::endMenu() {
     Slot* slot = current();
     // Appending only what is still pending keeps a repeated endMenu() from listing a PGC twice.
-    if (!slot || !slot->menuPgcs || !slot->pendingMenu) return 0;
+    if (!slot || !slot->menuPgcs || !slot->pendingMenu) return Outcome::Done;
     // A menu page starts on its first button, whatever number the page before had selected.
     if (!slot->pendingMenu->buttons.empty())
         slot->pendingMenu->preCommands.push_back(setHighlightedButton(1));
     slot->menuPgcs->pgcs.push_back(std::move(slot->pendingMenu));
-    return 0;
+    return Outcome::Done;
 }
 
-int AuthoringProject::endMenus() {
+Outcome AuthoringProject::endMenus() {
     Slot* slot = current();
-    if (!slot || !slot->menuPgcs) return 0;
+    if (!slot || !slot->menuPgcs) return Outcome::Done;
     addLanguage(*slot->menus, "en", std::move(slot->menuPgcs));
-    return 0;
+    return Outcome::Done;
 }
 
-int AuthoringProject::run(const AuthoringProgress& progress) {
-    if (m_ran || m_outputFolder.empty() || m_titlesetCount == 0) return -1;
+Outcome AuthoringProject::run(const AuthoringProgress& progress) {
+    if (m_ran || m_outputFolder.empty() || m_titlesetCount == 0) return Outcome::Refused;
     m_ran = true;
     AuthoringRun engine(progress);
     // The manager lists titlesets up to the highest number written: with an earlier titleset in
@@ -317,7 +321,7 @@ int AuthoringProject::run(const AuthoringProgress& progress) {
     if (!m_managerMenus) m_managerMenus = std::make_unique<MenuGroup>();
     engine.createManager(m_firstPlay.get(), *m_managerMenus, m_outputFolder, highest);
     m_managerMenus.reset();
-    return 0;
+    return Outcome::Done;
 }
 
 const MenuGroup* AuthoringProject::menuGroup(int slot) const {

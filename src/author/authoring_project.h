@@ -1,8 +1,9 @@
 #pragma once
 // The object through which a build describes a disc to the authoring engine: titlesets, title
 // PGCs with their VOBs and buttons, menu PGCs with buttons, then run(). Rectangles are frame
-// pixels (x1, y1, x2, y2), cell times 90 kHz ticks. Calls return 0, or -1 when a precondition
-// fails (nothing changes then); engine limits and run() errors throw base::FatalError.
+// pixels (x1, y1, x2, y2), cell times 90 kHz ticks. Calls return Done, or Refused when a
+// precondition fails (nothing changes then); engine limits and run() errors throw
+// base::FatalError.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,32 @@ std::uint32_t paletteEntry(int red, int green, int blue);
 // A cell time in seconds as 90 kHz ticks (rounded); -1 s (the end of the VOB) stays negative.
 std::int64_t secondsToTicks(double seconds);
 
+// Refused: a precondition failed and nothing changed. The values are the engine's 0 and -1.
+enum class Outcome { Done = 0, Refused = -1 };
+
+// The command after a title's last cell.
+enum class PostKind : unsigned {
+    PlayTitle = 0,     // JumpVTS_TT the title number (1 when 0): the album repeats
+    CallManager = 1,   // CallSS manager PGC 0
+    CallRootMenu = 2,  // CallSS the titleset's root menu
+    None = 3,          // no operation
+};
+
+// The command of a button on a title VOB.
+enum class TitleButtonKind {
+    LinkProgram = 0,   // LinkPGN program
+    PlayTitle = 1,     // JumpVTS_TT title
+    CallRootMenu = 2,  // CallSS the titleset's root menu
+    CallManager = 3,   // CallSS manager PGC 0
+};
+
+// The command of a button on a menu PGC.
+enum class MenuButtonKind {
+    PlayTitle = 0,    // JumpVTS_TT title
+    PlayChapter = 1,  // JumpVTS_PTT title, chapter
+    LinkMenu = 2,     // LinkPGCN PGC number
+};
+
 class AuthoringProject {
 public:
     static constexpr int kMaxTitlesets = 20;
@@ -35,32 +62,29 @@ public:
     AuthoringProject(const AuthoringProject&) = delete;
     AuthoringProject& operator=(const AuthoringProject&) = delete;
 
-    // -1 when folder is empty; longer folders are refused too (255 characters at most).
-    int setOutputFolder(const std::string& folder);
-    // -1 when all 20 slots are used.
-    int beginTitleset();
-    // postKind 0: JumpVTS_TT titleNumber (1 when 0); 1: CallSS manager PGC 0; 2: CallSS root
-    // menu; other: no operation. palette may be null.
-    int beginTitle(const Palette* palette, unsigned postKind, int titleNumber);
-    // -1 when a name is empty or no title PGC is open.
-    int beginTitleVob(const std::string& vobFile, const std::string& subpictureFile);
-    // kind 0: LinkPGN program; 1: JumpVTS_TT title; 2: CallSS root menu; 3: CallSS manager PGC
-    // 0; other: no operation. pgcNumber is not used.
-    int addTitleButton(int kind, int x1, int y1, int x2, int y2, int title, int program,
-                       int pgcNumber);
-    int endTitleVob();
-    int endTitle();
+    // Refused when folder is empty or longer than 255 characters.
+    Outcome setOutputFolder(const std::string& folder);
+    // Refused when all 20 slots are used.
+    Outcome beginTitleset();
+    // palette may be null. A kind outside PostKind gives no operation.
+    Outcome beginTitle(const Palette* palette, PostKind postKind, int titleNumber);
+    // Refused when a name is empty or no title PGC is open.
+    Outcome beginTitleVob(const std::string& vobFile, const std::string& subpictureFile);
+    // pgcNumber is not used. A kind outside TitleButtonKind gives no operation.
+    Outcome addTitleButton(TitleButtonKind kind, int x1, int y1, int x2, int y2, int title,
+                           int program, int pgcNumber);
+    Outcome endTitleVob();
+    Outcome endTitle();
     // still: the cell stays on screen (255), else the PGC loops with LinkCN 1.
-    int beginMenu(bool still, const std::string& vobFile, const Palette* palette);
-    // kind 0: JumpVTS_TT title; 1: JumpVTS_PTT title, chapter; 2: LinkPGCN pgcNumber; other: no
-    // operation. -1 when no menu PGC is open.
-    int addMenuButton(int kind, int x1, int y1, int x2, int y2, int title, int chapter,
-                      int pgcNumber);
-    int endMenu();
-    int endMenus();
-    // Authors every titleset, then the manager. -1 before setOutputFolder, without a titleset,
-    // or when run a second time.
-    int run(const AuthoringProgress& progress = {});
+    Outcome beginMenu(bool still, const std::string& vobFile, const Palette* palette);
+    // Refused when no menu PGC is open. A kind outside MenuButtonKind gives no operation.
+    Outcome addMenuButton(MenuButtonKind kind, int x1, int y1, int x2, int y2, int title,
+                          int chapter, int pgcNumber);
+    Outcome endMenu();
+    Outcome endMenus();
+    // Authors every titleset, then the manager. Refused before setOutputFolder, without a
+    // titleset, or when run a second time.
+    Outcome run(const AuthoringProgress& progress = {});
 
     int titlesetCount() const { return m_titlesetCount; }
 

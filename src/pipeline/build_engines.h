@@ -30,25 +30,31 @@ public:
 // Six (red, green, blue) triples, as the authoring project takes them.
 using author::Palette;
 
-// The authoring project of one build. Every call returns 0, or -1 when a precondition fails.
+// The kinds the authoring calls take, and what they return.
+using author::MenuButtonKind;
+using author::Outcome;
+using author::PostKind;
+using author::TitleButtonKind;
+
+// The authoring project of one build. Every call is Refused when a precondition fails.
 class AuthoringSink {
 public:
     virtual ~AuthoringSink() = default;
-    virtual int setOutputFolder(const std::string& folder) = 0;
-    virtual int beginTitleset() = 0;
-    virtual int beginTitle(const Palette* palette, unsigned postKind, int titleNumber) = 0;
-    virtual int beginTitleVob(const std::string& vob, const std::string& subpicture) = 0;
-    virtual int addTitleButton(int kind, int x1, int y1, int x2, int y2, int title, int program,
-                               int pgc) = 0;
-    virtual int endTitleVob() = 0;
-    virtual int endTitle() = 0;
-    virtual int beginMenu(bool still, const std::string& vob, const Palette* palette) = 0;
-    virtual int addMenuButton(int kind, int x1, int y1, int x2, int y2, int title, int chapter,
-                              int pgc) = 0;
-    virtual int endMenu() = 0;
-    virtual int endMenus() = 0;
+    virtual Outcome setOutputFolder(const std::string& folder) = 0;
+    virtual Outcome beginTitleset() = 0;
+    virtual Outcome beginTitle(const Palette* palette, PostKind postKind, int titleNumber) = 0;
+    virtual Outcome beginTitleVob(const std::string& vob, const std::string& subpicture) = 0;
+    virtual Outcome addTitleButton(TitleButtonKind kind, int x1, int y1, int x2, int y2, int title,
+                                   int program, int pgc) = 0;
+    virtual Outcome endTitleVob() = 0;
+    virtual Outcome endTitle() = 0;
+    virtual Outcome beginMenu(bool still, const std::string& vob, const Palette* palette) = 0;
+    virtual Outcome addMenuButton(MenuButtonKind kind, int x1, int y1, int x2, int y2, int title,
+                                  int chapter, int pgc) = 0;
+    virtual Outcome endMenu() = 0;
+    virtual Outcome endMenus() = 0;
     // progress(phase, percent): phase 0 generating, 1 fixing, 2 finished.
-    virtual int run(const std::function<void(int phase, int percent)>& progress) = 0;
+    virtual Outcome run(const std::function<void(int phase, int percent)>& progress) = 0;
 };
 
 // One page to draw. Title pages list songs of album `albumIndex`; album-list pages list albums.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pipeline/build_engines.h"
+#include "pipeline/structure_plan.h"
 #include "pipeline/temp_names.h"
 
 namespace tavrel::pipeline {
@@ -20,16 +21,8 @@ struct StructureProgress {
     std::function<void(int phase, int percent)> authoring;  // from the authoring run
 };
 
-struct StructureOptions {
-    std::string destinationFolder;
-    TvMode tvMode = TvMode::Ntsc;
-    AudioFormat audioFormat = AudioFormat::Lpcm;
-    int jobs = 1;  // songs whose page, still and VOB are made at once
-};
-
-// Page flags of the page starting at entry `first` among `count` entries.
-int pageFlags(int first, int count, bool withMenu);
-
+// Carries out the plan of the disc (structure_plan.h): the songs on options.jobs workers, then
+// the authoring calls in disc order from the calling thread.
 void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
                         const StructureOptions& options, BuildEngines& engines,
                         const StructureProgress& progress);

@@ -44,32 +44,32 @@ namespace {
 
 class ProjectAuthoring : public AuthoringSink {
 public:
-    int setOutputFolder(const std::string& folder) override {
+    Outcome setOutputFolder(const std::string& folder) override {
         return m_project.setOutputFolder(folder);
     }
-    int beginTitleset() override { return m_project.beginTitleset(); }
-    int beginTitle(const Palette* palette, unsigned postKind, int titleNumber) override {
+    Outcome beginTitleset() override { return m_project.beginTitleset(); }
+    Outcome beginTitle(const Palette* palette, PostKind postKind, int titleNumber) override {
         return m_project.beginTitle(palette, postKind, titleNumber);
     }
-    int beginTitleVob(const std::string& vob, const std::string& subpicture) override {
+    Outcome beginTitleVob(const std::string& vob, const std::string& subpicture) override {
         return m_project.beginTitleVob(vob, subpicture);
     }
-    int addTitleButton(int kind, int x1, int y1, int x2, int y2, int title, int program,
-                       int pgc) override {
+    Outcome addTitleButton(TitleButtonKind kind, int x1, int y1, int x2, int y2, int title,
+                           int program, int pgc) override {
         return m_project.addTitleButton(kind, x1, y1, x2, y2, title, program, pgc);
     }
-    int endTitleVob() override { return m_project.endTitleVob(); }
-    int endTitle() override { return m_project.endTitle(); }
-    int beginMenu(bool still, const std::string& vob, const Palette* palette) override {
+    Outcome endTitleVob() override { return m_project.endTitleVob(); }
+    Outcome endTitle() override { return m_project.endTitle(); }
+    Outcome beginMenu(bool still, const std::string& vob, const Palette* palette) override {
         return m_project.beginMenu(still, vob, palette);
     }
-    int addMenuButton(int kind, int x1, int y1, int x2, int y2, int title, int chapter,
-                      int pgc) override {
+    Outcome addMenuButton(MenuButtonKind kind, int x1, int y1, int x2, int y2, int title,
+                          int chapter, int pgc) override {
         return m_project.addMenuButton(kind, x1, y1, x2, y2, title, chapter, pgc);
     }
-    int endMenu() override { return m_project.endMenu(); }
-    int endMenus() override { return m_project.endMenus(); }
-    int run(const std::function<void(int, int)>& progress) override {
+    Outcome endMenu() override { return m_project.endMenu(); }
+    Outcome endMenus() override { return m_project.endMenus(); }
+    Outcome run(const std::function<void(int, int)>& progress) override {
         return m_project.run(progress);
     }
 

@@ -25,14 +25,16 @@ using verify::NavEvent;
 // Describes albums of the given song counts as the build pipeline does.
 void describeDisc(AuthoringProject& project, const DiscMedia& media,
                   const std::vector<int>& albums) {
-    ASSERT_EQ(project.beginTitleset(), 0);
+    ASSERT_EQ(project.beginTitleset(), Outcome::Done);
     const bool menus = albums.size() > 1;
     for (size_t album = 0; album < albums.size(); ++album) {
-        ASSERT_EQ(project.beginTitle(&kPipelinePalette, 0, static_cast<int>(album + 1)), 0);
+        ASSERT_EQ(
+            project.beginTitle(&kPipelinePalette, PostKind::PlayTitle, static_cast<int>(album + 1)),
+            Outcome::Done);
         const int songs = albums[album];
         for (int song = 0; song < songs; ++song) {
             const int g = song / 6 * 6;
-            ASSERT_EQ(project.beginTitleVob(media.songVob, media.subpicture), 0);
+            ASSERT_EQ(project.beginTitleVob(media.songVob, media.subpicture), Outcome::Done);
             for (int slot = 0; slot < 9; ++slot) {
                 const bool present = slot < 6    ? g + slot < songs
                                      : slot == 6 ? g > 0
@@ -41,46 +43,48 @@ void describeDisc(AuthoringProject& project, const DiscMedia& media,
                 if (!present) continue;
                 const Rect r = slotRect(slot);
                 const int program = slot < 6 ? g + slot + 1 : slot == 6 ? g : g + 7;
-                const int kind = slot == 8 ? 2 : 0;
+                const TitleButtonKind kind =
+                    slot == 8 ? TitleButtonKind::CallRootMenu : TitleButtonKind::LinkProgram;
                 ASSERT_EQ(project.addTitleButton(kind, r.x1, r.y1, r.x2, r.y2 + 3, 0, program,
                                                  static_cast<int>(album) / 6 + 1),
-                          0);
+                          Outcome::Done);
             }
-            ASSERT_EQ(project.endTitleVob(), 0);
+            ASSERT_EQ(project.endTitleVob(), Outcome::Done);
         }
-        ASSERT_EQ(project.endTitle(), 0);
+        ASSERT_EQ(project.endTitle(), Outcome::Done);
     }
     if (menus) {
         const int count = static_cast<int>(albums.size());
         for (int a = 0; a < count; a += 6) {
-            ASSERT_EQ(project.beginMenu(true, media.menuVob, &kPipelinePalette), 0);
+            ASSERT_EQ(project.beginMenu(true, media.menuVob, &kPipelinePalette), Outcome::Done);
             for (int slot = 0; slot < 8; ++slot) {
                 const bool present = slot < 6    ? a + slot < count
                                      : slot == 6 ? a > 0
                                                  : a + 6 < count;
                 if (!present) continue;
                 const Rect r = slotRect(slot);
-                const int kind = slot < 6 ? 0 : 2;
+                const MenuButtonKind kind =
+                    slot < 6 ? MenuButtonKind::PlayTitle : MenuButtonKind::LinkMenu;
                 const int pgc = slot == 6 ? a / 6 : a / 6 + 2;
                 ASSERT_EQ(
                     project.addMenuButton(kind, r.x1, r.y1, r.x2, r.y2 + 3, a + slot + 1, 0, pgc),
-                    0);
+                    Outcome::Done);
             }
-            ASSERT_EQ(project.endMenu(), 0);
+            ASSERT_EQ(project.endMenu(), Outcome::Done);
         }
     }
-    ASSERT_EQ(project.endMenus(), 0);
+    ASSERT_EQ(project.endMenus(), Outcome::Done);
 }
 
 void author(const DiscMedia& media, const std::string& output, const std::vector<int>& albums,
             std::vector<std::pair<int, int>>* progress = nullptr) {
     AuthoringProject project;
-    ASSERT_EQ(project.setOutputFolder(output), 0);
+    ASSERT_EQ(project.setOutputFolder(output), Outcome::Done);
     describeDisc(project, media, albums);
     ASSERT_EQ(project.run([progress](int phase, int percent) {
         if (progress) progress->emplace_back(phase, percent);
     }),
-              0);
+              Outcome::Done);
 }
 
 // The audio of a VOB as FFmpeg decodes it: 16-bit stereo samples at 48 kHz.

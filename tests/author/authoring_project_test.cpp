@@ -13,56 +13,62 @@ namespace {
 const Palette kPipelinePalette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0};
 
 void openTitleset(AuthoringProject& project) {
-    EXPECT_EQ(project.setOutputFolder("/tmp/out"), 0);
-    EXPECT_EQ(project.beginTitleset(), 0);
+    EXPECT_EQ(project.setOutputFolder("/tmp/out"), Outcome::Done);
+    EXPECT_EQ(project.beginTitleset(), Outcome::Done);
 }
 
 TEST(AuthoringProject, PreconditionsReturnMinusOneAndChangeNothing) {
     AuthoringProject project;
-    EXPECT_EQ(project.setOutputFolder(""), -1);
-    EXPECT_EQ(project.setOutputFolder(std::string(256, 'a')), -1);
-    EXPECT_EQ(project.beginTitle(nullptr, 0, 1), -1);  // no titleset
-    EXPECT_EQ(project.run(), -1);                      // no folder, no titleset
-    ASSERT_EQ(project.beginTitleset(), 0);
-    EXPECT_EQ(project.beginTitleVob("a.vob", "a.sub"), -1);  // no title PGC
-    EXPECT_EQ(project.endTitle(), -1);
-    EXPECT_EQ(project.addMenuButton(0, 1, 1, 9, 9, 1, 0, 0), -1);
-    ASSERT_EQ(project.beginTitle(nullptr, 0, 1), 0);
-    EXPECT_EQ(project.addTitleButton(0, 1, 1, 9, 9, 0, 1, 0), -1);  // no VOB yet
-    EXPECT_EQ(project.endTitleVob(), -1);
-    EXPECT_EQ(project.beginTitleVob("a.vob", ""), -1);  // sub-picture file name missing
-    EXPECT_EQ(project.addTitleButton(0, 1, 1, 9, 9, 0, 1, 0), -1);
-    EXPECT_EQ(project.beginTitleVob("", "a.sub"), -1);
-    ASSERT_EQ(project.beginTitleVob("a.vob", "a.sub"), 0);
-    EXPECT_EQ(project.endTitleVob(), 0);
-    EXPECT_EQ(project.endTitle(), 0);
-    EXPECT_EQ(project.endTitle(), -1);  // nothing open any more
-    EXPECT_EQ(project.run(), -1);       // still no output folder
+    EXPECT_EQ(project.setOutputFolder(""), Outcome::Refused);
+    EXPECT_EQ(project.setOutputFolder(std::string(256, 'a')), Outcome::Refused);
+    EXPECT_EQ(project.beginTitle(nullptr, PostKind::PlayTitle, 1),
+              Outcome::Refused);                 // no titleset
+    EXPECT_EQ(project.run(), Outcome::Refused);  // no folder, no titleset
+    ASSERT_EQ(project.beginTitleset(), Outcome::Done);
+    EXPECT_EQ(project.beginTitleVob("a.vob", "a.sub"), Outcome::Refused);  // no title PGC
+    EXPECT_EQ(project.endTitle(), Outcome::Refused);
+    EXPECT_EQ(project.addMenuButton(MenuButtonKind::PlayTitle, 1, 1, 9, 9, 1, 0, 0),
+              Outcome::Refused);
+    ASSERT_EQ(project.beginTitle(nullptr, PostKind::PlayTitle, 1), Outcome::Done);
+    EXPECT_EQ(project.addTitleButton(TitleButtonKind::LinkProgram, 1, 1, 9, 9, 0, 1, 0),
+              Outcome::Refused);  // no VOB yet
+    EXPECT_EQ(project.endTitleVob(), Outcome::Refused);
+    EXPECT_EQ(project.beginTitleVob("a.vob", ""),
+              Outcome::Refused);  // sub-picture file name missing
+    EXPECT_EQ(project.addTitleButton(TitleButtonKind::LinkProgram, 1, 1, 9, 9, 0, 1, 0),
+              Outcome::Refused);
+    EXPECT_EQ(project.beginTitleVob("", "a.sub"), Outcome::Refused);
+    ASSERT_EQ(project.beginTitleVob("a.vob", "a.sub"), Outcome::Done);
+    EXPECT_EQ(project.endTitleVob(), Outcome::Done);
+    EXPECT_EQ(project.endTitle(), Outcome::Done);
+    EXPECT_EQ(project.endTitle(), Outcome::Refused);  // nothing open any more
+    EXPECT_EQ(project.run(), Outcome::Refused);       // still no output folder
     AuthoringProject full;
-    for (int i = 0; i < AuthoringProject::kMaxTitlesets; ++i) ASSERT_EQ(full.beginTitleset(), 0);
-    EXPECT_EQ(full.beginTitleset(), -1);
+    for (int i = 0; i < AuthoringProject::kMaxTitlesets; ++i)
+        ASSERT_EQ(full.beginTitleset(), Outcome::Done);
+    EXPECT_EQ(full.beginTitleset(), Outcome::Refused);
 }
 
 TEST(AuthoringProject, PostCommandByKind) {
     struct Case {
-        unsigned kind;
+        PostKind kind;
         int title;
         Command expected;
     };
     const Case cases[] = {
-        {0, 3, {0x30, 0x03, 0, 0, 0, 3, 0, 0}},
-        {0, 0, {0x30, 0x03, 0, 0, 0, 1, 0, 0}},  // title 0 plays title 1
-        {1, 5, {0x30, 0x08, 0, 0, 0, 0xC0, 0, 0}},
-        {2, 5, {0x30, 0x08, 0, 0, 0, 0x83, 0, 0}},
-        {3, 5, {}},
-        {9, 5, {}},
+        {PostKind::PlayTitle, 3, {0x30, 0x03, 0, 0, 0, 3, 0, 0}},
+        {PostKind::PlayTitle, 0, {0x30, 0x03, 0, 0, 0, 1, 0, 0}},  // title 0 plays title 1
+        {PostKind::CallManager, 5, {0x30, 0x08, 0, 0, 0, 0xC0, 0, 0}},
+        {PostKind::CallRootMenu, 5, {0x30, 0x08, 0, 0, 0, 0x83, 0, 0}},
+        {PostKind::None, 5, {}},
+        {static_cast<PostKind>(9), 5, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(static_cast<int>(c.kind));
         AuthoringProject project;
         openTitleset(project);
-        ASSERT_EQ(project.beginTitle(nullptr, c.kind, c.title), 0);
-        ASSERT_EQ(project.endTitle(), 0);
+        ASSERT_EQ(project.beginTitle(nullptr, c.kind, c.title), Outcome::Done);
+        ASSERT_EQ(project.endTitle(), Outcome::Done);
         const Pgc& pgc = *project.titleGroup(0)->pgcs.front();
         ASSERT_EQ(pgc.postCommands.size(), 1u);
         EXPECT_EQ(pgc.postCommands.front(), c.expected);
@@ -77,16 +83,19 @@ TEST(AuthoringProject, PaletteTriplesBecomeStudioRangeYCrCb) {
     struct Case {
         int red, green, blue;
         std::uint32_t entry;
-    } cases[] = {{255, 0, 0, 0x52F05A}, {0, 255, 0, 0x912236}, {0, 0, 255, 0x296EF0},
-                 {255, 255, 255, 0xEB8080}, {0, 0, 0, 0x108080}};
+    } cases[] = {{255, 0, 0, 0x52F05A},
+                 {0, 255, 0, 0x912236},
+                 {0, 0, 255, 0x296EF0},
+                 {255, 255, 255, 0xEB8080},
+                 {0, 0, 0, 0x108080}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         EXPECT_EQ(paletteEntry(c.red, c.green, c.blue), c.entry);
     }
     AuthoringProject project;
     openTitleset(project);
-    ASSERT_EQ(project.beginTitle(&kPipelinePalette, 0, 1), 0);
-    ASSERT_EQ(project.endTitle(), 0);
+    ASSERT_EQ(project.beginTitle(&kPipelinePalette, PostKind::PlayTitle, 1), Outcome::Done);
+    ASSERT_EQ(project.endTitle(), Outcome::Done);
     const Pgc& pgc = *project.titleGroup(0)->pgcs.front();
     ASSERT_TRUE(pgc.colourMap);
     const ColourMap& map = *pgc.colourMap;
@@ -107,19 +116,23 @@ TEST(AuthoringProject, SongPageStartsWithTheSongsOwnButton) {
     // song n becomes program n, so its page starts on its own button.
     AuthoringProject project;
     openTitleset(project);
-    ASSERT_EQ(project.beginTitle(&kPipelinePalette, 0, 1), 0);
+    ASSERT_EQ(project.beginTitle(&kPipelinePalette, PostKind::PlayTitle, 1), Outcome::Done);
     for (int song = 1; song <= 8; ++song) {
         SCOPED_TRACE(song);
-        ASSERT_EQ(project.beginTitleVob("song.vob", "page.sub"), 0);
+        ASSERT_EQ(project.beginTitleVob("song.vob", "page.sub"), Outcome::Done);
         // The songs of the page, then "previous" or "next", then "menu".
         const int first = song <= 6 ? 1 : 7;
         for (int n = first; n <= std::min(first + 5, 8); ++n)
-            ASSERT_EQ(project.addTitleButton(0, 10, 20, 30, 43, 0, n, 0), 0);
-        ASSERT_EQ(project.addTitleButton(0, 10, 20, 30, 43, 0, first == 1 ? 7 : 6, 0), 0);
-        ASSERT_EQ(project.addTitleButton(2, 10, 20, 30, 43, 0, 0, 1), 0);
-        ASSERT_EQ(project.endTitleVob(), 0);
+            ASSERT_EQ(project.addTitleButton(TitleButtonKind::LinkProgram, 10, 20, 30, 43, 0, n, 0),
+                      Outcome::Done);
+        ASSERT_EQ(project.addTitleButton(TitleButtonKind::LinkProgram, 10, 20, 30, 43, 0,
+                                         first == 1 ? 7 : 6, 0),
+                  Outcome::Done);
+        ASSERT_EQ(project.addTitleButton(TitleButtonKind::CallRootMenu, 10, 20, 30, 43, 0, 0, 1),
+                  Outcome::Done);
+        ASSERT_EQ(project.endTitleVob(), Outcome::Done);
     }
-    ASSERT_EQ(project.endTitle(), 0);
+    ASSERT_EQ(project.endTitle(), Outcome::Done);
     const Pgc& pgc = *project.titleGroup(0)->pgcs.front();
     const int expected[] = {1, 2, 3, 4, 5, 6, 1, 2};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(pgc.sources[i]->firstButton, expected[i]) << i;
@@ -140,7 +153,8 @@ TEST(AuthoringProject, SongPageStartsWithTheSongsOwnButton) {
         EXPECT_EQ(command, cellCommand[i]);
         if (command > 0) {
             const int button = expected[i + 1];
-            EXPECT_EQ(pgc.cellCommands[command - 1], (Command{0x56, 0, 0, 0, uint8_t(button << 2), 0, 0, 0}));
+            EXPECT_EQ(pgc.cellCommands[command - 1],
+                      (Command{0x56, 0, 0, 0, uint8_t(button << 2), 0, 0, 0}));
         }
     }
 }
@@ -148,23 +162,23 @@ TEST(AuthoringProject, SongPageStartsWithTheSongsOwnButton) {
 TEST(AuthoringProject, TitleVobCarriesOneWholeCellAndItsButtons) {
     AuthoringProject project;
     openTitleset(project);
-    ASSERT_EQ(project.beginTitle(&kPipelinePalette, 0, 1), 0);
-    ASSERT_EQ(project.beginTitleVob("song.vob", "page.sub"), 0);
+    ASSERT_EQ(project.beginTitle(&kPipelinePalette, PostKind::PlayTitle, 1), Outcome::Done);
+    ASSERT_EQ(project.beginTitleVob("song.vob", "page.sub"), Outcome::Done);
     struct Case {
-        int kind;
+        TitleButtonKind kind;
         Command expected;
     };
     const Case cases[] = {
-        {0, {0x20, 0x06, 0, 0, 0, 0, 0, 4}},     // LinkPGN program 4
-        {1, {0x30, 0x03, 0, 0, 0, 2, 0, 0}},     // JumpVTS_TT title 2
-        {2, {0x30, 0x08, 0, 0, 0, 0x83, 0, 0}},  // CallSS root menu
-        {3, {0x30, 0x08, 0, 0, 0, 0xC0, 0, 0}},  // CallSS manager PGC 0
-        {4, {}},
+        {TitleButtonKind::LinkProgram, {0x20, 0x06, 0, 0, 0, 0, 0, 4}},      // LinkPGN program 4
+        {TitleButtonKind::PlayTitle, {0x30, 0x03, 0, 0, 0, 2, 0, 0}},        // JumpVTS_TT title 2
+        {TitleButtonKind::CallRootMenu, {0x30, 0x08, 0, 0, 0, 0x83, 0, 0}},  // CallSS root menu
+        {TitleButtonKind::CallManager, {0x30, 0x08, 0, 0, 0, 0xC0, 0, 0}},   // CallSS manager PGC 0
+        {static_cast<TitleButtonKind>(4), {}},
     };
     for (const Case& c : cases)
-        ASSERT_EQ(project.addTitleButton(c.kind, 10, 20, 30, 43, 2, 4, 7), 0);
-    ASSERT_EQ(project.endTitleVob(), 0);
-    ASSERT_EQ(project.endTitle(), 0);
+        ASSERT_EQ(project.addTitleButton(c.kind, 10, 20, 30, 43, 2, 4, 7), Outcome::Done);
+    ASSERT_EQ(project.endTitleVob(), Outcome::Done);
+    ASSERT_EQ(project.endTitle(), Outcome::Done);
     const Pgc& pgc = *project.titleGroup(0)->pgcs.front();
     ASSERT_EQ(pgc.sources.size(), 1u);
     const Source& source = *pgc.sources.front();
@@ -191,15 +205,17 @@ TEST(AuthoringProject, TitleVobCarriesOneWholeCellAndItsButtons) {
 TEST(AuthoringProject, MenusGetRootOnceAndTheirLanguage) {
     AuthoringProject project;
     openTitleset(project);
-    ASSERT_EQ(project.beginMenu(true, "menu1.vob", &kPipelinePalette), 0);
-    ASSERT_EQ(project.addMenuButton(0, 1, 2, 3, 4, 5, 0, 0), 0);
-    ASSERT_EQ(project.addMenuButton(1, 1, 2, 3, 4, 5, 258, 0), 0);
-    ASSERT_EQ(project.addMenuButton(2, 1, 2, 3, 4, 5, 0, 2), 0);
-    ASSERT_EQ(project.addMenuButton(3, 1, 2, 3, 4, 5, 0, 2), 0);
-    ASSERT_EQ(project.endMenu(), 0);
-    ASSERT_EQ(project.endMenu(), 0);  // a second call appends nothing
-    ASSERT_EQ(project.beginMenu(false, "menu2.vob", nullptr), 0);
-    ASSERT_EQ(project.endMenu(), 0);
+    ASSERT_EQ(project.beginMenu(true, "menu1.vob", &kPipelinePalette), Outcome::Done);
+    ASSERT_EQ(project.addMenuButton(MenuButtonKind::PlayTitle, 1, 2, 3, 4, 5, 0, 0), Outcome::Done);
+    ASSERT_EQ(project.addMenuButton(MenuButtonKind::PlayChapter, 1, 2, 3, 4, 5, 258, 0),
+              Outcome::Done);
+    ASSERT_EQ(project.addMenuButton(MenuButtonKind::LinkMenu, 1, 2, 3, 4, 5, 0, 2), Outcome::Done);
+    ASSERT_EQ(project.addMenuButton(static_cast<MenuButtonKind>(3), 1, 2, 3, 4, 5, 0, 2),
+              Outcome::Done);
+    ASSERT_EQ(project.endMenu(), Outcome::Done);
+    ASSERT_EQ(project.endMenu(), Outcome::Done);  // a second call appends nothing
+    ASSERT_EQ(project.beginMenu(false, "menu2.vob", nullptr), Outcome::Done);
+    ASSERT_EQ(project.endMenu(), Outcome::Done);
     const PgcGroup* group = project.menuPgcGroup(0);
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->pgcs.size(), 2u);
@@ -219,7 +235,7 @@ TEST(AuthoringProject, MenusGetRootOnceAndTheirLanguage) {
     EXPECT_EQ(first.buttons[3].commands[0], Command{});
 
     EXPECT_TRUE(project.menuGroup(0)->languages.empty());
-    ASSERT_EQ(project.endMenus(), 0);
+    ASSERT_EQ(project.endMenus(), Outcome::Done);
     ASSERT_EQ(project.menuGroup(0)->languages.size(), 1u);
     EXPECT_EQ(project.menuGroup(0)->languages[0].code, "en");
     EXPECT_TRUE(project.menuGroup(0)->hasMenus());
@@ -228,18 +244,20 @@ TEST(AuthoringProject, MenusGetRootOnceAndTheirLanguage) {
 TEST(AuthoringProject, SingleAlbumHasNoMenuDomain) {
     AuthoringProject project;
     openTitleset(project);
-    ASSERT_EQ(project.endMenus(), 0);
+    ASSERT_EQ(project.endMenus(), Outcome::Done);
     EXPECT_FALSE(project.menuGroup(0)->hasMenus());
 }
 
 TEST(AuthoringProject, ThirtySeventhButtonIsFatal) {
     AuthoringProject project;
     openTitleset(project);
-    ASSERT_EQ(project.beginTitle(nullptr, 0, 1), 0);
-    ASSERT_EQ(project.beginTitleVob("a.vob", "a.sub"), 0);
-    for (int i = 0; i < 36; ++i) ASSERT_EQ(project.addTitleButton(0, 1, 1, 9, 9, 0, 1, 0), 0);
+    ASSERT_EQ(project.beginTitle(nullptr, PostKind::PlayTitle, 1), Outcome::Done);
+    ASSERT_EQ(project.beginTitleVob("a.vob", "a.sub"), Outcome::Done);
+    for (int i = 0; i < 36; ++i)
+        ASSERT_EQ(project.addTitleButton(TitleButtonKind::LinkProgram, 1, 1, 9, 9, 0, 1, 0),
+                  Outcome::Done);
     try {
-        project.addTitleButton(0, 1, 1, 9, 9, 0, 1, 0);
+        project.addTitleButton(TitleButtonKind::LinkProgram, 1, 1, 9, 9, 0, 1, 0);
         ADD_FAILURE() << "no error";
     } catch (const base::FatalError& e) {
         EXPECT_STREQ(e.what(), "ERR:  Limit of up to 36 buttons");

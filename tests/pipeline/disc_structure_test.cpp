@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/text.h"
+#include "disc_fixture.h"
 #include "fake_engines.h"
 #include "support/temp_folder.h"
 
@@ -13,18 +14,7 @@ namespace {
 
 using testing::ButtonCall;
 using testing::FakeEngines;
-
-BuildDisc makeDisc(const std::vector<int>& songsPerAlbum) {
-    BuildDisc disc;
-    for (size_t a = 0; a < songsPerAlbum.size(); ++a) {
-        BuildAlbum album;
-        album.title = "Album " + std::to_string(a + 1) + " - Live";
-        for (int s = 0; s < songsPerAlbum[a]; ++s)
-            album.songs.push_back({"Song " + std::to_string(s + 1), "/music/x.mp3", 10.0});
-        disc.albums.push_back(album);
-    }
-    return disc;
-}
+using testing::makeDisc;
 
 struct PlannedDisc {
     tavrel::testing::TempFolder temp;
@@ -75,7 +65,7 @@ using Commands = std::vector<std::pair<int, int>>;
 TEST(DiscStructure, OneAlbumOfSixSongsHasOnePageAndNoMenus) {
     PlannedDisc run({6});
     EXPECT_EQ(run.engines.authoring.titleNumbers, std::vector<int>{1});
-    EXPECT_EQ(run.engines.authoring.postKinds, std::vector<unsigned>{0});
+    EXPECT_EQ(run.engines.authoring.postKinds, std::vector<PostKind>{PostKind::PlayTitle});
     ASSERT_EQ(run.engines.authoring.titleVobs.size(), 6u);
     for (int s = 0; s < 6; ++s) {
         SCOPED_TRACE(s);

@@ -19,14 +19,15 @@ namespace tavrel::pipeline::testing {
 struct ButtonCall {
     bool menu = false;
     std::string vob;  // the VOB it belongs to
-    int kind, x1, y1, x2, y2, title, program, pgc;
+    int kind;         // the TitleButtonKind or MenuButtonKind value
+    int x1, y1, x2, y2, title, program, pgc;
 };
 
 struct AuthoringLog {
     std::string outputFolder;
     int titlesets = 0;
     std::vector<int> titleNumbers;
-    std::vector<unsigned> postKinds;
+    std::vector<PostKind> postKinds;
     std::vector<std::pair<std::string, std::string>> titleVobs;  // VOB, sub-picture
     std::vector<std::string> menuVobs;
     std::vector<ButtonCall> buttons;
@@ -45,48 +46,50 @@ class RecordingAuthoring : public AuthoringSink {
 public:
     RecordingAuthoring(AuthoringLog& log, std::function<std::vector<std::string>()> listTemp)
         : m_log(log), m_listTemp(std::move(listTemp)) {}
-    int setOutputFolder(const std::string& folder) override {
+    Outcome setOutputFolder(const std::string& folder) override {
         m_log.outputFolder = folder;
-        return 0;
+        return Outcome::Done;
     }
-    int beginTitleset() override {
+    Outcome beginTitleset() override {
         ++m_log.titlesets;
-        return 0;
+        return Outcome::Done;
     }
-    int beginTitle(const Palette*, unsigned postKind, int titleNumber) override {
+    Outcome beginTitle(const Palette*, PostKind postKind, int titleNumber) override {
         m_log.titleNumbers.push_back(titleNumber);
         m_log.postKinds.push_back(postKind);
-        return 0;
+        return Outcome::Done;
     }
-    int beginTitleVob(const std::string& vob, const std::string& sub) override {
+    Outcome beginTitleVob(const std::string& vob, const std::string& sub) override {
         m_log.titleVobs.emplace_back(vob, sub);
         m_log.filesAtVob.push_back(m_listTemp());
         m_vob = vob;
-        return 0;
+        return Outcome::Done;
     }
-    int addTitleButton(int kind, int x1, int y1, int x2, int y2, int title, int program,
-                       int pgc) override {
-        m_log.buttons.push_back({false, m_vob, kind, x1, y1, x2, y2, title, program, pgc});
-        return 0;
+    Outcome addTitleButton(TitleButtonKind kind, int x1, int y1, int x2, int y2, int title,
+                           int program, int pgc) override {
+        m_log.buttons.push_back(
+            {false, m_vob, static_cast<int>(kind), x1, y1, x2, y2, title, program, pgc});
+        return Outcome::Done;
     }
-    int endTitleVob() override { return 0; }
-    int endTitle() override { return 0; }
-    int beginMenu(bool, const std::string& vob, const Palette*) override {
+    Outcome endTitleVob() override { return Outcome::Done; }
+    Outcome endTitle() override { return Outcome::Done; }
+    Outcome beginMenu(bool, const std::string& vob, const Palette*) override {
         m_log.menuVobs.push_back(vob);
         m_vob = vob;
-        return 0;
+        return Outcome::Done;
     }
-    int addMenuButton(int kind, int x1, int y1, int x2, int y2, int title, int chapter,
-                      int pgc) override {
-        m_log.buttons.push_back({true, m_vob, kind, x1, y1, x2, y2, title, chapter, pgc});
-        return 0;
+    Outcome addMenuButton(MenuButtonKind kind, int x1, int y1, int x2, int y2, int title,
+                          int chapter, int pgc) override {
+        m_log.buttons.push_back(
+            {true, m_vob, static_cast<int>(kind), x1, y1, x2, y2, title, chapter, pgc});
+        return Outcome::Done;
     }
-    int endMenu() override { return 0; }
-    int endMenus() override {
+    Outcome endMenu() override { return Outcome::Done; }
+    Outcome endMenus() override {
         ++m_log.endMenusCalls;
-        return 0;
+        return Outcome::Done;
     }
-    int run(const std::function<void(int, int)>& progress) override {
+    Outcome run(const std::function<void(int, int)>& progress) override {
         ++m_log.runs;
         // Written before any failure, as a real run leaves files when the disc fills up.
         const bool writes = !m_log.outputFolder.empty();
@@ -101,7 +104,7 @@ public:
         for (int p = 0; p <= 100; p += 25) progress(1, p);
         for (int p = 0; p <= 100; p += 50) progress(1, p);
         progress(2, 100);
-        return 0;
+        return Outcome::Done;
     }
 
 private:
