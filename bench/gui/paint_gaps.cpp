@@ -10,6 +10,7 @@
 
 #include "app/audio_list_page.h"
 #include "app/main_window.h"
+#include "burn/libburn_kit.h"
 #include "app/qt_host.h"
 #include "app/skin.h"
 #include "unattended.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) dialogs.files << QString::fromLocal8Bit(argv[i]);
     tavrel::app::QtHost host;
     tavrel::bench::Silent player;
-    tavrel::app::MainWindow window(host, dialogs, player);
+    tavrel::app::MainWindow window(host, dialogs, player, tavrel::burn::makeLibburnKit);
     host.setWindow(&window);
     window.show();
     for (int i = 0; i < 50; ++i) {

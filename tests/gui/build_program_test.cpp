@@ -1,7 +1,7 @@
 // Whole builds from the program's build page with the real engines, the real progress window
 // and real message boxes (answered by pressing their buttons): the disc is read back by
-// libdvdread and played through libdvdnav; what the progress window showed is checked step by
-// step; Cancel during the conversion and an engine error each leave the list and no disc.
+// libdvdread and played through libdvdnav, and through the disc check on Yes; what the progress
+// window showed is checked step by step; Cancel during the conversion and an engine error each leave the list and no disc.
 #include <QAbstractButton>
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +18,7 @@
 
 #include "app/audio_list_page.h"
 #include "app/build_page.h"
+#include "app/disc_check.h"
 #include "app/main_window.h"
 #include "app/qt_host.h"
 #include "app/sdl_preview_player.h"
@@ -141,7 +142,7 @@ class BuildProgramTest : public QObject {
         FakeDialogs dialogs;
         FakePlayer player;
         FakePlayer sound;
-        MainWindow window{host, dialogs, player};
+        MainWindow window{host, dialogs, player, noDriveKit};
         BuildPage& page = *window.buildPage();
         BoxAnswerer boxes;
 
@@ -235,15 +236,22 @@ private slots:
             f.window.close();
             QVERIFY(f.window.isVisible());
         };
+        // The finished folder is played through on Yes.
+        f.boxes.answers["Check the disc now?"] = "Yes";
         f.page.startButton()->click();
 
-        QCOMPARE(f.boxes.seen.size(), size_t(2));
+        QCOMPARE(f.boxes.seen.size(), size_t(4));
         QCOMPARE(f.boxes.seen[0].title, QString("Warning"));
         QCOMPARE(
             f.boxes.seen[0].text,
             QString("Found VOB or IFO files in output folder %1,delete all of them?").arg(output));
         QVERIFY2(f.boxes.seen[1].text.startsWith("Mission accomplished! Total Time:00:00:"),
                  qPrintable(f.boxes.seen[1].text));
+        QCOMPARE(f.boxes.seen[2].text, QString(tavrel::app::kCheckDiscQuestion));
+        // One album of three songs: every chapter played to its end.
+        QVERIFY2(f.boxes.seen[3].text.startsWith("No problems found (") &&
+                     f.boxes.seen[3].text.contains("3 chapter ends played"),
+                 qPrintable(f.boxes.seen[3].text));
         QCOMPARE(f.sound.played, std::vector<std::string>{tavrel::app::completionSoundPath()});
         QCOMPARE(f.host.captions, (std::vector<std::string>{"Step 1 of 4", "Step 2 of 4",
                                                             "Step 3 of 4", "Step 4 of 4"}));
@@ -286,10 +294,12 @@ private slots:
         f.host.statuses.clear();
         f.host.captions.clear();
         f.boxes.seen.clear();
+        f.boxes.answers["Check the disc now?"] = "No";
         f.page.startButton()->click();
-        QCOMPARE(f.boxes.seen.size(), size_t(2));
+        QCOMPARE(f.boxes.seen.size(), size_t(3));  // No: nothing after the question
         QVERIFY(f.boxes.seen[0].text.startsWith("Found VOB or IFO files in output folder"));
         QVERIFY(f.boxes.seen[1].text.startsWith("Mission accomplished!"));
+        QCOMPARE(f.boxes.seen[2].text, QString(tavrel::app::kCheckDiscQuestion));
         expectEveryStepTo100(f.host.statuses);
         QVERIFY(readTables(output.toStdString()).readable);
         f.host.setSoundPlayer(&f.sound);
