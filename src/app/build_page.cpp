@@ -117,7 +117,7 @@ void BuildPage::makeControls() {
     m_toRecorder = new QRadioButton("Recorder", destination);
     m_toRecorder->setGeometry(12, 22, 210, 20);
     m_recorders = new QComboBox(destination);
-    m_recorders->setGeometry(30, 44, 199, 24);
+    m_recorders->setGeometry(12, 44, 217, 24);
     m_recorders->setPlaceholderText("No DVD writer");
     m_toFolder = new QRadioButton("DVD-Video Folder", destination);
     m_toFolder->setGeometry(12, 72, 210, 20);
