@@ -1,9 +1,9 @@
 // One build from the program's build page (AC-3, PAL, into OUTPUT with TEMP) of the songs
 // given, one album; asks the main window to repaint every 10 ms meanwhile and records when it
 // does: the largest gap between paints says how long the window stood still in the build.
-// Questions are answered OK/Yes (the disc check's No), messages noted. Prints the time from adding the songs to the
-// end of the build, and the largest gap in each step. --time-only asks for no repaints, for
-// timing the build against tavrel-cli's; --cancel presses Cancel two seconds into the
+// Questions are answered OK/Yes (the disc check's No), messages noted. Prints the time from adding
+// the songs to the end of the build, and the largest gap in each step. --time-only asks for no
+// repaints, for timing the build against tavrel-cli's; --cancel presses Cancel two seconds into the
 // conversion and prints how long the build took to end after it.
 // usage: build_paint_gaps [--time-only|--cancel] OUTPUT TEMP SONG... (under a display;
 // build.sh uses Xvfb)
@@ -24,11 +24,11 @@
 #include "app/build_page.h"
 #include "app/disc_check.h"
 #include "app/main_window.h"
-#include "burn/libburn_kit.h"
 #include "app/progress_window.h"
 #include "app/qt_host.h"
 #include "app/settings_dialog.h"
 #include "app/skin.h"
+#include "burn/libburn_kit.h"
 #include "unattended.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "app/audio_list_page.h"
 #include "app/main_window.h"
-#include "burn/libburn_kit.h"
 #include "app/qt_host.h"
 #include "app/skin.h"
+#include "burn/libburn_kit.h"
 #include "unattended.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <tuple>
 
 #include "app/disc_check.h"
 #include "app/settings_dialog.h"
@@ -52,11 +53,23 @@ QLineEdit* folderField(const std::string& text, QWidget* parent) {
     return field;
 }
 
+// A radio at y in its group box with a path field and "Select..." under it.
+std::tuple<QRadioButton*, QLineEdit*, QPushButton*> pathChoice(const char* text,
+                                                               const std::string& path,
+                                                               QWidget* box, int y) {
+    auto* radio = new QRadioButton(text, box);
+    radio->setGeometry(12, y, 210, 20);
+    QLineEdit* field = folderField(path, box);
+    field->setGeometry(12, y + 22, 137, 24);
+    auto* select = new QPushButton("Select...", box);
+    select->setGeometry(155, y + 22, 74, 24);
+    return {radio, field, select};
+}
+
 }  // namespace
 
 BuildPage::BuildPage(base::Host& host, project::BuildSettings& settings, project::AudioList& list,
-                     const ui::MenuDesignPage& menuDesign, DriveKitFactory makeKit,
-                     QWidget* parent)
+                     const ui::MenuDesignPage& menuDesign, DriveKitFactory makeKit, QWidget* parent)
     : QWidget(parent),
       m_host(host),
       m_settings(settings),
@@ -102,12 +115,8 @@ void BuildPage::makeControls() {
     source->setGeometry(548, 4, 239, 96);
     m_sourceList = new QRadioButton("Audio List", source);
     m_sourceList->setGeometry(12, 22, 210, 20);
-    m_sourceFolder = new QRadioButton("DVD-Video Folder", source);
-    m_sourceFolder->setGeometry(12, 44, 210, 20);
-    m_sourcePath = folderField(m_settings.sourceFolder, source);
-    m_sourcePath->setGeometry(12, 66, 137, 24);
-    m_sourceSelect = new QPushButton("Select...", source);
-    m_sourceSelect->setGeometry(155, 66, 74, 24);
+    std::tie(m_sourceFolder, m_sourcePath, m_sourceSelect) =
+        pathChoice("DVD-Video Folder", m_settings.sourceFolder, source, 44);
     auto* sources = new QButtonGroup(this);
     sources->addButton(m_sourceList);
     sources->addButton(m_sourceFolder);
@@ -119,18 +128,10 @@ void BuildPage::makeControls() {
     m_recorders = new QComboBox(destination);
     m_recorders->setGeometry(12, 44, 217, 24);
     m_recorders->setPlaceholderText("No DVD writer");
-    m_toFolder = new QRadioButton("DVD-Video Folder", destination);
-    m_toFolder->setGeometry(12, 72, 210, 20);
-    m_outputPath = folderField(m_settings.outputFolder, destination);
-    m_outputPath->setGeometry(12, 94, 137, 24);
-    m_outputSelect = new QPushButton("Select...", destination);
-    m_outputSelect->setGeometry(155, 94, 74, 24);
-    m_toImage = new QRadioButton("Image file", destination);
-    m_toImage->setGeometry(12, 122, 210, 20);
-    m_imagePath = folderField(m_settings.imageFile, destination);
-    m_imagePath->setGeometry(12, 144, 137, 24);
-    m_imageSelect = new QPushButton("Select...", destination);
-    m_imageSelect->setGeometry(155, 144, 74, 24);
+    std::tie(m_toFolder, m_outputPath, m_outputSelect) =
+        pathChoice("DVD-Video Folder", m_settings.outputFolder, destination, 72);
+    std::tie(m_toImage, m_imagePath, m_imageSelect) =
+        pathChoice("Image file", m_settings.imageFile, destination, 122);
     auto* destinations = new QButtonGroup(this);
     destinations->addButton(m_toRecorder);
     destinations->addButton(m_toFolder);
@@ -253,8 +254,10 @@ bool BuildPage::start() {
     // nothing else may start a second one meanwhile.
     if (m_building) return false;
     m_building = true;
-    pipeline::BuildRequest request = pipeline::buildRequestFrom(m_settings, !m_found.recorders.empty());
-    if (m_settings.destinationType == DestinationType::ImageFile && request.burn.imagePath.empty()) {
+    pipeline::BuildRequest request =
+        pipeline::buildRequestFrom(m_settings, !m_found.recorders.empty());
+    if (m_settings.destinationType == DestinationType::ImageFile &&
+        request.burn.imagePath.empty()) {
         // Found before the build rather than after an hour of it.
         m_host.showMessage(kNoImageFileMessage);
         m_building = false;

@@ -291,8 +291,8 @@ void printHelp(const project::BuildSettings& settings, const menu::MenuSettings&
         "\nDefaults now (from %s):\n"
         "  --output %s\n  --label %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --background %s\n"
         "  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n",
-        project::optionIniPath().c_str(), settings.outputFolder.c_str(),
-        settings.dvdLabel.c_str(), settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
+        project::optionIniPath().c_str(), settings.outputFolder.c_str(), settings.dvdLabel.c_str(),
+        settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
         lowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
         menuSettings.backgroundPath.empty() ? "(none)" : menuSettings.backgroundPath.c_str(),
         menuSettings.font.faceName.c_str(),

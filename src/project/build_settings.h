@@ -51,8 +51,8 @@ std::string linkIniPath();     // data folder + "link.ini"
 
 // Reads the Source and Destinate keys. Numbers that name no choice give the default choice.
 BuildSettings LoadBuildSettings(const std::string& path = optionIniPath());
-// Writes the keys in their fixed order ("Image file" after them), keeping the file's other sections (the menu's).
-// False with error set when the file cannot be written.
+// Writes the keys in their fixed order ("Image file" after them), keeping the file's other sections
+// (the menu's). False with error set when the file cannot be written.
 bool SaveBuildSettings(const BuildSettings& settings, const std::string& path = optionIniPath(),
                        std::string* error = nullptr);
 

@@ -14,8 +14,8 @@
 #include <QtTest>
 
 #include "app/audio_list_page.h"
-#include "app/main_window.h"
 #include "app/disc_check.h"
+#include "app/main_window.h"
 #include "app/settings_dialog.h"
 #include "gui_fixtures.h"
 #include "support/disc_tables.h"
@@ -328,7 +328,7 @@ private slots:
             QCOMPARE(box->count(), 2);
             QCOMPARE(box->itemText(0), QString("HL-DT-ST DVDRAM GH24NSD1"));
             QCOMPARE(box->itemText(1), QString("DVD+RW ONLY"));  // the vendor begins with a blank
-            QCOMPARE(box->currentIndex(), 0);                   // a first start's 999
+            QCOMPARE(box->currentIndex(), 0);                    // a first start's 999
             QVERIFY(box->isEnabled());
             box->setCurrentIndex(1);
             f.window.close();

@@ -1,7 +1,8 @@
 // Whole builds from the program's build page with the real engines, the real progress window
 // and real message boxes (answered by pressing their buttons): the disc is read back by
 // libdvdread and played through libdvdnav, and through the disc check on Yes; what the progress
-// window showed is checked step by step; Cancel during the conversion and an engine error each leave the list and no disc.
+// window showed is checked step by step; Cancel during the conversion and an engine error each
+// leave the list and no disc.
 #include <QAbstractButton>
 #include <QDir>
 #include <QDirIterator>

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>

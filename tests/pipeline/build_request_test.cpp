@@ -39,13 +39,13 @@ TEST(BuildRequestFrom, EachDestinationGetsItsModeAndTarget) {
          ""},
         {SourceType::AudioList, DestinationType::Recorder, true, BuildMode::ListToRecorder, true,
          ""},
-        {SourceType::AudioList, DestinationType::Recorder, false, BuildMode::ListToRecorder,
-         false, ""},
-        {SourceType::DvdFolder, DestinationType::Recorder, true, BuildMode::FolderToRecorder,
-         true, ""},
+        {SourceType::AudioList, DestinationType::Recorder, false, BuildMode::ListToRecorder, false,
+         ""},
+        {SourceType::DvdFolder, DestinationType::Recorder, true, BuildMode::FolderToRecorder, true,
+         ""},
         // An image needs no recorder.
-        {SourceType::AudioList, DestinationType::ImageFile, false, BuildMode::ListToRecorder,
-         true, "/srv/summer.iso"},
+        {SourceType::AudioList, DestinationType::ImageFile, false, BuildMode::ListToRecorder, true,
+         "/srv/summer.iso"},
         {SourceType::DvdFolder, DestinationType::ImageFile, false, BuildMode::FolderToRecorder,
          true, "/srv/summer.iso"},
         {SourceType::DvdFolder, DestinationType::DvdFolder, true, BuildMode::FolderToFolder, true,
@@ -53,8 +53,7 @@ TEST(BuildRequestFrom, EachDestinationGetsItsModeAndTarget) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.mode));
-        const BuildRequest r =
-            buildRequestFrom(choices(c.source, c.destination), c.recorderFound);
+        const BuildRequest r = buildRequestFrom(choices(c.source, c.destination), c.recorderFound);
         EXPECT_EQ(r.mode, c.mode);
         EXPECT_EQ(r.recorderAvailable, c.available);
         EXPECT_EQ(r.burn.imagePath, c.imagePath);
