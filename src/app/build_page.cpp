@@ -288,6 +288,8 @@ std::unique_ptr<burn::DriveKit> BuildPage::aimAtRecorder(pipeline::BuildRequest&
     if (!burns || !request.burn.imagePath.empty() || selected < 0 ||
         selected >= static_cast<int>(m_found.recorders.size()))
         return nullptr;
+    // The request carries the kit into the driver, so it is started here and lives through the
+    // whole build, not just its burn step.
     std::unique_ptr<burn::DriveKit> kit = m_makeKit();
     request.burn.kit = kit.get();
     request.burn.recorder = m_found.recorders[selected].address;
