@@ -1,9 +1,9 @@
 // One build from the program's build page (AC-3, PAL, into OUTPUT with TEMP) of the songs
 // given, one album; asks the main window to repaint every 10 ms meanwhile and records when it
 // does: the largest gap between paints says how long the window stood still in the build.
-// Questions are answered OK/Yes, messages noted. Prints the time from adding the songs to the
-// end of the build, and the largest gap in each step. --time-only asks for no repaints, for
-// timing the build against tavrel-cli's; --cancel presses Cancel two seconds into the
+// Questions are answered OK/Yes (the disc check's No), messages noted. Prints the time from adding
+// the songs to the end of the build, and the largest gap in each step. --time-only asks for no
+// repaints, for timing the build against tavrel-cli's; --cancel presses Cancel two seconds into the
 // conversion and prints how long the build took to end after it.
 // usage: build_paint_gaps [--time-only|--cancel] OUTPUT TEMP SONG... (under a display;
 // build.sh uses Xvfb)
@@ -22,11 +22,13 @@
 
 #include "app/audio_list_page.h"
 #include "app/build_page.h"
+#include "app/disc_check.h"
 #include "app/main_window.h"
 #include "app/progress_window.h"
 #include "app/qt_host.h"
 #include "app/settings_dialog.h"
 #include "app/skin.h"
+#include "burn/libburn_kit.h"
 #include "unattended.h"
 
 namespace {
@@ -38,9 +40,11 @@ public:
                      tavrel::base::MessageIcon) override {
         std::fprintf(stderr, "message: %s\n", text.c_str());
     }
-    tavrel::base::Answer ask(const std::string&, const std::string&,
+    tavrel::base::Answer ask(const std::string& text, const std::string&,
                              tavrel::base::QuestionButtons buttons,
                              tavrel::base::MessageIcon) override {
+        // The disc check comes after the build and is not part of its time.
+        if (text == tavrel::app::kCheckDiscQuestion) return tavrel::base::Answer::No;
         return buttons == tavrel::base::QuestionButtons::OkCancel ? tavrel::base::Answer::Ok
                                                                   : tavrel::base::Answer::Yes;
     }
@@ -82,7 +86,7 @@ int main(int argc, char** argv) {
     tavrel::bench::Files dialogs;
     tavrel::bench::Silent player;
     UnattendedHost host;
-    tavrel::app::MainWindow window(host, dialogs, player);
+    tavrel::app::MainWindow window(host, dialogs, player, tavrel::burn::makeLibburnKit);
     host.setWindow(&window);
     window.show();
     for (int i = 0; i < 50; ++i) {

@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/qt_host.h"
 #include "app/skin.h"
+#include "burn/libburn_kit.h"
 #include "unattended.h"
 
 namespace {
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) dialogs.files << QString::fromLocal8Bit(argv[i]);
     tavrel::app::QtHost host;
     tavrel::bench::Silent player;
-    tavrel::app::MainWindow window(host, dialogs, player);
+    tavrel::app::MainWindow window(host, dialogs, player, tavrel::burn::makeLibburnKit);
     host.setWindow(&window);
     window.show();
     for (int i = 0; i < 50; ++i) {

@@ -15,6 +15,7 @@ public:
     QString chooseProjectToOpen(QWidget*) override { return {}; }
     QString chooseProjectToSave(QWidget*) override { return {}; }
     void showWindowsMediaNotice(QWidget*) override {}
+    void importCdTracks(QWidget*, project::AudioList&, base::Host&, const std::string&) override {}
 };
 
 class Silent : public app::PreviewPlayer {

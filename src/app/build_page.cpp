@@ -3,14 +3,16 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <tuple>
 
-#include "app/recorder_list.h"
+#include "app/disc_check.h"
 #include "app/settings_dialog.h"
 #include "pipeline/build_driver.h"
 #include "pipeline/build_request.h"
@@ -51,25 +53,51 @@ QLineEdit* folderField(const std::string& text, QWidget* parent) {
     return field;
 }
 
+// A radio at y in its group box with a path field and "Select..." under it.
+std::tuple<QRadioButton*, QLineEdit*, QPushButton*> pathChoice(const char* text,
+                                                               const std::string& path,
+                                                               QWidget* box, int y) {
+    auto* radio = new QRadioButton(text, box);
+    radio->setGeometry(12, y, 210, 20);
+    QLineEdit* field = folderField(path, box);
+    field->setGeometry(12, y + 22, 137, 24);
+    auto* select = new QPushButton("Select...", box);
+    select->setGeometry(155, y + 22, 74, 24);
+    return {radio, field, select};
+}
+
 }  // namespace
 
 BuildPage::BuildPage(base::Host& host, project::BuildSettings& settings, project::AudioList& list,
-                     const ui::MenuDesignPage& menuDesign, RecorderList& recorders, QWidget* parent)
-    : QWidget(parent), m_host(host), m_settings(settings), m_list(list), m_menuDesign(menuDesign) {
+                     const ui::MenuDesignPage& menuDesign, DriveKitFactory makeKit, QWidget* parent)
+    : QWidget(parent),
+      m_host(host),
+      m_settings(settings),
+      m_list(list),
+      m_menuDesign(menuDesign),
+      m_makeKit(std::move(makeKit)) {
     setObjectName("ChildDialog");
     askFolder = [this](const QString& title, const QString& folder) {
         return QFileDialog::getExistingDirectory(this, title, folder, QFileDialog::ShowDirsOnly);
+    };
+    askImageFile = [this](const QString& title, const QString& file) {
+        // The image writer asks before it replaces a file; once is enough.
+        return QFileDialog::getSaveFileName(this, title, file, "ISO images (*.iso)", nullptr,
+                                            QFileDialog::DontConfirmOverwrite);
     };
     runDialog = [](QDialog& dialog) { dialog.exec(); };
     makeEngines = [](const project::AudioList& list, const menu::MenuSettings& menu) {
         return std::make_unique<pipeline::RealEngines>(list, menu);
     };
     makeControls();
-    const std::vector<std::string> names = recorders.names();
-    m_recorderCount = static_cast<int>(names.size());
-    for (const std::string& name : names) m_recorders->addItem(QString::fromStdString(name));
+    // The kit is started for the scan and shut down after it; devices attached later are not
+    // seen until the next run.
+    m_found = burn::RefreshRecorders(*m_makeKit(), m_settings.recorderIndex);
+    for (const burn::DriveInfo& drive : m_found.recorders)
+        m_recorders->addItem(QString::fromStdString(burn::recorderText(drive)));
     // With none found the stored choice stays for a later run that finds some.
-    const int selected = project::selectedRecorder(m_settings.recorderIndex, m_recorderCount);
+    const int selected = project::selectedRecorder(m_settings.recorderIndex,
+                                                   static_cast<int>(m_found.recorders.size()));
     if (selected >= 0) m_recorders->setCurrentIndex(selected);
     connect(m_recorders, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) m_settings.recorderIndex = index;
@@ -84,61 +112,56 @@ void BuildPage::makeControls() {
             qOverload<>(&QWidget::update));
 
     auto* source = new QGroupBox("Source", this);
-    source->setGeometry(548, 8, 239, 104);
+    source->setGeometry(548, 4, 239, 96);
     m_sourceList = new QRadioButton("Audio List", source);
-    m_sourceList->setGeometry(12, 24, 210, 20);
-    m_sourceFolder = new QRadioButton("DVD-Video Folder", source);
-    m_sourceFolder->setGeometry(12, 46, 210, 20);
-    m_sourcePath = folderField(m_settings.sourceFolder, source);
-    m_sourcePath->setGeometry(12, 72, 137, 24);
-    m_sourceSelect = new QPushButton("Select...", source);
-    m_sourceSelect->setGeometry(155, 72, 74, 24);
+    m_sourceList->setGeometry(12, 22, 210, 20);
+    std::tie(m_sourceFolder, m_sourcePath, m_sourceSelect) =
+        pathChoice("DVD-Video Folder", m_settings.sourceFolder, source, 44);
     auto* sources = new QButtonGroup(this);
     sources->addButton(m_sourceList);
     sources->addButton(m_sourceFolder);
 
     auto* destination = new QGroupBox("Destination", this);
-    destination->setGeometry(548, 118, 239, 134);
+    destination->setGeometry(548, 104, 239, 174);
     m_toRecorder = new QRadioButton("Recorder", destination);
-    m_toRecorder->setGeometry(12, 24, 210, 20);
+    m_toRecorder->setGeometry(12, 22, 210, 20);
     m_recorders = new QComboBox(destination);
-    m_recorders->setGeometry(30, 46, 199, 24);
+    m_recorders->setGeometry(12, 44, 217, 24);
     m_recorders->setPlaceholderText("No DVD writer");
-    m_toFolder = new QRadioButton("DVD-Video Folder", destination);
-    m_toFolder->setGeometry(12, 76, 210, 20);
-    m_outputPath = folderField(m_settings.outputFolder, destination);
-    m_outputPath->setGeometry(12, 102, 137, 24);
-    m_outputSelect = new QPushButton("Select...", destination);
-    m_outputSelect->setGeometry(155, 102, 74, 24);
+    std::tie(m_toFolder, m_outputPath, m_outputSelect) =
+        pathChoice("DVD-Video Folder", m_settings.outputFolder, destination, 72);
+    std::tie(m_toImage, m_imagePath, m_imageSelect) =
+        pathChoice("Image file", m_settings.imageFile, destination, 122);
     auto* destinations = new QButtonGroup(this);
     destinations->addButton(m_toRecorder);
     destinations->addButton(m_toFolder);
+    destinations->addButton(m_toImage);
 
     auto* temporary = new QLabel("Temporary Folder", this);
-    temporary->setGeometry(548, 260, 239, 20);
+    temporary->setGeometry(548, 282, 239, 20);
     m_temporaryPath = folderField(m_settings.temporaryFolder, this);
-    m_temporaryPath->setGeometry(548, 282, 155, 24);
+    m_temporaryPath->setGeometry(548, 302, 155, 24);
     m_temporarySelect = new QPushButton("Select...", this);
-    m_temporarySelect->setGeometry(713, 282, 74, 24);
+    m_temporarySelect->setGeometry(713, 302, 74, 24);
 
     m_ntsc = new QRadioButton("NTSC", this);
-    m_ntsc->setGeometry(548, 318, 80, 20);
+    m_ntsc->setGeometry(548, 332, 80, 20);
     m_pal = new QRadioButton("PAL", this);
-    m_pal->setGeometry(640, 318, 80, 20);
+    m_pal->setGeometry(640, 332, 80, 20);
     auto* tvModes = new QButtonGroup(this);
     tvModes->addButton(m_ntsc);
     tvModes->addButton(m_pal);
 
     auto* label = new QLabel("DVD Label", this);
-    label->setGeometry(548, 350, 80, 20);
+    label->setGeometry(548, 362, 80, 20);
     m_label = new QLineEdit(QString::fromStdString(m_settings.dvdLabel), this);
     m_label->setMaxLength(kTextLimit);
-    m_label->setGeometry(632, 348, 155, 24);
+    m_label->setGeometry(632, 360, 155, 24);
 
     m_setting = new QPushButton("Setting...", this);
-    m_setting->setGeometry(548, 390, 112, 28);
+    m_setting->setGeometry(548, 394, 112, 28);
     m_start = new QPushButton("Start", this);
-    m_start->setGeometry(675, 390, 112, 28);
+    m_start->setGeometry(675, 394, 112, 28);
 
     connect(m_sourceList, &QRadioButton::clicked, this, [this] {
         m_settings.sourceType = SourceType::AudioList;
@@ -156,12 +179,18 @@ void BuildPage::makeControls() {
         m_settings.destinationType = DestinationType::DvdFolder;
         updateEnabling();
     });
+    connect(m_toImage, &QRadioButton::clicked, this, [this] {
+        m_settings.destinationType = DestinationType::ImageFile;
+        updateEnabling();
+    });
     connect(m_ntsc, &QRadioButton::clicked, this, [this] { m_settings.tvMode = TvMode::Ntsc; });
     connect(m_pal, &QRadioButton::clicked, this, [this] { m_settings.tvMode = TvMode::Pal; });
     connect(m_sourcePath, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_settings.sourceFolder = text.toStdString(); });
     connect(m_outputPath, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_settings.outputFolder = text.toStdString(); });
+    connect(m_imagePath, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_settings.imageFile = text.toStdString(); });
     connect(m_temporaryPath, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_settings.temporaryFolder = text.toStdString(); });
     connect(m_label, &QLineEdit::textChanged, this,
@@ -170,6 +199,7 @@ void BuildPage::makeControls() {
             [this] { selectFolder(m_sourcePath, kSelectSourceTitle); });
     connect(m_outputSelect, &QPushButton::clicked, this,
             [this] { selectFolder(m_outputPath, kSelectOutputTitle); });
+    connect(m_imageSelect, &QPushButton::clicked, this, &BuildPage::selectImageFile);
     connect(m_temporarySelect, &QPushButton::clicked, this,
             [this] { selectFolder(m_temporaryPath, kSelectTemporaryTitle); });
     connect(m_setting, &QPushButton::clicked, this, &BuildPage::openSettings);
@@ -179,7 +209,9 @@ void BuildPage::makeControls() {
 void BuildPage::showSettings() {
     (m_settings.sourceType == SourceType::DvdFolder ? m_sourceFolder : m_sourceList)
         ->setChecked(true);
-    (m_settings.destinationType == DestinationType::DvdFolder ? m_toFolder : m_toRecorder)
+    (m_settings.destinationType == DestinationType::DvdFolder   ? m_toFolder
+     : m_settings.destinationType == DestinationType::ImageFile ? m_toImage
+                                                                : m_toRecorder)
         ->setChecked(true);
     (m_settings.tvMode == TvMode::Pal ? m_pal : m_ntsc)->setChecked(true);
     updateEnabling();
@@ -188,11 +220,14 @@ void BuildPage::showSettings() {
 void BuildPage::updateEnabling() {
     const bool fromFolder = m_settings.sourceType == SourceType::DvdFolder;
     const bool toFolder = m_settings.destinationType == DestinationType::DvdFolder;
+    const bool toImage = m_settings.destinationType == DestinationType::ImageFile;
     m_sourcePath->setEnabled(fromFolder);
     m_sourceSelect->setEnabled(fromFolder);
-    m_recorders->setEnabled(!toFolder);
+    m_recorders->setEnabled(!toFolder && !toImage);
     m_outputPath->setEnabled(toFolder);
     m_outputSelect->setEnabled(toFolder);
+    m_imagePath->setEnabled(toImage);
+    m_imageSelect->setEnabled(toImage);
 }
 
 void BuildPage::selectFolder(QLineEdit* field, const char* title) {
@@ -200,6 +235,13 @@ void BuildPage::selectFolder(QLineEdit* field, const char* title) {
     if (folder.isEmpty()) return;
     if (!folder.endsWith('/')) folder += '/';
     field->setText(folder.left(kTextLimit));
+}
+
+void BuildPage::selectImageFile() {
+    QString file = askImageFile(QString::fromUtf8(kSelectImageTitle), m_imagePath->text());
+    if (file.isEmpty()) return;
+    if (QFileInfo(file).suffix().isEmpty()) file += ".iso";
+    m_imagePath->setText(file.left(kTextLimit));
 }
 
 void BuildPage::openSettings() {
@@ -212,14 +254,46 @@ bool BuildPage::start() {
     // nothing else may start a second one meanwhile.
     if (m_building) return false;
     m_building = true;
+    pipeline::BuildRequest request =
+        pipeline::buildRequestFrom(m_settings, !m_found.recorders.empty());
+    if (m_settings.destinationType == DestinationType::ImageFile &&
+        request.burn.imagePath.empty()) {
+        // Found before the build rather than after an hour of it.
+        m_host.showMessage(kNoImageFileMessage);
+        m_building = false;
+        return true;
+    }
+    const std::unique_ptr<burn::DriveKit> kit = aimAtRecorder(request);
     const menu::MenuSettings menuLook = m_menuDesign.settings();
     std::unique_ptr<pipeline::BuildEngines> engines = makeEngines(m_list, menuLook);
     pipeline::ProjectAudioList access(m_list);
     pipeline::BuildDriver driver(m_host, access, *engines);
-    driver.start(pipeline::buildRequestFrom(m_settings, m_recorderCount > 0));
-    m_building = false;
+    const pipeline::BuildOutcome outcome = driver.start(request);
     m_preview->update();
+    // A disc in a recorder was ejected; a folder or an image can be played through here.
+    if (outcome == pipeline::BuildOutcome::Completed) {
+        if (!request.burn.imagePath.empty())
+            offerDiscCheck(request.burn.imagePath, m_host);
+        else if (request.mode == project::BuildMode::ListToFolder)
+            offerDiscCheck(request.outputFolder, m_host);
+    }
+    m_building = false;
     return true;
+}
+
+std::unique_ptr<burn::DriveKit> BuildPage::aimAtRecorder(pipeline::BuildRequest& request) {
+    const bool burns = request.mode == project::BuildMode::FolderToRecorder ||
+                       request.mode == project::BuildMode::ListToRecorder;
+    const int selected = m_recorders->currentIndex();
+    if (!burns || !request.burn.imagePath.empty() || selected < 0 ||
+        selected >= static_cast<int>(m_found.recorders.size()))
+        return nullptr;
+    // The request carries the kit into the driver, so it is started here and lives through the
+    // whole build, not just its burn step.
+    std::unique_ptr<burn::DriveKit> kit = m_makeKit();
+    request.burn.kit = kit.get();
+    request.burn.recorder = m_found.recorders[selected].address;
+    return kit;
 }
 
 }  // namespace tavrel::app

@@ -8,6 +8,7 @@
 #include "app/sdl_preview_player.h"
 #include "app/skin.h"
 #include "app/tips_dialog.h"
+#include "burn/libburn_kit.h"
 #include "project/tips.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     tavrel::app::SdlPreviewPlayer player;
     tavrel::app::SdlPreviewPlayer completionSound;
     host.setSoundPlayer(&completionSound);
-    tavrel::app::MainWindow window(host, dialogs, player);
+    tavrel::app::MainWindow window(host, dialogs, player, tavrel::burn::makeLibburnKit);
     host.setWindow(&window);
     window.show();
     const QStringList arguments = QApplication::arguments();

@@ -22,7 +22,7 @@
 
 namespace tavrel::app {
 MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& player,
-                       QWidget* parent)
+                       DriveKitFactory makeKit, QWidget* parent)
     : QWidget(parent), m_host(host), m_settings(project::LoadBuildSettings()) {
     setObjectName("MainDialog");
     setWindowTitle("Tavrel");
@@ -40,8 +40,8 @@ MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& pl
         QString::fromStdString(base::dataFolder() + "background"), m_pages);
     m_menuDesign->setAudioList(&m_audioList->list());
     m_pages->addWidget(m_menuDesign);
-    m_build =
-        new BuildPage(host, m_settings, m_audioList->list(), *m_menuDesign, m_recorders, m_pages);
+    m_build = new BuildPage(host, m_settings, m_audioList->list(), *m_menuDesign,
+                            std::move(makeKit), m_pages);
     m_pages->addWidget(m_build);
     connect(m_selector, &PageSelector::pageChosen, this, &MainWindow::showPage);
 

@@ -1,7 +1,8 @@
 #pragma once
 // The main window: the page selector, the three pages (audio list, menu design, build) of
 // which one shows, the About, Help and Home page buttons, and the audio list's shortcuts,
-// which work whichever page shows. Closing it stops a preview and writes option.ini.
+// which work whichever page shows. Closing it stops a preview and writes option.ini. makeKit
+// gives the build page its burning kit.
 #include <QStackedWidget>
 #include <QWidget>
 
@@ -29,7 +30,7 @@ public:
     static constexpr QSize kClientSize{800, 560};
 
     MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& player,
-               QWidget* parent = nullptr);
+               DriveKitFactory makeKit, QWidget* parent = nullptr);
 
     AudioListPage* audioListPage() const { return m_audioList; }
     ui::MenuDesignPage* menuDesignPage() const { return m_menuDesign; }
@@ -53,7 +54,6 @@ private:
     QStackedWidget* m_pages = nullptr;
     AudioListPage* m_audioList = nullptr;
     ui::MenuDesignPage* m_menuDesign = nullptr;
-    NoRecorders m_recorders;
     BuildPage* m_build = nullptr;
     QMenu* m_helpMenu = nullptr;
 };

@@ -1,21 +1,14 @@
 #pragma once
-// The DVD writers the build page offers, as the texts its drop-down shows ("vendor product"),
-// in the order whose index option.ini keeps. NoRecorders finds none, which is what the program
-// has until it can burn.
-#include <string>
-#include <vector>
+// Where the build page gets its burning kit: libburn's in the program, a fake in the tests. The
+// page makes one for the recorder scan when it is created and one for each burn, since the kit
+// is started and shut down around each use.
+#include <functional>
+#include <memory>
+
+#include "burn/drive.h"
 
 namespace tavrel::app {
 
-class RecorderList {
-public:
-    virtual ~RecorderList() = default;
-    virtual std::vector<std::string> names() = 0;
-};
-
-class NoRecorders : public RecorderList {
-public:
-    std::vector<std::string> names() override { return {}; }
-};
+using DriveKitFactory = std::function<std::unique_ptr<burn::DriveKit>()>;
 
 }  // namespace tavrel::app

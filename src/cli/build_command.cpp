@@ -52,7 +52,7 @@ constexpr const char* kBuildHelp =
     "  --image FILE.iso     write the disc as an ISO image instead (VIDEO_TS is built in the\n"
     "                       temporary folder, and removed there when option.ini says\n"
     "                       \"Delete temporary files\")\n"
-    "  --label L            the image's volume label (default \"Audio DVD\")\n"
+    "  --label L            the image's volume label (the program's \"DVD Label\")\n"
     "  --temp DIR           folder for the intermediate files\n"
     "  --tv ntsc|pal        television standard\n"
     "  --audio lpcm|ac3|mp2 audio format of the disc\n"
@@ -301,9 +301,9 @@ void printHelp(const project::BuildSettings& settings, const menu::MenuSettings&
     const uint32_t c = menuSettings.textColour;  // 0x00BBGGRR
     std::printf(
         "\nDefaults now (from %s):\n"
-        "  --output %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --background %s\n"
+        "  --output %s\n  --label %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --background %s\n"
         "  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n  --jobs %d\n",
-        project::optionIniPath().c_str(), settings.outputFolder.c_str(),
+        project::optionIniPath().c_str(), settings.outputFolder.c_str(), settings.dvdLabel.c_str(),
         settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
         lowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
         menuSettings.backgroundPath.empty() ? "(none)" : menuSettings.backgroundPath.c_str(),
@@ -389,14 +389,11 @@ int runBuildCommand(const Arguments& arguments) {
     // The command line always builds from its list, into a folder or, with --image, into an
     // image in the recorder's place (authored into the temporary folder, then written).
     settings.sourceType = project::SourceType::AudioList;
-    settings.destinationType = project::DestinationType::DvdFolder;
-    pipeline::BuildRequest request = pipeline::buildRequestFrom(settings, false);
-    if (options.image) {
-        request.mode = project::BuildMode::ListToRecorder;
-        request.recorderAvailable = true;
-        request.burn.imagePath = *options.image;
-        request.burn.discLabel = options.label.value_or("");
-    }
+    settings.destinationType =
+        options.image ? project::DestinationType::ImageFile : project::DestinationType::DvdFolder;
+    if (options.image) settings.imageFile = *options.image;
+    if (options.label) settings.dvdLabel = *options.label;
+    const pipeline::BuildRequest request = pipeline::buildRequestFrom(settings, false);
     host.catchInterrupts();
     host.takeOverLog();
     switch (driver.start(request)) {

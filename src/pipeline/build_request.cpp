@@ -3,6 +3,7 @@
 namespace tavrel::pipeline {
 
 BuildRequest buildRequestFrom(const project::BuildSettings& settings, bool recorderAvailable) {
+    const bool toImage = settings.destinationType == project::DestinationType::ImageFile;
     BuildRequest request;
     request.mode = settings.buildMode();
     request.outputFolder = settings.outputFolder;
@@ -10,7 +11,10 @@ BuildRequest buildRequestFrom(const project::BuildSettings& settings, bool recor
     request.tvMode = settings.tvMode;
     request.audioFormat = settings.audioFormat;
     request.deleteTemporaryFiles = settings.deleteTemporaryFiles;
-    request.recorderAvailable = recorderAvailable;
+    request.recorderAvailable = recorderAvailable || toImage;
+    if (toImage) request.burn.imagePath = settings.imageFile;
+    request.burn.discLabel = settings.dvdLabel;
+    request.burn.sourceFolder = settings.sourceFolder;
     request.jobs = settings.jobs;
     return request;
 }

@@ -14,7 +14,8 @@ constexpr const char* kDestinate = "Destinate";
 
 BuildMode BuildSettings::buildMode() const {
     bool fromList = sourceType == SourceType::AudioList;
-    bool toRecorder = destinationType == DestinationType::Recorder;
+    // An image file takes the recorder's place.
+    bool toRecorder = destinationType != DestinationType::DvdFolder;
     if (fromList) return toRecorder ? BuildMode::ListToRecorder : BuildMode::ListToFolder;
     return toRecorder ? BuildMode::FolderToRecorder : BuildMode::FolderToFolder;
 }
@@ -39,9 +40,10 @@ BuildSettings LoadBuildSettings(const std::string& path) {
     s.sourceType = file.readInt(kSource, "Source type", 0) == 1 ? SourceType::DvdFolder
                                                                 : SourceType::AudioList;
     s.sourceFolder = file.readString(kSource, "Source folder", defaults.sourceFolder);
-    s.destinationType = file.readInt(kDestinate, "Destinate type", 0) == 1
-                            ? DestinationType::DvdFolder
-                            : DestinationType::Recorder;
+    const int destination = file.readInt(kDestinate, "Destinate type", 0);
+    s.destinationType = destination == 1   ? DestinationType::DvdFolder
+                        : destination == 2 ? DestinationType::ImageFile
+                                           : DestinationType::Recorder;
     s.outputFolder = file.readString(kDestinate, "Destinate folder", defaults.outputFolder);
     s.recorderIndex = file.readInt(kDestinate, "Recorder index", kNoRecorderChosen);
     s.temporaryFolder = file.readString(kDestinate, "Temporary folder", defaults.temporaryFolder);
@@ -54,6 +56,7 @@ BuildSettings LoadBuildSettings(const std::string& path) {
     s.dvdLabel = file.readString(kDestinate, "DVD label", defaults.dvdLabel);
     const int jobs = file.readInt(kDestinate, "Jobs", 0);
     s.jobs = jobs < 0 || jobs > kMaxJobs ? 0 : jobs;
+    s.imageFile = file.readString(kDestinate, "Image file", defaults.imageFile);
     return s;
 }
 
@@ -70,6 +73,7 @@ bool SaveBuildSettings(const BuildSettings& s, const std::string& path, std::str
     file.writeInt(kDestinate, "Audio format", static_cast<int>(s.audioFormat));
     file.writeString(kDestinate, "DVD label", s.dvdLabel);
     file.writeInt(kDestinate, "Jobs", s.jobs);
+    file.writeString(kDestinate, "Image file", s.imageFile);
     if (file.saveAs(path)) return true;
     if (error) *error = file.errorText();
     return false;

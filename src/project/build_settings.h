@@ -13,7 +13,8 @@
 namespace tavrel::project {
 
 enum class SourceType { AudioList = 0, DvdFolder = 1 };
-enum class DestinationType { Recorder = 0, DvdFolder = 1 };
+// ImageFile: an .iso in the recorder's place (build modes 0 and 2 write it instead of a disc).
+enum class DestinationType { Recorder = 0, DvdFolder = 1, ImageFile = 2 };
 using base::TvMode;
 // Source and destination of a build, numbered as the settings file keeps them.
 enum class BuildMode {
@@ -38,7 +39,8 @@ struct BuildSettings {
     TvMode tvMode = TvMode::Ntsc;
     AudioFormat audioFormat = AudioFormat::Lpcm;
     std::string dvdLabel = kDefaultDiscTitle;
-    int jobs = 0;  // "Jobs": songs converted at once; 0 one per core
+    int jobs = 0;           // "Jobs": songs converted at once; 0 one per core
+    std::string imageFile;  // "Image file": the .iso of the ImageFile destination
 
     BuildMode buildMode() const;
 };
@@ -52,8 +54,8 @@ std::string linkIniPath();     // data folder + "link.ini"
 
 // Reads the Source and Destinate keys. Numbers that name no choice give the default choice.
 BuildSettings LoadBuildSettings(const std::string& path = optionIniPath());
-// Writes the keys in their fixed order, keeping the file's other sections (the menu's).
-// False with error set when the file cannot be written.
+// Writes the keys in their fixed order ("Image file" after them), keeping the file's other sections
+// (the menu's). False with error set when the file cannot be written.
 bool SaveBuildSettings(const BuildSettings& settings, const std::string& path = optionIniPath(),
                        std::string* error = nullptr);
 

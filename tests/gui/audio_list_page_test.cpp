@@ -34,7 +34,7 @@ class AudioListPageTest : public QObject {
         ScriptedHost host;
         FakeDialogs dialogs;
         FakePlayer player;
-        MainWindow window{host, dialogs, player};
+        MainWindow window{host, dialogs, player, noDriveKit};
         AudioListPage& page = *window.audioListPage();
         tavrel::project::AudioList& list = page.list();
 

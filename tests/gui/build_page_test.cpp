@@ -1,6 +1,7 @@
 // The build page as a user meets it: which fields the radios enable, what "Select..." puts in
-// a field, the Settings dialog's OK and Cancel, and what closing the window leaves in
-// option.ini. Builds themselves: build_program_test.cpp.
+// a field, the recorders a kit finds, the "Image file" destination, the Settings dialog's OK
+// and Cancel, what closing the window leaves in option.ini, and the disc check after a build
+// of an image. Builds from the audio list: build_program_test.cpp.
 #include "app/build_page.h"
 
 #include <QCheckBox>
@@ -13,19 +14,49 @@
 #include <QtTest>
 
 #include "app/audio_list_page.h"
+#include "app/disc_check.h"
 #include "app/main_window.h"
 #include "app/settings_dialog.h"
 #include "gui_fixtures.h"
+#include "support/disc_tables.h"
 #include "support/scripted_host.h"
+#include "support/temp_folder.h"
+#include "support/tone_disc.h"
+#include "support/video_ts_folder.h"
 
 using tavrel::app::BuildPage;
 using tavrel::app::MainWindow;
 using tavrel::app::SettingsDialog;
+using tavrel::base::Answer;
 using tavrel::project::AudioFormat;
 using tavrel::project::EntryRecord;
 using namespace tavrel::testing;
 
 namespace {
+
+// A kit the test keeps: every kit the page makes forwards to it.
+class KeptKit : public tavrel::burn::DriveKit {
+public:
+    explicit KeptKit(tavrel::burn::FakeKit& kit) : m_kit(kit) {}
+    std::vector<tavrel::burn::DriveInfo> scan() override { return m_kit.scan(); }
+    std::unique_ptr<tavrel::burn::Drive> open(const std::string& address,
+                                              tavrel::burn::DriveError* error) override {
+        return m_kit.open(address, error);
+    }
+
+private:
+    tavrel::burn::FakeKit& m_kit;
+};
+
+// Two DVD writers among four drives.
+void addDrives(tavrel::burn::FakeKit& kit) {
+    kit.drives = {
+        {"/dev/sr0", "LITEON", "CD-RW SOHR-5239", {0x08, 0x09, 0x0A}},  // CD writer only
+        {"/dev/sr1", "HL-DT-ST", "DVDRAM GH24NSD1", {0x08, 0x10, 0x11, 0x12, 0x1A, 0x1B}},
+        {"/dev/sr2", "TSSTcorp", "DVD-ROM SH-D163", {0x08, 0x10}},  // reads DVDs only
+        {"/dev/sr3", " ", "DVD+RW ONLY", {0x1A}},
+    };
+}
 
 // Counts the audio list's UpdateUsedSpace calls.
 class UsedSpaceCounter : public tavrel::project::AudioListListener {
@@ -45,17 +76,33 @@ class BuildPageTest : public QObject {
         ScriptedHost host;
         FakeDialogs dialogs;
         FakePlayer player;
-        MainWindow window{host, dialogs, player};
+        tavrel::app::DriveKitFactory makeKit;
+        MainWindow window{host, dialogs, player, makeKit};
         BuildPage& page = *window.buildPage();
         tavrel::project::AudioList& list = window.audioListPage()->list();
 
-        Fixture() {
+        explicit Fixture(tavrel::app::DriveKitFactory kits = noDriveKit)
+            : makeKit(std::move(kits)) {
             window.show();
             window.showPage(2);
         }
     };
 
     void removeOptionIni() { QFile::remove(m_config.filePath("option.ini")); }
+
+    // Our sections of option.ini, line by line.
+    QStringList buildSettingLines() {
+        QFile file(m_config.filePath("option.ini"));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList lines;
+        bool ours = false;
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            if (line.startsWith('[')) ours = line == "[Source]" || line == "[Destinate]";
+            if (ours && !line.isEmpty()) lines << line;
+        }
+        return lines;
+    }
 
 private slots:
     void initTestCase() { qputenv("TAVREL_CONFIG_DIR", m_config.path().toUtf8()); }
@@ -73,13 +120,15 @@ private slots:
         struct Case {
             QRadioButton* source;
             QRadioButton* destination;
-            bool sourceFolder, recorders, outputFolder;
+            bool sourceFolder, recorders, outputFolder, imageFile;
         };
         const Case cases[] = {
-            {f.page.sourceListRadio(), f.page.recorderRadio(), false, true, false},
-            {f.page.sourceListRadio(), f.page.outputFolderRadio(), false, false, true},
-            {f.page.sourceFolderRadio(), f.page.recorderRadio(), true, true, false},
-            {f.page.sourceFolderRadio(), f.page.outputFolderRadio(), true, false, true},
+            {f.page.sourceListRadio(), f.page.recorderRadio(), false, true, false, false},
+            {f.page.sourceListRadio(), f.page.outputFolderRadio(), false, false, true, false},
+            {f.page.sourceListRadio(), f.page.imageFileRadio(), false, false, false, true},
+            {f.page.sourceFolderRadio(), f.page.recorderRadio(), true, true, false, false},
+            {f.page.sourceFolderRadio(), f.page.outputFolderRadio(), true, false, true, false},
+            {f.page.sourceFolderRadio(), f.page.imageFileRadio(), true, false, false, true},
         };
         for (const Case& c : cases) {
             c.source->click();
@@ -89,6 +138,8 @@ private slots:
             QCOMPARE(f.page.recorderBox()->isEnabled(), c.recorders);
             QCOMPARE(f.page.outputFolderField()->isEnabled(), c.outputFolder);
             QCOMPARE(f.page.outputSelectButton()->isEnabled(), c.outputFolder);
+            QCOMPARE(f.page.imageFileField()->isEnabled(), c.imageFile);
+            QCOMPARE(f.page.imageSelectButton()->isEnabled(), c.imageFile);
             // The temporary folder serves every build that makes a disc.
             QVERIFY(f.page.temporaryFolderField()->isEnabled());
         }
@@ -243,21 +294,12 @@ private slots:
             f.page.settingButton()->click();
             f.window.close();
         }
-        QFile file(m_config.filePath("option.ini"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QStringList lines;
-        bool ours = false;
-        for (const QByteArray& raw : file.readAll().split('\n')) {
-            const QString line = QString::fromUtf8(raw).trimmed();
-            if (line.startsWith('[')) ours = line == "[Source]" || line == "[Destinate]";
-            if (ours && !line.isEmpty()) lines << line;
-        }
-        QCOMPARE(lines, (QStringList{"[Source]", "Source type=1", "Source folder=/media/old disc/",
-                                     "[Destinate]", "Destinate type=1",
-                                     "Destinate folder=/srv/dvd/", "Recorder index=999",
-                                     "Temporary folder=/scratch/t/", "Delete temporary files=0",
-                                     "TV mode=0", "Audio format=2", "DVD label=Summer 2026",
-                                     "Jobs=0"}));
+        QCOMPARE(buildSettingLines(),
+                 (QStringList{"[Source]", "Source type=1", "Source folder=/media/old disc/",
+                              "[Destinate]", "Destinate type=1", "Destinate folder=/srv/dvd/",
+                              "Recorder index=999", "Temporary folder=/scratch/t/",
+                              "Delete temporary files=0", "TV mode=0", "Audio format=2",
+                              "DVD label=Summer 2026", "Jobs=0", "Image file="}));
 
         Fixture again;
         QVERIFY(again.page.sourceFolderRadio()->isChecked());
@@ -269,6 +311,152 @@ private slots:
         QCOMPARE(again.page.temporaryFolderField()->text(), QString("/scratch/t/"));
         QCOMPARE(again.page.labelField()->text(), QString("Summer 2026"));
         QCOMPARE(again.list.audioFormat(), AudioFormat::Mp2);
+    }
+
+    void theRecorderListShowsTheKitsDvdWritersAndKeepsTheChoice() {
+        tavrel::burn::FakeKit kit;
+        addDrives(kit);
+        int kitsMade = 0;
+        auto kits = [&] {
+            ++kitsMade;
+            return std::make_unique<KeptKit>(kit);
+        };
+        {
+            Fixture f(kits);
+            QCOMPARE(kitsMade, 1);  // the scan when the page is made
+            QComboBox* box = f.page.recorderBox();
+            QCOMPARE(box->count(), 2);
+            QCOMPARE(box->itemText(0), QString("HL-DT-ST DVDRAM GH24NSD1"));
+            QCOMPARE(box->itemText(1), QString("DVD+RW ONLY"));  // the vendor begins with a blank
+            QCOMPARE(box->currentIndex(), 0);                    // a first start's 999
+            QVERIFY(box->isEnabled());
+            box->setCurrentIndex(1);
+            f.window.close();
+        }
+        QVERIFY(buildSettingLines().contains("Recorder index=1"));
+        {
+            Fixture f(kits);
+            QCOMPARE(f.page.recorderBox()->currentIndex(), 1);
+        }
+        // The saved 1 with one writer left selects the first.
+        kit.drives.resize(2);
+        Fixture f(kits);
+        QCOMPARE(f.page.recorderBox()->count(), 1);
+        QCOMPARE(f.page.recorderBox()->currentIndex(), 0);
+        QCOMPARE(kitsMade, 3);
+    }
+
+    void aFolderBurnsToTheChosenRecorderAndIsNotWalked() {
+        tavrel::burn::FakeKit kit;
+        addDrives(kit);
+        int kitsMade = 0;
+        Fixture f([&] {
+            ++kitsMade;
+            return std::make_unique<KeptKit>(kit);
+        });
+        TempFolder work;
+        writeSmallVideoTs(work.file("Music/VIDEO_TS/"), 4 * 2048);
+        f.page.sourceFolderRadio()->click();
+        f.page.sourceFolderField()->setText(QString::fromStdString(work.file("Music/")));
+        f.page.recorderBox()->setCurrentIndex(1);
+        f.page.startButton()->click();
+        QCOMPARE(kitsMade, 2);  // the scan, then one for the burn
+        QVERIFY(!kit.script.log.empty());
+        QCOMPARE(kit.script.log.front(), std::string("open /dev/sr3"));
+        QCOMPARE(kit.script.log.back(), std::string("eject"));
+        QVERIFY(!kit.script.written.empty());
+        QCOMPARE(f.host.captions, std::vector<std::string>{"Tavrel"});
+        QVERIFY(!f.host.messages.empty());
+        QVERIFY2(f.host.messages.back().text.rfind("Mission accomplished!", 0) == 0,
+                 f.host.messages.back().text.c_str());
+        // The disc went out with the tray: nothing here to walk.
+        QVERIFY(f.host.questions.empty());
+        QVERIFY(f.host.mainWindowEnabled);
+    }
+
+    void theImageFileIsChosenRefusedWhenEmptyAndKept() {
+        {
+            Fixture f;
+            f.page.imageFileRadio()->click();
+            QStringList asked;
+            QString answer;
+            f.page.askImageFile = [&](const QString& title, const QString& shown) {
+                asked << title + " | " + shown;
+                return answer;
+            };
+            struct Case {
+                QString chosen, expected;
+            };
+            const Case cases[] = {
+                {"/srv/dvd/summer", "/srv/dvd/summer.iso"},  // no suffix: the image's
+                {"/srv/dvd/Summer.ISO", "/srv/dvd/Summer.ISO"},
+                {"", "/srv/dvd/Summer.ISO"},  // cancelled
+            };
+            for (const Case& c : cases) {
+                answer = c.chosen;
+                f.page.imageSelectButton()->click();
+                QCOMPARE(f.page.imageFileField()->text(), c.expected);
+            }
+            QCOMPARE(asked, (QStringList{"Select an image file | ",
+                                         "Select an image file | /srv/dvd/summer.iso",
+                                         "Select an image file | /srv/dvd/Summer.ISO"}));
+
+            // No file named: refused before anything runs.
+            tavrel::project::Node* album = f.list.appendAlbum("Album 1 - A");
+            f.list.appendSong(album, EntryRecord::song("a", "/m/a.mp3", "00:00:01", 1));
+            f.page.imageFileField()->clear();
+            f.page.startButton()->click();
+            QCOMPARE(f.host.messages.size(), size_t(1));
+            QCOMPARE(f.host.messages[0].text,
+                     std::string("Please select an image file and press \"Start\"."));
+            QVERIFY(f.host.captions.empty());
+            QVERIFY(!f.page.building());
+
+            f.page.imageFileField()->setText("/srv/dvd/summer.iso");
+            f.window.close();
+        }
+        const QStringList lines = buildSettingLines();
+        QVERIFY(lines.contains("Destinate type=2"));
+        QCOMPARE(lines.back(), QString("Image file=/srv/dvd/summer.iso"));
+        Fixture again;
+        QVERIFY(again.page.imageFileRadio()->isChecked());
+        QCOMPARE(again.page.imageFileField()->text(), QString("/srv/dvd/summer.iso"));
+        QVERIFY(again.page.imageFileField()->isEnabled());
+        QVERIFY(!again.page.recorderBox()->isEnabled());
+        QVERIFY(!again.page.outputFolderField()->isEnabled());
+    }
+
+    // A disc built by tavrel-cli, written from the page into an image, which Yes plays through.
+    void theImageOfAFolderIsWrittenAndCheckedOnYesOnly() {
+        TempFolder work;
+        const std::string disc = buildToneDisc(work, {{2, 0.5}});
+        const std::string image = work.file("disc.iso");
+        for (const Answer answer : {Answer::Yes, Answer::No}) {
+            QFile::remove(QString::fromStdString(image));
+            Fixture f;
+            f.page.sourceFolderRadio()->click();
+            f.page.imageFileRadio()->click();
+            f.page.sourceFolderField()->setText(QString::fromStdString(disc));
+            f.page.imageFileField()->setText(QString::fromStdString(image));
+            f.host.answers = {answer};
+            f.page.startButton()->click();
+            QVERIFY(readTables(image).readable);  // libdvdread opens the image
+            QCOMPARE(f.host.questions.size(), size_t(1));
+            QCOMPARE(f.host.questions[0].text, std::string(tavrel::app::kCheckDiscQuestion));
+            QVERIFY(!f.host.messages.empty());
+            QVERIFY2(f.host.messages[0].text.rfind("Mission accomplished!", 0) == 0,
+                     f.host.messages[0].text.c_str());
+            if (answer == Answer::No) {
+                QCOMPARE(f.host.messages.size(), size_t(1));
+                continue;
+            }
+            QCOMPARE(f.host.messages.size(), size_t(2));
+            // One album of two songs: both chapters played to their end.
+            const std::string& found = f.host.messages[1].text;
+            QVERIFY2(found.rfind("No problems found (", 0) == 0, found.c_str());
+            QVERIFY2(found.find("2 chapter ends played") != std::string::npos, found.c_str());
+            QCOMPARE(f.host.messages[1].icon, tavrel::base::MessageIcon::Information);
+        }
     }
 };
 

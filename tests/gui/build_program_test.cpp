@@ -1,8 +1,11 @@
 // Whole builds from the program's build page with the real engines, the real progress window
 // and real message boxes (answered by pressing their buttons): the disc is read back by
-// libdvdread and played through libdvdnav; what the progress window showed is checked step by
-// step; Cancel during the conversion and an engine error each leave the list and no disc.
+// libdvdread and played through libdvdnav, and through the disc check on Yes; a build into an
+// image file is read by libdvdread and isoinfo; what the progress window showed is checked step
+// by step; Cancel during the conversion and an engine error each
+// leave the list and no disc.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,6 +21,7 @@
 
 #include "app/audio_list_page.h"
 #include "app/build_page.h"
+#include "app/disc_check.h"
 #include "app/main_window.h"
 #include "app/qt_host.h"
 #include "app/sdl_preview_player.h"
@@ -26,6 +30,7 @@
 #include "gui_fixtures.h"
 #include "pipeline/real_engines.h"
 #include "support/disc_tables.h"
+#include "support/process.h"
 #include "verify/disc_navigator.h"
 
 using tavrel::app::BuildPage;
@@ -141,7 +146,7 @@ class BuildProgramTest : public QObject {
         FakeDialogs dialogs;
         FakePlayer player;
         FakePlayer sound;
-        MainWindow window{host, dialogs, player};
+        MainWindow window{host, dialogs, player, noDriveKit};
         BuildPage& page = *window.buildPage();
         BoxAnswerer boxes;
 
@@ -198,6 +203,19 @@ class BuildProgramTest : public QObject {
                                                   "Generating DVD movie", "Fixing DVD movie"}));
     }
 
+    // From box `at`: the completion message, the check question answered Yes and what the walk
+    // of the three songs' disc found.
+    static void expectCompletedAndChecked(const std::vector<BoxAnswerer::Seen>& seen, size_t at) {
+        QVERIFY(seen.size() >= at + 3);
+        QVERIFY2(seen[at].text.startsWith("Mission accomplished! Total Time:00:00:"),
+                 qPrintable(seen[at].text));
+        QCOMPARE(seen[at + 1].text, QString(tavrel::app::kCheckDiscQuestion));
+        // One album of three songs: every chapter played to its end.
+        QVERIFY2(seen[at + 2].text.startsWith("No problems found (") &&
+                     seen[at + 2].text.contains("3 chapter ends played"),
+                 qPrintable(seen[at + 2].text));
+    }
+
 private slots:
     void initTestCase() {
         qputenv("TAVREL_CONFIG_DIR", m_work.filePath("config").toUtf8());
@@ -235,15 +253,16 @@ private slots:
             f.window.close();
             QVERIFY(f.window.isVisible());
         };
+        // The finished folder is played through on Yes.
+        f.boxes.answers["Check the disc now?"] = "Yes";
         f.page.startButton()->click();
 
-        QCOMPARE(f.boxes.seen.size(), size_t(2));
+        QCOMPARE(f.boxes.seen.size(), size_t(4));
         QCOMPARE(f.boxes.seen[0].title, QString("Warning"));
         QCOMPARE(
             f.boxes.seen[0].text,
             QString("Found VOB or IFO files in output folder %1,delete all of them?").arg(output));
-        QVERIFY2(f.boxes.seen[1].text.startsWith("Mission accomplished! Total Time:00:00:"),
-                 qPrintable(f.boxes.seen[1].text));
+        expectCompletedAndChecked(f.boxes.seen, 1);
         QCOMPARE(f.sound.played, std::vector<std::string>{tavrel::app::completionSoundPath()});
         QCOMPARE(f.host.captions, (std::vector<std::string>{"Step 1 of 4", "Step 2 of 4",
                                                             "Step 3 of 4", "Step 4 of 4"}));
@@ -286,13 +305,49 @@ private slots:
         f.host.statuses.clear();
         f.host.captions.clear();
         f.boxes.seen.clear();
+        f.boxes.answers["Check the disc now?"] = "No";
         f.page.startButton()->click();
-        QCOMPARE(f.boxes.seen.size(), size_t(2));
+        QCOMPARE(f.boxes.seen.size(), size_t(3));  // No: nothing after the question
         QVERIFY(f.boxes.seen[0].text.startsWith("Found VOB or IFO files in output folder"));
         QVERIFY(f.boxes.seen[1].text.startsWith("Mission accomplished!"));
+        QCOMPARE(f.boxes.seen[2].text, QString(tavrel::app::kCheckDiscQuestion));
         expectEveryStepTo100(f.host.statuses);
         QVERIFY(readTables(output.toStdString()).readable);
         f.host.setSoundPlayer(&f.sound);
+    }
+
+    // Build mode 2 into an image file: step 5 writes the image, the temporary disc goes as
+    // "Delete temporary files" says, and Yes plays the image through.
+    void aBuildIntoAnImageFileWritesItAndChecksIt() {
+        const QString output = folder("image-out"), temporary = folder("image-tmp");
+        const QString image = m_work.filePath("songs.iso");
+        Fixture f(m_songs, output, temporary);
+        f.page.imageFileRadio()->click();
+        f.page.imageFileField()->setText(image);
+        f.page.labelField()->setText("Summer 1999");
+        f.page.runDialog = [](QDialog& dialog) {
+            auto& settings = static_cast<SettingsDialog&>(dialog);
+            QVERIFY(settings.deleteCheckBox()->isEnabled());
+            settings.deleteCheckBox()->click();
+            dialog.accept();
+        };
+        f.page.settingButton()->click();
+        f.boxes.answers["Check the disc now?"] = "Yes";
+        f.page.startButton()->click();
+
+        QCOMPARE(f.host.captions.back(), std::string("Step 5 of 5"));
+        QCOMPARE(f.boxes.seen.size(), size_t(3));
+        expectCompletedAndChecked(f.boxes.seen, 0);
+        const DiscTables tables = readTables(image.toStdString());
+        QVERIFY(tables.readable);
+        QCOMPARE(tables.chaptersPerTitle, std::vector<int>{3});
+        // The page's "DVD Label" names the image (ISO 9660 keeps d-characters only).
+        const ProcessResult iso = runProcess({"isoinfo", "-d", "-i", image.toStdString()});
+        QVERIFY2(iso.output.find("Volume id: SUMMER_1999") != std::string::npos,
+                 iso.output.c_str());
+        QCOMPARE(filesBelow(temporary), QStringList{});
+        QVERIFY(!QDir(output + "VIDEO_TS").exists());  // the output folder is not the destination
+        QVERIFY(f.window.isEnabled());
     }
 
     void cancelDuringTheConversionLeavesNoDiscAndTheList() {

@@ -1,6 +1,7 @@
 #pragma once
-// What the GUI tests share: a fake preview player, file dialogs answered from a script, test
-// songs made with the ffmpeg command line, and mouse events sent straight to a widget.
+// What the GUI tests share: a fake preview player, file dialogs answered from a script, a kit
+// that finds no drive, test songs made with the ffmpeg command line, and mouse events sent
+// straight to a widget.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QProcess>
@@ -11,6 +12,7 @@
 
 #include "app/page_dialogs.h"
 #include "app/preview_player.h"
+#include "burn/fake_drive.h"
 
 namespace tavrel::testing {
 
@@ -61,6 +63,9 @@ public:
     int notices = 0;
     std::vector<std::string> cdFolders;  // one per CD tracks dialog
 };
+
+// The build page's kit for tests that need no recorder: the host's own drives stay out of them.
+inline std::unique_ptr<burn::DriveKit> noDriveKit() { return std::make_unique<burn::FakeKit>(); }
 
 // A sine tone made by ffmpeg; false when ffmpeg fails.
 inline bool makeTone(const QString& path, double seconds, int rate = 44100, int channels = 2) {

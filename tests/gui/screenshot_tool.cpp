@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -16,6 +17,7 @@
 
 #include "app/about_dialog.h"
 #include "app/audio_list_page.h"
+#include "app/build_page.h"
 #include "app/cd_tracks_dialog.h"
 #include "app/cd_wait_window.h"
 #include "app/help_window.h"
@@ -86,6 +88,13 @@ void fill(project::AudioList& list) {
     list.UpdateUsedSpace();
 }
 
+// The build page's drop-down with a recorder in it.
+std::unique_ptr<burn::DriveKit> oneWriterKit() {
+    auto kit = std::make_unique<burn::FakeKit>();
+    kit->drives = {{"/dev/sr0", "HL-DT-ST", "DVDRAM GH24NSD1", {0x10, 0x11, 0x12, 0x1A, 0x1B}}};
+    return kit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,12 +110,20 @@ int main(int argc, char** argv) {
     testing::ScriptedHost host;
     testing::FakeDialogs dialogs;
     testing::FakePlayer player;
-    app::MainWindow window(host, dialogs, player);
+    app::MainWindow window(host, dialogs, player, oneWriterKit);
     fill(window.audioListPage()->list());
     window.show();
     for (int page = 0; page < 3; ++page) {
         window.showPage(page);
         save(&window, QString("main-page-%1").arg(page));
+    }
+    {
+        app::BuildPage& build = *window.buildPage();
+        window.showPage(2);
+        build.imageFileRadio()->click();
+        build.imageFileField()->setText("/home/anna/Kind of Blue.iso");
+        save(&window, "main-build-image");
+        build.recorderRadio()->click();
     }
     window.showPage(0);
     window.audioListPage()->list().tree().SelectNode(

@@ -96,7 +96,7 @@ TEST_F(BuildSettingsTest, SavedSettingsComeBackInTheirKeyOrder) {
         file.keyNames("Destinate"),
         (std::vector<std::string>{"DVD label", "Destinate type", "Destinate folder",
                                   "Recorder index", "Temporary folder", "Delete temporary files",
-                                  "TV mode", "Audio format", "Jobs"}));
+                                  "TV mode", "Audio format", "Jobs", "Image file"}));
     EXPECT_EQ(file.readString("Destinate", "Jobs"), "3");
     EXPECT_EQ(file.readString("Destinate", "TV mode"), "0");
     EXPECT_EQ(file.readString("Destinate", "Audio format"), "2");
@@ -116,6 +116,14 @@ TEST_F(BuildSettingsTest, SavedSettingsComeBackInTheirKeyOrder) {
     EXPECT_EQ(back.jobs, 3);
     EXPECT_EQ(back.buildMode(), BuildMode::FolderToFolder);
 
+    s.destinationType = DestinationType::ImageFile;
+    s.imageFile = "/out/Holiday.iso";
+    ASSERT_TRUE(SaveBuildSettings(s, dir.file("option.ini")));
+    EXPECT_EQ(IniFile(dir.file("option.ini")).readString("Destinate", "Destinate type"), "2");
+    back = LoadBuildSettings(dir.file("option.ini"));
+    EXPECT_EQ(back.destinationType, DestinationType::ImageFile);
+    EXPECT_EQ(back.imageFile, "/out/Holiday.iso");
+
     std::string error;
     EXPECT_FALSE(SaveBuildSettings(s, dir.file("none/option.ini"), &error));
     EXPECT_NE(error.find("none/option.ini"), std::string::npos);
@@ -131,7 +139,7 @@ TEST_F(BuildSettingsTest, FreshFileHasTheKeysInTableOrder) {
                   "Temporary folder=" +
                   dir.path() +
                   "tavreltmp/\nDelete temporary files=0\n"
-                  "TV mode=1\nAudio format=0\nDVD label=Audio DVD\nJobs=0\n");
+                  "TV mode=1\nAudio format=0\nDVD label=Audio DVD\nJobs=0\nImage file=\n");
 }
 
 TEST(BuildMode, FollowsSourceAndDestination) {
@@ -144,7 +152,10 @@ TEST(BuildMode, FollowsSourceAndDestination) {
          {Case{SourceType::DvdFolder, DestinationType::Recorder, BuildMode::FolderToRecorder},
           Case{SourceType::AudioList, DestinationType::DvdFolder, BuildMode::ListToFolder},
           Case{SourceType::AudioList, DestinationType::Recorder, BuildMode::ListToRecorder},
-          Case{SourceType::DvdFolder, DestinationType::DvdFolder, BuildMode::FolderToFolder}}) {
+          Case{SourceType::DvdFolder, DestinationType::DvdFolder, BuildMode::FolderToFolder},
+          // The image file takes the recorder's place.
+          Case{SourceType::DvdFolder, DestinationType::ImageFile, BuildMode::FolderToRecorder},
+          Case{SourceType::AudioList, DestinationType::ImageFile, BuildMode::ListToRecorder}}) {
         BuildSettings s;
         s.sourceType = c.source;
         s.destinationType = c.destination;
