@@ -47,6 +47,23 @@ window() {
     fail "no window '$1'"
 }
 
+# click_until_shown NAME X Y: clicks the main window at (X, Y) until a window of that title
+# shows (a loaded machine may still be busy with the last step when the click arrives), then
+# prints its id.
+click_until_shown() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    for _ in $(seq 5); do
+        xdotool windowfocus --sync "$main"
+        xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+        for _ in $(seq 20); do
+            xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && break 2
+            sleep 0.1
+        done
+    done
+    window "$1"
+}
+
 # gone NAME: waits until no visible window has that title (the program handled the dialog).
 gone() {
     for _ in $(seq 100); do
@@ -72,16 +89,7 @@ gone "Add audio files to audio list"
 # "Import CD tracks" sits at (555, 260), 229 x 36 on the page. The dialog loads the image after
 # it shows; Return presses "Add to audio list" once the tracks are there.
 # Like the Save button below, it is clicked again until the dialog shows.
-eval "$(xdotool getwindowgeometry --shell "$main")"
-for _ in $(seq 5); do
-    xdotool windowfocus --sync "$main"
-    xdotool mousemove $((X + 555 + 114)) $((Y + 72 + 260 + 18)) click 1
-    for _ in $(seq 20); do
-        xdotool search --onlyvisible --name "^Add CD tracks to audio list\$" >/dev/null 2>&1 && break 2
-        sleep 0.1
-    done
-done
-dialog=$(window "Add CD tracks to audio list")
+dialog=$(click_until_shown "Add CD tracks to audio list" $((555 + 114)) $((72 + 260 + 18)))
 for _ in $(seq 50); do
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     xdotool key Return
@@ -99,15 +107,7 @@ done
 # The Save button sits at (727, 60) on the page, which starts 72 pixels down.
 # A loaded machine may still be adding the song when the click arrives: click again until the
 # dialog shows.
-for _ in $(seq 5); do
-    xdotool windowfocus --sync "$main"
-    xdotool mousemove $((X + 727 + 27)) $((Y + 72 + 60 + 18)) click 1
-    for _ in $(seq 20); do
-        xdotool search --onlyvisible --name "^Save audio DVD project\$" >/dev/null 2>&1 && break 2
-        sleep 0.1
-    done
-done
-dialog=$(window "Save audio DVD project")
+dialog=$(click_until_shown "Save audio DVD project" $((727 + 27)) $((72 + 60 + 18)))
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
 xdotool type --delay 10 "$work/saved"
