@@ -44,4 +44,16 @@ public:
     virtual void playCompletionSound() {}
 };
 
+// Lets pending events through; when Cancel was pressed, asks kCancelQuestion: true on Yes, and
+// on No the press is taken back.
+inline bool cancelConfirmed(Host& host) {
+    host.dispatchPendingEvents();
+    if (!host.progressCancelled()) return false;
+    if (host.ask(kCancelQuestion, {}, QuestionButtons::YesNo, MessageIcon::Question) ==
+        Answer::Yes)
+        return true;
+    host.resetProgressCancelled();
+    return false;
+}
+
 }  // namespace tavrel::base

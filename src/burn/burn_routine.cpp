@@ -180,13 +180,7 @@ bool confirmReplacing(const std::string& path, base::Host& host) {
 }
 
 bool CancelCheck::operator()() {
-    m_host.dispatchPendingEvents();
-    if (m_confirmed || !m_host.progressCancelled()) return m_confirmed;
-    if (m_host.ask(base::kCancelQuestion, {}, base::QuestionButtons::YesNo,
-                   base::MessageIcon::Question) == base::Answer::Yes)
-        m_confirmed = true;
-    else
-        m_host.resetProgressCancelled();
+    if (!m_confirmed) m_confirmed = base::cancelConfirmed(m_host);
     return m_confirmed;
 }
 

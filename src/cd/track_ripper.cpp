@@ -27,7 +27,6 @@ private:
 
     TrackResult ripTrack(int track, RippedTrack& ripped);
     bool createUnique(TrackWavFile& file, int track, std::string& path);
-    bool cancelConfirmed();
     void showPercent(long long sectorsDone);
     void showError(const std::string& text) {
         m_host.showMessage(text, "Error", MessageIcon::Error);
@@ -41,16 +40,6 @@ private:
     long long m_done = 0;   // the part of it ripped before the current track
     int m_percent = -1;
 };
-
-bool Ripper::cancelConfirmed() {
-    m_host.dispatchPendingEvents();
-    if (!m_host.progressCancelled()) return false;
-    if (m_host.ask(base::kCancelQuestion, {}, base::QuestionButtons::YesNo,
-                   MessageIcon::Question) == base::Answer::Yes)
-        return true;
-    m_host.resetProgressCancelled();
-    return false;
-}
 
 void Ripper::showPercent(long long sectorsDone) {
     long long percent = m_total > 0 ? (m_done + sectorsDone) * 100 / m_total : 100;
@@ -91,7 +80,7 @@ Ripper::TrackResult Ripper::ripTrack(int track, RippedTrack& ripped) {
             return TrackResult::StopAll;
         }
         showPercent(m_cd.sectorsRead());
-        if (cancelConfirmed()) return TrackResult::Cancelled;
+        if (base::cancelConfirmed(m_host)) return TrackResult::Cancelled;
     }
     if (m_cd.readFailed()) {
         showError(

@@ -287,14 +287,7 @@ int describeContained(const std::filesystem::path& folder, const std::filesystem
 }  // namespace
 
 int runInfoCommand(const Arguments& arguments) {
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        std::fputs(kInfoHelp, stdout);
-        return 0;
-    }
-    if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
-        std::fputs(kInfoHelp, stderr);
-        return 2;
-    }
+    if (std::optional<int> status = helpOrUsageError(arguments, kInfoHelp)) return *status;
     std::filesystem::path folder(arguments[0]);
     std::error_code ec;
     std::filesystem::path videoTs = folder / "VIDEO_TS";

@@ -10,7 +10,6 @@
 
 #include "base/log.h"
 #include "cli/terminal_text.h"
-#include "pipeline/build_driver.h"
 #include "pipeline/build_workspace.h"
 
 namespace tavrel::cli {
@@ -179,7 +178,7 @@ void TerminalHost::showMessage(const std::string& message, const std::string& ca
 base::Answer TerminalHost::ask(const std::string& question, const std::string& caption,
                                base::QuestionButtons buttons, base::MessageIcon) {
     // Ctrl-C is itself the confirmation of a cancel.
-    if (question == pipeline::kCancelQuestion && g_interrupts.load() > 0) return base::Answer::Yes;
+    if (question == base::kCancelQuestion && g_interrupts.load() > 0) return base::Answer::Yes;
     const std::string text = terminalSafe(question);
     const bool okCancel = buttons == base::QuestionButtons::OkCancel;
     const std::lock_guard lock(m_line);

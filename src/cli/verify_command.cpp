@@ -23,14 +23,7 @@ constexpr const char* kVerifyHelp =
 }  // namespace
 
 int runVerifyCommand(const Arguments& arguments) {
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        std::fputs(kVerifyHelp, stdout);
-        return 0;
-    }
-    if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
-        std::fputs(kVerifyHelp, stderr);
-        return 2;
-    }
+    if (std::optional<int> status = helpOrUsageError(arguments, kVerifyHelp)) return *status;
     const std::string& disc = arguments[0];
     std::error_code error;
     if (!std::filesystem::exists(disc, error)) {

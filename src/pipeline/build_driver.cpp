@@ -373,7 +373,7 @@ void BuildDriver::fail(const std::string& text) {
 
 void BuildDriver::cancelPressed() {
     if (!m_running) return;
-    if (m_host.ask(kCancelQuestion, {}, QuestionButtons::YesNo, MessageIcon::Question) !=
+    if (m_host.ask(base::kCancelQuestion, {}, QuestionButtons::YesNo, MessageIcon::Question) !=
         Answer::Yes) {
         m_host.resetProgressCancelled();
         return;

@@ -22,10 +22,6 @@
 
 namespace tavrel::pipeline {
 
-// The question Cancel asks; a front end whose cancel gesture is itself the confirmation (Ctrl-C)
-// recognises it.
-inline constexpr const char* kCancelQuestion = "Cancel current processing?";
-
 // What a single-layer DVD holds; a larger estimate is asked about before step 1.
 inline constexpr long long kSingleLayerDiscBytes = 4'700'372'992LL;
 inline constexpr long long kSectorBytes = 2048;

@@ -316,7 +316,7 @@ TEST_F(BuildDriverFlow, CancelDuringTheSecondSongStopsAfterIt) {
     EXPECT_EQ(driver.start(request), BuildOutcome::Cancelled);
     EXPECT_EQ(engines.converted.size(), 2u);
     EXPECT_EQ(host.questions.size(), 2u);
-    EXPECT_EQ(host.questions[0].text, kCancelQuestion);
+    EXPECT_EQ(host.questions[0].text, base::kCancelQuestion);
     EXPECT_GE(engines.aborts.load(), 1);
     EXPECT_FALSE(host.progressShown);
     EXPECT_TRUE(host.mainWindowEnabled);
