@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -89,10 +88,7 @@ int main(int argc, char** argv) {
     tavrel::app::MainWindow window(host, dialogs, player, tavrel::burn::makeLibburnKit);
     host.setWindow(&window);
     window.show();
-    for (int i = 0; i < 50; ++i) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
+    tavrel::bench::letWindowSettle();
     QStringList songs;
     for (int i = 3; i < argc; ++i) songs << QString::fromLocal8Bit(argv[i]);
     QElapsedTimer total;

@@ -3,7 +3,6 @@
 // window stood still. usage: paint_gaps FILE... (run under a display; run.sh uses Xvfb)
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -39,10 +38,7 @@ int main(int argc, char** argv) {
     tavrel::app::MainWindow window(host, dialogs, player, tavrel::burn::makeLibburnKit);
     host.setWindow(&window);
     window.show();
-    for (int i = 0; i < 50; ++i) {
-        QApplication::processEvents();
-        QThread::msleep(10);
-    }
+    tavrel::bench::letWindowSettle();
     PaintClock clock;
     window.audioListPage()->view()->viewport()->installEventFilter(&clock);
     clock.clock.start();

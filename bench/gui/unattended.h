@@ -1,7 +1,9 @@
 #pragma once
 // What the GUI benchmarks put in place of the person at the keyboard: file dialogs that answer
 // with a fixed list (empty: cancelled) and a preview player that plays nothing.
+#include <QApplication>
 #include <QStringList>
+#include <QThread>
 
 #include "app/page_dialogs.h"
 #include "app/preview_player.h"
@@ -24,5 +26,13 @@ public:
     void stop() override {}
     bool playing() const override { return false; }
 };
+
+// Half a second of events, so a window just shown has drawn itself before anything is timed.
+inline void letWindowSettle() {
+    for (int i = 0; i < 50; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
 
 }  // namespace tavrel::bench
