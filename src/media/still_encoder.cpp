@@ -217,14 +217,15 @@ std::vector<uint8_t> encodeStillPicture(const BgrPicture& picture, TvMode mode, 
     }
 }
 
-StillResult encodeStill(const std::string& bmpPath, const std::string& m2vPath, TvMode mode) {
+namespace {
+
+StillResult encodeStillAs(const BgrPicture& picture, const std::string& m2vPath, TvMode mode,
+                          const std::string& pictureName) {
     StillResult result;
-    BgrPicture picture;
-    if (!readBmp(bmpPath, picture, &result.error)) return result;
     std::string reason;
     std::vector<uint8_t> bytes = encodeStillPicture(picture, mode, &result.quantiser, &reason);
     if (bytes.empty()) {
-        result.error = bmpPath + ": " + reason;
+        result.error = pictureName + ": " + reason;
         return result;
     }
     base::File out = base::File::create(m2vPath);
@@ -240,6 +241,19 @@ StillResult encodeStill(const std::string& bmpPath, const std::string& m2vPath, 
     result.ok = true;
     result.bytes = bytes.size();
     return result;
+}
+
+}  // namespace
+
+StillResult encodeStill(const std::string& bmpPath, const std::string& m2vPath, TvMode mode) {
+    BgrPicture picture;
+    StillResult failed;
+    if (!readBmp(bmpPath, picture, &failed.error)) return failed;
+    return encodeStillAs(picture, m2vPath, mode, bmpPath);
+}
+
+StillResult encodeStill(const BgrPicture& picture, const std::string& m2vPath, TvMode mode) {
+    return encodeStillAs(picture, m2vPath, mode, m2vPath);
 }
 
 }  // namespace tavrel::media

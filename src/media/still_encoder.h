@@ -1,5 +1,5 @@
 #pragma once
-// Turns a menu or song page (a 24-bit BMP file) into the MPEG-2 still that the multiplexer puts
+// Turns a menu or song page (a 24-bit BMP file or a picture in memory) into the MPEG-2 still that the multiplexer puts
 // on the disc: 720x480 at 30000/1001 Hz (NTSC) or 720x576 at 25 Hz (PAL), Main Profile at Main
 // Level, 4:3, one closed GOP holding one I picture, VBV buffer 224 KiB, then a sequence end
 // code. A page of another size is scaled to fit. Nothing here throws.
@@ -20,14 +20,16 @@ struct StillResult {
     std::string error;  // "path: reason" when not ok
 };
 
-StillResult encodeStill(const std::string& bmpPath, const std::string& m2vPath, TvMode mode);
-
 // A picture in memory: rows top-down, 3 bytes per pixel in blue, green, red order.
 struct BgrPicture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;  // width * 3 bytes per row, no padding
 };
+
+StillResult encodeStill(const std::string& bmpPath, const std::string& m2vPath, TvMode mode);
+// The same for a picture already in memory; errors name the still's path.
+StillResult encodeStill(const BgrPicture& picture, const std::string& m2vPath, TvMode mode);
 
 // Reads an uncompressed 24- or 32-bit BMP (bottom-up or top-down). False with a reason when the
 // file is not one, is cut short, or declares more than 64 megapixels.

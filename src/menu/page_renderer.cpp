@@ -177,7 +177,8 @@ MenuButtonRects renderMenuPageTo(const MenuPageContent& content, int flags, int 
                                  bool ntsc, const MenuSettings& settings,
                                  const std::string& bitmapPath, const std::string& subPicturePath,
                                  const PageBackground* background) {
-    DrawnPage page = drawMenuPage(content, flags, first, current, ntsc, settings, background);
+    DrawnPage page = drawMenuPageWithSubpicture(content, flags, first, current, ntsc, settings,
+                                                subPicturePath, background);
     if (!bitmapPath.empty()) {
         Image picture;
         std::string error;
@@ -188,9 +189,17 @@ MenuButtonRects renderMenuPageTo(const MenuPageContent& content, int flags, int 
         if (!error.empty())
             base::logMessage(base::LogLevel::Warning, "WARN: cannot write %s\n", error.c_str());
     }
+    return page.rects;
+}
+
+DrawnPage drawMenuPageWithSubpicture(const MenuPageContent& content, int flags, int first,
+                                     int current, bool ntsc, const MenuSettings& settings,
+                                     const std::string& subPicturePath,
+                                     const PageBackground* background) {
+    DrawnPage page = drawMenuPage(content, flags, first, current, ntsc, settings, background);
     if (first == current && !subPicturePath.empty())
         author::WriteSubPictureFile(subPicturePath, page.rects, page.height);
-    return page.rects;
+    return page;
 }
 
 void RenderMenuPage(const MenuPageContent& parent, int albumIndex, MenuPageFiles& files, int flags,

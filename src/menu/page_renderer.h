@@ -89,6 +89,13 @@ PageBackground stretchedBackground(const std::string& path, bool ntsc);
 DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int current, bool ntsc,
                        const MenuSettings& settings, const PageBackground* background = nullptr);
 
+// Draws the page and, when current equals first and subPicturePath is not empty, writes the
+// sub-picture file there.
+DrawnPage drawMenuPageWithSubpicture(const MenuPageContent& content, int flags, int first,
+                                     int current, bool ntsc, const MenuSettings& settings,
+                                     const std::string& subPicturePath,
+                                     const PageBackground* background = nullptr);
+
 // Draws the page, saves it as a 24-bit BMP to bitmapPath (failures are only logged; an empty
 // path saves nothing) and, when current equals first and subPicturePath is not empty, writes
 // the sub-picture file there.

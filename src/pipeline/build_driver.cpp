@@ -41,8 +41,14 @@ int truncatedPercent(double part, double whole) {
     return static_cast<int>(percent);
 }
 
-void removeFiles(const std::vector<std::string>& files) {
-    for (const std::string& file : files) std::remove(file.c_str());
+// Removing a large file the system has not written out yet takes a while (its pages are
+// dropped one by one), so the song VOBs go on several threads.
+void removeFiles(const std::vector<std::string>& files, int jobs,
+                 const std::function<void()>& idle = {}) {
+    const std::atomic<bool> never{false};
+    runSongTasks(
+        static_cast<int>(files.size()), jobs,
+        [&](int index) { std::remove(files[static_cast<size_t>(index)].c_str()); }, idle, never);
 }
 
 std::string withoutErrorPrefix(std::string text) {
@@ -235,39 +241,34 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_running = true;
     m_host.enableProgressCancel(true);
 
-    struct SongJob {
-        const BuildSong* song;
-        std::string output;
-        std::optional<std::string> error;
-    };
-    std::vector<SongJob> songs;
-    for (size_t a = 0; a < m_disc.albums.size(); ++a)
-        for (size_t s = 0; s < m_disc.albums[a].songs.size(); ++s) {
-            const BuildSong& song = m_disc.albums[a].songs[s];
-            songs.push_back({&song,
-                             names.songAudio(static_cast<int>(a), static_cast<int>(s), song.title,
-                                             request.audioFormat),
-                             std::nullopt});
-        }
+    StructureOptions options;
+    options.destinationFolder = m_workspace->stagingFolder();
+    options.tvMode = request.tvMode;
+    m_plan = planDiscStructure(m_disc, names, options);
+    m_songVobs = std::make_unique<SongVobs>(m_plan, m_engines, request.audioFormat);
+    std::vector<std::optional<std::string>> errors(m_plan.songs.size());
 
     m_engines.startBuild();
     m_converting = true;
+    // Each song's page and still are made first, then its audio is converted straight into its
+    // VOB, so the percentages count seconds converted, as a conversion alone would.
     auto convertOne = [&](int index) {
-        SongJob& job = songs[static_cast<size_t>(index)];
-        StepProgress::Song progress(m_converted, job.song->duration);
+        const SongPlan& song = m_plan.songs[static_cast<size_t>(index)];
+        std::optional<std::string>& error = errors[static_cast<size_t>(index)];
+        StepProgress::Song progress(m_converted, song.duration);
         try {
-            job.error = m_engines.convertAudio(
-                job.song->path, job.output, request.audioFormat,
-                [&](int64_t position, int64_t total) {
-                    if (total > 0)
-                        progress.reach(static_cast<double>(position) / static_cast<double>(total) *
-                                       job.song->duration);
-                    if (std::this_thread::get_id() == m_callingThread) conversionProgress();
-                });
+            error = m_songVobs->make(index, [&](int64_t position, int64_t total) {
+                if (total > 0)
+                    progress.reach(static_cast<double>(position) / static_cast<double>(total) *
+                                   song.duration);
+                if (std::this_thread::get_id() == m_callingThread) conversionProgress();
+            });
+        } catch (const base::FatalError& e) {
+            error = withoutErrorPrefix(e.what());
         } catch (const std::exception& e) {
-            job.error = e.what();
+            error = e.what();
         }
-        if (job.error) {
+        if (error) {
             // The build fails with the first error; the other songs would only be deleted.
             m_stopConverting = true;
             m_engines.abortConversion();
@@ -281,20 +282,20 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
         m_host.dispatchPendingEvents();
         pollCancel();
     };
-    runSongTasks(static_cast<int>(songs.size()), jobs(), convertOne, betweenSongs,
+    runSongTasks(static_cast<int>(m_plan.songs.size()), jobs(), convertOne, betweenSongs,
                  m_stopConverting);
     m_converting = false;
 
-    for (const SongJob& job : songs)
-        if (job.error) {
+    for (const std::optional<std::string>& error : errors)
+        if (error) {
             m_running = false;
-            fail(*job.error);
+            fail(*error);
             return BuildOutcome::Failed;
         }
     m_host.enableProgressCancel(false);
     if (!m_running) {
         // The songs converted so far are of no use to anyone; they would only fill the folder.
-        removeFiles(allIntermediateFiles(m_disc, names, request.audioFormat));
+        removeFiles(allIntermediateFiles(m_disc, names), jobs());
         m_workspace.reset();
         m_host.enableMainWindow(true);
         m_host.showProgress(false);
@@ -309,8 +310,6 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
     StructureOptions options;
     options.destinationFolder = m_workspace->stagingFolder();
     options.tvMode = request.tvMode;
-    options.audioFormat = request.audioFormat;
-    options.jobs = jobs();
     StructureProgress progress;
     progress.stepStarted = [this](int step) {
         m_host.setProgressCaption(stepCaption(step));
@@ -319,7 +318,7 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
     progress.multiplexed = [this](double seconds) { multiplexProgress(seconds); };
     progress.authoring = [this](int phase, int percent) { authoringProgress(phase, percent); };
     try {
-        buildDiscStructure(m_disc, names, options, m_engines, progress);
+        authorDisc(m_plan, m_songVobs->rects(), options, m_engines, progress);
     } catch (const base::FatalError& e) {
         fail(withoutErrorPrefix(e.what()));
         return BuildOutcome::Failed;
@@ -338,7 +337,7 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
     const bool burnFailed = request.mode == BuildMode::ListToRecorder &&
                             burnBuiltDisc(request.burn, request.temporaryFolder, m_host) != 0;
     m_burning = false;
-    removeFiles(cleanupFiles(m_disc, names));
+    removeFiles(cleanupFiles(m_disc, names), jobs(), [this] { m_host.dispatchPendingEvents(); });
     m_workspace.reset();
     if (request.mode == BuildMode::ListToRecorder && request.deleteTemporaryFiles)
         removeTemporaryDisc(request.temporaryFolder);
@@ -361,8 +360,7 @@ void BuildDriver::fail(const std::string& text) {
     m_running = false;
     m_converting = false;
     if (m_workspace) {
-        removeFiles(allIntermediateFiles(m_disc, TempNames(m_workspace->workFolder()),
-                                         m_request.audioFormat));
+        removeFiles(allIntermediateFiles(m_disc, TempNames(m_workspace->workFolder())), jobs());
         m_workspace.reset();
     }
     m_host.enableProgressCancel(false);

@@ -1,6 +1,6 @@
 #pragma once
-// The build driver: the checks before a build, step 1 (audio conversion), the hand-over to the
-// structure plan and the authoring, progress texts and percentages, cancellation, clean-up and
+// The build driver: the checks before a build, step 1 (every song's audio converted into its
+// VOB, on workers), the hand-over to the authoring, progress texts and percentages, cancellation, clean-up and
 // the completion message. It talks to its user only through base::Host and catches
 // base::FatalError itself: a failed build ends with a message and leaves the audio list as it was.
 // Everything a build writes goes through a BuildWorkspace (build_workspace.h): intermediates in a
@@ -18,6 +18,7 @@
 #include "pipeline/build_engines.h"
 #include "pipeline/build_workspace.h"
 #include "pipeline/disc_files.h"
+#include "pipeline/disc_structure.h"
 #include "pipeline/song_tasks.h"
 
 namespace tavrel::pipeline {
@@ -77,6 +78,8 @@ private:
     // One build's state.
     BuildRequest m_request;
     BuildDisc m_disc;
+    StructurePlan m_plan;
+    std::unique_ptr<SongVobs> m_songVobs;
     std::unique_ptr<BuildWorkspace> m_workspace;
     std::vector<std::string> m_oldDiscFiles;  // to delete when the new disc moves in
     bool m_running = false;

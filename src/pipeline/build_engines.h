@@ -3,7 +3,7 @@
 // page rendering, still encoding, multiplexing, authoring). The driver and the structure plan
 // see only these interfaces; real_engines.h binds them to project/, media/, menu/, mux/ and
 // author/, and tests bind them to fakes. Engine calls may throw base::FatalError. A build runs
-// the song calls (convertAudio, renderPage, encodeStill, multiplex) on several threads at once;
+// the song calls (makePageStill, convertIntoVob) on several threads at once;
 // the others come from the thread that started the build.
 #include <cstdint>
 #include <functional>
@@ -65,7 +65,6 @@ struct PageRequest {
     int first = 0;       // index of the page's first entry, a multiple of 6
     int current = 0;     // entry this page is drawn for (marked on title pages)
     TvMode tvMode = TvMode::Ntsc;
-    std::string picturePath;     // the 24-bit BMP to write
     std::string subpicturePath;  // written when current == first
 };
 
@@ -77,22 +76,28 @@ public:
     // background, whose file may have changed since) is reused.
     virtual void startBuild() {}
 
-    // progress(position, total) counts samples of the source. Returns an error text naming the
-    // file when the song could not be converted.
+    // progress(position, total) counts samples of the source.
     using ConversionProgress = std::function<void(int64_t position, int64_t total)>;
-    virtual std::optional<std::string> convertAudio(const std::string& source,
-                                                    const std::string& output, AudioFormat format,
-                                                    const ConversionProgress& progress) = 0;
+    // Converts a song's audio to the format and multiplexes it, as it comes, with the page's
+    // still video and sub-picture file into the song VOB: the converted audio is never written
+    // out on its own. Returns an error text naming the source when the song could not be
+    // converted (no VOB is left then); an aborted conversion leaves no VOB and no error.
+    virtual std::optional<std::string> convertIntoVob(const std::string& source,
+                                                      AudioFormat format,
+                                                      const std::string& video,
+                                                      const std::string& subpicture,
+                                                      const std::string& vob,
+                                                      const ConversionProgress& progress) = 0;
     // Every conversion in progress, and any started before the next startBuild, stops soon.
     virtual void abortConversion() = 0;
 
-    virtual menu::MenuButtonRects renderPage(const PageRequest& request) = 0;
-    virtual void encodeStill(const std::string& picture, const std::string& video,
-                             TvMode tvMode) = 0;
-    // progress receives the seconds of the song multiplexed so far; empty for menu pages.
-    virtual void multiplex(const std::string& video, const std::string& audio,
-                           const std::string& subpicture, const std::string& vob,
-                           const std::function<void(double seconds)>& progress) = 0;
+    // Draws the page (writing its sub-picture file when current == first) and encodes it into
+    // the still video; the drawn picture itself is never written out. Returns the buttons.
+    virtual menu::MenuButtonRects makePageStill(const PageRequest& request,
+                                                const std::string& video) = 0;
+    // An album-menu page: the still and its sub-picture, no audio.
+    virtual void multiplexMenu(const std::string& video, const std::string& subpicture,
+                               const std::string& vob) = 0;
     virtual std::unique_ptr<AuthoringSink> createAuthoring() = 0;
 };
 

@@ -1,14 +1,8 @@
 #include "pipeline/disc_structure.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "base/log.h"
-#include "pipeline/song_tasks.h"
 
 namespace tavrel::pipeline {
 
@@ -25,67 +19,55 @@ void check(Outcome result, const char* operation) {
 
 }  // namespace
 
-void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
-                        const StructureOptions& options, BuildEngines& engines,
-                        const StructureProgress& progress) {
-    const StructurePlan plan = planDiscStructure(disc, names, options);
+SongVobs::SongVobs(const StructurePlan& plan, BuildEngines& engines, AudioFormat format)
+    : m_plan(plan),
+      m_engines(engines),
+      m_format(format),
+      m_rects(plan.songs.size()),
+      m_written(plan.songs.size(), 0) {}
+
+void SongVobs::markSubpictureWritten(int index) {
+    std::lock_guard lock(m_mutex);
+    m_written[static_cast<size_t>(index)] = 1;
+    m_subpictureWritten.notify_all();
+}
+
+std::optional<std::string> SongVobs::make(int index,
+                                          const BuildEngines::ConversionProgress& progress) {
+    const SongPlan& song = m_plan.songs[static_cast<size_t>(index)];
+    const bool writesSubpicture = song.subpictureWriter == index;
+    try {
+        m_rects[static_cast<size_t>(index)] = m_engines.makePageStill(song.page, song.video);
+    } catch (...) {
+        // The page's other songs must not wait for ever for a file that will not come.
+        if (writesSubpicture) markSubpictureWritten(index);
+        throw;
+    }
+    if (writesSubpicture) markSubpictureWritten(index);
+    {
+        std::unique_lock lock(m_mutex);
+        m_subpictureWritten.wait(
+            lock, [&] { return m_written[static_cast<size_t>(song.subpictureWriter)] != 0; });
+    }
+    std::optional<std::string> error = m_engines.convertIntoVob(
+        song.source, m_format, song.video, song.page.subpicturePath, song.vob, progress);
+    removeFile(song.video);
+    return error;
+}
+
+void authorDisc(const StructurePlan& plan, const std::vector<menu::MenuButtonRects>& songRects,
+                const StructureOptions& options, BuildEngines& engines,
+                const StructureProgress& progress) {
     std::unique_ptr<AuthoringSink> authoring = engines.createAuthoring();
     check(authoring->setOutputFolder(options.destinationFolder), "the output folder");
     check(authoring->beginTitleset(), "the titleset");
     if (progress.stepStarted) progress.stepStarted(2);
 
-    // Every song's page, still and VOB are made on the workers; the authoring takes them in
-    // disc order afterwards.
-    const int songCount = static_cast<int>(plan.songs.size());
-    std::vector<menu::MenuButtonRects> songRects(plan.songs.size());
-    StepProgress multiplexed;
-    const std::thread::id callingThread = std::this_thread::get_id();
-    auto reportMultiplexed = [&] {
-        if (progress.multiplexed) progress.multiplexed(multiplexed.seconds());
+    double authored = 0.0;
+    auto reportAuthored = [&] {
+        if (progress.multiplexed) progress.multiplexed(authored);
     };
-    // Songs after a page's first are multiplexed with the sub-picture file its first one writes.
-    std::mutex pagesMutex;
-    std::condition_variable pageWritten;
-    std::vector<char> subpictureWritten(plan.songs.size(), 0);
-    auto markWritten = [&](int task) {
-        std::lock_guard lock(pagesMutex);
-        subpictureWritten[static_cast<size_t>(task)] = 1;
-        pageWritten.notify_all();
-    };
-
-    auto makeSong = [&](int task) {
-        const SongPlan& song = plan.songs[static_cast<size_t>(task)];
-        const bool writesSubpicture = song.subpictureWriter == task;
-        try {
-            songRects[static_cast<size_t>(task)] = engines.renderPage(song.page);
-        } catch (...) {
-            if (writesSubpicture) markWritten(task);
-            throw;
-        }
-        if (writesSubpicture) markWritten(task);
-
-        engines.encodeStill(song.page.picturePath, song.video, song.page.tvMode);
-        {
-            std::unique_lock lock(pagesMutex);
-            pageWritten.wait(lock, [&] {
-                return subpictureWritten[static_cast<size_t>(song.subpictureWriter)] != 0;
-            });
-        }
-        StepProgress::Song songProgress(multiplexed, song.duration);
-        engines.multiplex(song.video, song.audio, song.page.subpicturePath, song.vob,
-                          [&](double seconds) {
-                              songProgress.reach(seconds);
-                              if (std::this_thread::get_id() == callingThread) reportMultiplexed();
-                          });
-        songProgress.finish();
-        removeFile(song.page.picturePath);
-        removeFile(song.video);
-        removeFile(song.audio);
-    };
-    const std::atomic<bool> never{false};
-    reportMultiplexed();  // 0 %, before the workers' first report
-    runSongTasks(songCount, options.jobs, makeSong, reportMultiplexed, never);
-
+    reportAuthored();
     for (const TitlePlan& title : plan.titles) {
         check(authoring->beginTitle(&kPagePalette, title.postKind, title.titleNumber), "a title");
         for (int task = title.firstSong; task < title.firstSong + title.songCount; ++task) {
@@ -100,16 +82,16 @@ void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
                       "a title button");
             }
             check(authoring->endTitleVob(), "the end of a title VOB");
+            authored += song.duration;
+            reportAuthored();
         }
         check(authoring->endTitle(), "the end of a title");
     }
 
     if (progress.stepStarted) progress.stepStarted(3);
     for (const MenuPagePlan& menuPage : plan.menus) {
-        const menu::MenuButtonRects rects = engines.renderPage(menuPage.page);
-        engines.encodeStill(menuPage.page.picturePath, menuPage.video, menuPage.page.tvMode);
-        engines.multiplex(menuPage.video, {}, menuPage.page.subpicturePath, menuPage.vob, {});
-        removeFile(menuPage.page.picturePath);
+        const menu::MenuButtonRects rects = engines.makePageStill(menuPage.page, menuPage.video);
+        engines.multiplexMenu(menuPage.video, menuPage.page.subpicturePath, menuPage.vob);
         removeFile(menuPage.video);
 
         check(authoring->beginMenu(true, menuPage.vob, &kPagePalette), "a menu");

@@ -1,30 +1,58 @@
 #pragma once
-// Steps 2 and 3 of a build and its authoring: turns the converted songs into song VOBs with
-// their page buttons, the album-menu pages when there is more than one album, and runs the
-// authoring project into the destination folder. Engine errors propagate as base::FatalError.
-// The progress callbacks come from the calling thread only.
+// Carries out the plan of a disc (structure_plan.h): every song's page, still and VOB (step 1 of
+// a build, on workers, each song's audio converted straight into its VOB), then the authoring
+// calls of the titles (step 2) and the album-menu pages (step 3) in disc order, and the
+// authoring run into the destination folder. Engine errors propagate as base::FatalError.
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "pipeline/build_engines.h"
 #include "pipeline/structure_plan.h"
-#include "pipeline/temp_names.h"
 
 namespace tavrel::pipeline {
 
 // The palette passed with every title and menu.
 extern const Palette kPagePalette;
 
+// The songs of one plan, made one call per song, from several threads at once. The plan and
+// the engines must outlive it.
+class SongVobs {
+public:
+    SongVobs(const StructurePlan& plan, BuildEngines& engines, AudioFormat format);
+
+    // Makes song `index`'s still from its page and converts its audio into its VOB (after a
+    // page's first song, once that song has written the page's sub-picture file); the still
+    // goes once the VOB exists. Returns the conversion's error text, if any.
+    std::optional<std::string> make(int index, const BuildEngines::ConversionProgress& progress);
+
+    // The button rectangles of every song's page, valid once every song is made.
+    const std::vector<menu::MenuButtonRects>& rects() const { return m_rects; }
+
+private:
+    void markSubpictureWritten(int index);
+
+    const StructurePlan& m_plan;
+    BuildEngines& m_engines;
+    AudioFormat m_format;
+    std::vector<menu::MenuButtonRects> m_rects;
+    std::mutex m_mutex;
+    std::condition_variable m_subpictureWritten;
+    std::vector<char> m_written;  // per song: the page's sub-picture file is there (or failed)
+};
+
 struct StructureProgress {
     std::function<void(int step)> stepStarted;              // 2 (song VOBs), 3 (album menus)
-    std::function<void(double discSeconds)> multiplexed;    // seconds multiplexed in all
+    std::function<void(double discSeconds)> multiplexed;    // seconds of song VOBs authored
     std::function<void(int phase, int percent)> authoring;  // from the authoring run
 };
 
-// Carries out the plan of the disc (structure_plan.h): the songs on options.jobs workers, then
-// the authoring calls in disc order from the calling thread.
-void buildDiscStructure(const BuildDisc& disc, const TempNames& names,
-                        const StructureOptions& options, BuildEngines& engines,
-                        const StructureProgress& progress);
+// Steps 2 and 3 and the authoring run, from the calling thread, once every song VOB exists.
+void authorDisc(const StructurePlan& plan, const std::vector<menu::MenuButtonRects>& songRects,
+                const StructureOptions& options, BuildEngines& engines,
+                const StructureProgress& progress);
 
 }  // namespace tavrel::pipeline

@@ -1,5 +1,7 @@
 #include "pipeline/real_engines.h"
 
+#include <algorithm>
+
 #include "author/authoring_project.h"
 #include "base/file_kind.h"
 #include "base/log.h"
@@ -7,7 +9,9 @@
 #include "media/probe.h"
 #include "media/still_encoder.h"
 #include "menu/page_renderer.h"
+#include "mux/elementary_stream.h"
 #include "mux/multiplexer.h"
+#include "pipeline/converted_audio_source.h"
 
 namespace tavrel::pipeline {
 
@@ -82,34 +86,67 @@ private:
 RealEngines::RealEngines(const project::AudioList& list, const menu::MenuSettings& settings)
     : m_list(list), m_settings(settings) {}
 
-std::optional<std::string> RealEngines::convertAudio(const std::string& source,
-                                                     const std::string& output, AudioFormat,
-                                                     const ConversionProgress& progress) {
+namespace {
+
+media::AudioOutputKind outputKindOf(AudioFormat format) {
+    switch (format) {
+        case AudioFormat::Ac3:
+            return media::AudioOutputKind::Ac3;
+        case AudioFormat::Mp2:
+            return media::AudioOutputKind::Mp2;
+        case AudioFormat::Lpcm:
+            break;
+    }
+    return media::AudioOutputKind::Wav;
+}
+
+std::unique_ptr<mux::ElementaryStream> openConvertedStream(
+    AudioFormat format, std::unique_ptr<ConvertedAudioSource> audio) {
+    switch (format) {
+        case AudioFormat::Ac3:
+            return mux::openAc3(std::move(audio));
+        case AudioFormat::Mp2:
+            return mux::openMpegAudio(std::move(audio));
+        case AudioFormat::Lpcm:
+            break;
+    }
+    return mux::openLpcm(std::move(audio));
+}
+
+}  // namespace
+
+std::optional<std::string> RealEngines::convertIntoVob(const std::string& source,
+                                                       AudioFormat format,
+                                                       const std::string& video,
+                                                       const std::string& subpicture,
+                                                       const std::string& vob,
+                                                       const ConversionProgress& progress) {
     // Opening a FIFO would wait for a writer for ever; a song may have changed since it was added.
     if (std::optional<std::string> reason = base::notRegularFileReason(source))
         return base::formatText("Could not convert %s: it %s", source.c_str(), reason->c_str());
     const int64_t total = media::probe(source).sampleCount;
-    media::ConvertResult result = media::convertAudio(
-        source, output,
+    std::string error;
+    std::unique_ptr<ConvertedAudioSource> audio = ConvertedAudioSource::open(
+        source, outputKindOf(format), m_abort,
         [&](int64_t samples) {
             if (progress) progress(samples, total);
         },
-        &m_abort);
-    if (result.status == media::ConvertStatus::Failed)
-        return base::formatText("Could not convert %s: %s", source.c_str(), result.error.c_str());
+        error);
+    if (!audio) return base::formatText("Could not convert %s: %s", source.c_str(), error.c_str());
+    try {
+        mux::Multiplexer().multiplex(video, openConvertedStream(format, std::move(audio)),
+                                     subpicture, vob);
+    } catch (const ConversionStopped& stopped) {
+        // The multiplexer has removed its half-written VOB on the way out.
+        if (stopped.aborted()) return std::nullopt;
+        return base::formatText("Could not convert %s: %s", source.c_str(), stopped.what());
+    }
     return std::nullopt;
 }
 
-void RealEngines::encodeStill(const std::string& picture, const std::string& video, TvMode tvMode) {
-    media::StillResult result = media::encodeStill(picture, video, tvMode);
-    if (!result.ok) base::fatal("ERR:  %s\n", result.error.c_str());
-}
-
-void RealEngines::multiplex(const std::string& video, const std::string& audio,
-                            const std::string& subpicture, const std::string& vob,
-                            const std::function<void(double seconds)>& progress) {
-    mux::Multiplexer multiplexer;
-    if (multiplexer.multiplex(video, audio, subpicture, vob, progress) != 0)
+void RealEngines::multiplexMenu(const std::string& video, const std::string& subpicture,
+                                const std::string& vob) {
+    if (mux::Multiplexer().multiplex(video, std::string(), subpicture, vob) != 0)
         base::fatal("ERR:  could not multiplex %s\n", vob.c_str());
 }
 
@@ -123,7 +160,8 @@ std::unique_ptr<AuthoringSink> RealEngines::createAuthoring() {
     return std::make_unique<ProjectAuthoring>();
 }
 
-menu::MenuButtonRects RealEngines::renderPage(const PageRequest& request) {
+menu::MenuButtonRects RealEngines::makePageStill(const PageRequest& request,
+                                                 const std::string& video) {
     const project::Node* top = m_list.disc();
     const project::Node* parent = top;
     if (top && !request.albumList)
@@ -132,14 +170,29 @@ menu::MenuButtonRects RealEngines::renderPage(const PageRequest& request) {
                      : nullptr;
     if (!parent) base::fatal("ERR:  album %d is not in the audio list\n", request.albumIndex + 1);
     const bool ntsc = request.tvMode == TvMode::Ntsc;
-    std::lock_guard lock(m_drawing);
-    if (!m_background || m_background->height != menu::pageGeometry(ntsc).height ||
-        m_background->path != m_settings.backgroundPath)
-        m_background = menu::stretchedBackground(m_settings.backgroundPath, ntsc);
-    return menu::renderMenuPageTo(
-        menu::pageContentOf(*parent), request.flags, request.first, request.current, ntsc,
-        m_settings, request.picturePath,
-        request.current == request.first ? request.subpicturePath : std::string(), &*m_background);
+    menu::DrawnPage page;
+    {
+        std::lock_guard lock(m_drawing);
+        if (!m_background || m_background->height != menu::pageGeometry(ntsc).height ||
+            m_background->path != m_settings.backgroundPath)
+            m_background = menu::stretchedBackground(m_settings.backgroundPath, ntsc);
+        page = menu::drawMenuPageWithSubpicture(
+            menu::pageContentOf(*parent), request.flags, request.first, request.current, ntsc,
+            m_settings, request.current == request.first ? request.subpicturePath : std::string(),
+            &*m_background);
+    }
+    // The drawn rows run bottom-up; the encoder takes them top-down.
+    media::BgrPicture picture;
+    picture.width = menu::kPageWidth;
+    picture.height = page.height;
+    const size_t row = static_cast<size_t>(menu::kPageWidth) * 3;
+    picture.pixels.resize(row * static_cast<size_t>(page.height));
+    for (int y = 0; y < page.height; ++y)
+        std::copy_n(page.pixels.data() + row * static_cast<size_t>(page.height - 1 - y), row,
+                    picture.pixels.data() + row * static_cast<size_t>(y));
+    media::StillResult result = media::encodeStill(picture, video, request.tvMode);
+    if (!result.ok) base::fatal("ERR:  %s\n", result.error.c_str());
+    return page.rects;
 }
 
 }  // namespace tavrel::pipeline

@@ -32,15 +32,16 @@ public:
     RealEngines(const project::AudioList& list, const menu::MenuSettings& settings);
 
     void startBuild() override;
-    std::optional<std::string> convertAudio(const std::string& source, const std::string& output,
-                                            AudioFormat format,
-                                            const ConversionProgress& progress) override;
+    std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat format,
+                                              const std::string& video,
+                                              const std::string& subpicture,
+                                              const std::string& vob,
+                                              const ConversionProgress& progress) override;
     void abortConversion() override { m_abort.abort(); }
-    menu::MenuButtonRects renderPage(const PageRequest& request) override;
-    void encodeStill(const std::string& picture, const std::string& video, TvMode tvMode) override;
-    void multiplex(const std::string& video, const std::string& audio,
-                   const std::string& subpicture, const std::string& vob,
-                   const std::function<void(double seconds)>& progress) override;
+    menu::MenuButtonRects makePageStill(const PageRequest& request,
+                                        const std::string& video) override;
+    void multiplexMenu(const std::string& video, const std::string& subpicture,
+                       const std::string& vob) override;
     std::unique_ptr<AuthoringSink> createAuthoring() override;
 
 private:

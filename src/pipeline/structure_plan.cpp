@@ -93,10 +93,9 @@ StructurePlan planDiscStructure(const BuildDisc& disc, const TempNames& names,
             song.page.first = first;
             song.page.current = s;
             song.page.tvMode = options.tvMode;
-            song.page.picturePath = names.songPicture(a, s, title);
             song.page.subpicturePath = names.pageSubpicture(album.title, first / kPerPage + 1);
             song.video = names.songVideo(a, s, title);
-            song.audio = names.songAudio(a, s, title, options.audioFormat);
+            song.source = album.songs[static_cast<size_t>(s)].path;
             song.vob = names.songVob(a, s, title);
             song.buttons = titleButtons(a, first, songs, song.page.flags);
             plan.songs.push_back(std::move(song));
@@ -114,7 +113,6 @@ StructurePlan planDiscStructure(const BuildDisc& disc, const TempNames& names,
         menu.page.first = i;
         menu.page.current = i;
         menu.page.tvMode = options.tvMode;
-        menu.page.picturePath = names.menuPicture(firstTitle);
         menu.page.subpicturePath = names.pageSubpicture(disc.title, p + 1);
         menu.video = names.menuVideo(firstTitle);
         menu.vob = names.menuVob(firstTitle);

@@ -15,8 +15,6 @@ namespace tavrel::pipeline {
 struct StructureOptions {
     std::string destinationFolder;
     TvMode tvMode = TvMode::Ntsc;
-    AudioFormat audioFormat = AudioFormat::Lpcm;
-    int jobs = 1;  // songs whose page, still and VOB are made at once
 };
 
 // Page flags of the page starting at entry `first` among `count` entries.
@@ -46,8 +44,8 @@ struct SongPlan {
     // The song (index into StructurePlan::songs) whose drawing writes page.subpicturePath.
     int subpictureWriter = 0;
     PageRequest page;  // picture and sub-picture paths filled in
+    std::string source;  // the song's own audio file, converted into the VOB
     std::string video;
-    std::string audio;
     std::string vob;
     std::vector<TitleButtonPlan> buttons;
 };

@@ -35,15 +35,6 @@ std::string TempNames::songBase(int album, int song, const std::string& title) c
     return m_folder + formatText("%d_%d_", album, song) + sanitizeFileNamePart(title);
 }
 
-std::string TempNames::songAudio(int album, int song, const std::string& title,
-                                 AudioFormat format) const {
-    return songBase(album, song, title) + base::audioExtension(format);
-}
-
-std::string TempNames::songPicture(int album, int song, const std::string& title) const {
-    return songBase(album, song, title) + "1.bmp";
-}
-
 std::string TempNames::songVideo(int album, int song, const std::string& title) const {
     return songBase(album, song, title) + ".m2v";
 }
@@ -54,10 +45,6 @@ std::string TempNames::songVob(int album, int song, const std::string& title) co
 
 std::string TempNames::pageSubpicture(const std::string& parentTitle, int page) const {
     return m_folder + sanitizeFileNamePart(parentTitle) + formatText("_%d", page) + "_sub.vob";
-}
-
-std::string TempNames::menuPicture(const std::string& firstAlbumTitle) const {
-    return m_folder + sanitizeFileNamePart(firstAlbumTitle) + "1.bmp";
 }
 
 std::string TempNames::menuVideo(const std::string& firstAlbumTitle) const {
@@ -101,21 +88,17 @@ std::vector<std::string> cleanupFiles(const BuildDisc& disc, const TempNames& na
     return files;
 }
 
-std::vector<std::string> allIntermediateFiles(const BuildDisc& disc, const TempNames& names,
-                                              AudioFormat format) {
+std::vector<std::string> allIntermediateFiles(const BuildDisc& disc, const TempNames& names) {
     std::vector<std::string> files = cleanupFiles(disc, names);
     const int albums = static_cast<int>(disc.albums.size());
     for (int a = 0; a < albums; ++a) {
         const BuildAlbum& album = disc.albums[a];
         for (int s = 0; s < static_cast<int>(album.songs.size()); ++s) {
             const std::string& title = album.songs[s].title;
-            files.push_back(names.songAudio(a, s, title, format));
-            files.push_back(names.songPicture(a, s, title));
             files.push_back(names.songVideo(a, s, title));
         }
     }
     for (const std::string& menu : menuPageTitles(disc)) {
-        files.push_back(names.menuPicture(menu));
         files.push_back(names.menuVideo(menu));
     }
     return files;

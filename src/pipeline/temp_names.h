@@ -1,6 +1,6 @@
 #pragma once
-// Names of the intermediate files of a build in the temporary folder: converted audio, still
-// pictures, still videos, VOBs and sub-picture files of song pages and album-menu pages.
+// Names of the intermediate files of a build in the temporary folder: still videos, VOBs and
+// sub-picture files of song pages and album-menu pages.
 // Titles come from outside, so every title passes through base::sanitizeFileNamePart and no
 // name can leave the temporary folder; a title part longer than 200 bytes is cut (at a UTF-8
 // character boundary) so every name fits a file system. The folder gets a trailing "/".
@@ -17,9 +17,7 @@ public:
 
     const std::string& folder() const { return m_folder; }
 
-    // Song files: "<A>_<S>_<title>" plus ".wav"/".ac3"/".mp2", "1.bmp", ".m2v", ".vob".
-    std::string songAudio(int album, int song, const std::string& title, AudioFormat f) const;
-    std::string songPicture(int album, int song, const std::string& title) const;
+    // Song files: "<A>_<S>_<title>" plus ".m2v", ".vob".
     std::string songVideo(int album, int song, const std::string& title) const;
     std::string songVob(int album, int song, const std::string& title) const;
 
@@ -28,7 +26,6 @@ public:
     std::string pageSubpicture(const std::string& parentTitle, int page) const;
 
     // Album-menu page files, named from the title of the page's first album.
-    std::string menuPicture(const std::string& firstAlbumTitle) const;
     std::string menuVideo(const std::string& firstAlbumTitle) const;
     std::string menuVob(const std::string& firstAlbumTitle) const;
 
@@ -47,9 +44,8 @@ std::vector<std::string> menuPageTitles(const BuildDisc& disc);
 // file and, with more than one album, the album-menu VOBs and their sub-picture files.
 std::vector<std::string> cleanupFiles(const BuildDisc& disc, const TempNames& names);
 
-// Every intermediate a build can leave, including converted audio, pictures and still videos;
-// removed when a build fails half-way.
-std::vector<std::string> allIntermediateFiles(const BuildDisc& disc, const TempNames& names,
-                                              AudioFormat format);
+// Every intermediate a build can leave, still videos included; removed when a build fails or
+// is cancelled half-way.
+std::vector<std::string> allIntermediateFiles(const BuildDisc& disc, const TempNames& names);
 
 }  // namespace tavrel::pipeline

@@ -114,8 +114,10 @@ private:
 class FailingEngines : public tavrel::pipeline::RealEngines {
 public:
     using RealEngines::RealEngines;
-    void multiplex(const std::string&, const std::string&, const std::string&, const std::string&,
-                   const std::function<void(double)>&) override {
+    std::optional<std::string> convertIntoVob(const std::string&, tavrel::pipeline::AudioFormat,
+                                              const std::string&, const std::string&,
+                                              const std::string&,
+                                              const ConversionProgress&) override {
         throw tavrel::base::FatalError("ERR:  Cannot write the VOB file: No space left on device");
     }
 };

@@ -247,6 +247,13 @@ TEST(StillEncoder, ReadsBottomUpTopDownAnd32BitPagesAlike) {
     EXPECT_EQ(readFile(dir.file("up.m2v")), readFile(dir.file("down.m2v")));
     EXPECT_EQ(readFile(dir.file("up.m2v")), readFile(dir.file("wide.m2v")));
     EXPECT_GT(lumaPsnr(dir.file("up.bmp"), dir.file("up.m2v")), 38.0);
+    // The same page handed over in memory, rows top-down.
+    BgrPicture picture{720, 480, {}};
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 720; ++x)
+            for (int shift : {0, 8, 16}) picture.pixels.push_back(uint8_t(pattern(x, y) >> shift));
+    ASSERT_TRUE(encodeStill(picture, dir.file("memory.m2v"), TvMode::Ntsc).ok);
+    EXPECT_EQ(readFile(dir.file("up.m2v")), readFile(dir.file("memory.m2v")));
 }
 
 TEST(StillEncoder, NoisePictureStillFitsTheVbvBuffer) {

@@ -126,7 +126,6 @@ struct BuildDriverFlow : ::testing::Test {
         list.content.albums.push_back({"Album 1 - A", {}});
         for (int s = 0; s < 5; ++s)
             list.content.albums[0].songs.push_back({"Song " + std::to_string(s), "/m/s.mp3", 10.0});
-        engines.m_nextSongSeconds = 10.0;
         engines.entryCount = [this](const PageRequest& page) {
             return page.albumList
                        ? static_cast<int>(list.content.albums.size())
@@ -321,7 +320,6 @@ TEST_F(BuildDriverFlow, CancelDuringTheSecondSongStopsAfterIt) {
     EXPECT_FALSE(host.progressShown);
     EXPECT_TRUE(host.mainWindowEnabled);
     EXPECT_FALSE(host.cancelEnabled);
-    EXPECT_TRUE(engines.multiplexedVobs.empty());
     EXPECT_EQ(engines.authoring.runs, 0);
     EXPECT_FALSE(std::filesystem::exists(request.outputFolder + "VIDEO_TS"));
     EXPECT_TRUE(host.messages.empty());
@@ -382,7 +380,7 @@ TEST_F(BuildDriverFlow, CancelWithSeveralSongsInProgressLeavesNoConvertedSongAnd
     EXPECT_EQ(engines.converted.size(), 3u);  // no song started after Cancel
     EXPECT_GE(engines.aborts.load(), 1);
     EXPECT_EQ(host.foreignCalls.load(), 0);
-    EXPECT_TRUE(engines.multiplexedVobs.empty());
+    EXPECT_TRUE(engines.multiplexedVobs.empty());  // the three were aborted
     EXPECT_EQ(engines.authoring.runs, 0);
     EXPECT_FALSE(std::filesystem::exists(request.outputFolder + "VIDEO_TS"));
     EXPECT_EQ(filesIn(request.temporaryFolder), std::vector<std::string>{});
@@ -479,8 +477,8 @@ TEST_F(BuildDriverFlow, FilesInTheTemporaryFolderAreNeverOverwrittenOrDeleted) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left,
               (std::vector<std::string>{"0_0_Song 0.ac3", "0_1_Song 0.ac3", "0_2_Song 2.ac3"}));
-    for (const std::string& output : engines.convertedTo)
-        EXPECT_EQ(output.find(request.temporaryFolder + kWorkFolderPrefix), 0u) << output;
+    for (const std::string& vob : engines.multiplexedVobs)
+        EXPECT_EQ(vob.find(request.temporaryFolder + kWorkFolderPrefix), 0u) << vob;
 }
 
 TEST_F(BuildDriverFlow, ListsPastTheDiscLimitsAreRefusedBeforeAnyFileIsWritten) {

@@ -16,6 +16,18 @@ using testing::ButtonCall;
 using testing::FakeEngines;
 using testing::makeDisc;
 
+// Step 1's songs one after another, then the authoring, as a build with one worker makes them.
+void buildWholeStructure(const BuildDisc& disc, const tavrel::testing::TempFolder& temp,
+                         FakeEngines& engines, const std::string& destination = {}) {
+    StructureOptions options;
+    options.destinationFolder = destination;
+    const StructurePlan plan = planDiscStructure(disc, TempNames(temp.path()), options);
+    SongVobs songs(plan, engines, AudioFormat::Ac3);
+    for (int i = 0; i < static_cast<int>(plan.songs.size()); ++i)
+        ASSERT_EQ(songs.make(i, [](int64_t, int64_t) {}), std::nullopt);
+    authorDisc(plan, songs.rects(), options, engines, {});
+}
+
 struct PlannedDisc {
     tavrel::testing::TempFolder temp;
     FakeEngines engines;
@@ -32,9 +44,7 @@ struct PlannedDisc {
                 files.push_back(e.path().filename().string());
             return files;
         };
-        StructureOptions options;
-        options.destinationFolder = temp.path() + "out/";
-        buildDiscStructure(disc, TempNames(temp.path()), options, engines, {});
+        buildWholeStructure(disc, temp, engines, temp.path() + "out/");
     }
 
     // Buttons of one title VOB (0-based album, song) or one menu page.
@@ -121,7 +131,7 @@ TEST(DiscStructure, TwoAlbumsGetMenuButtonsAndOneAlbumMenu) {
     EXPECT_TRUE(page.albumList);
     EXPECT_EQ(page.flags, 0);
     EXPECT_EQ(page.subpicturePath, run.temp.path() + "Audio DVD_1_sub.vob");
-    EXPECT_EQ(run.engines.multiplexedAudio.back(), "");
+    EXPECT_EQ(run.engines.multiplexedVobs.back(), menu);
 }
 
 TEST(DiscStructure, ThirteenAlbumsGetThreeLinkedMenuPages) {
@@ -173,7 +183,7 @@ TEST(DiscStructure, TitlesNeverMoveFilesOutOfTheTemporaryFolder) {
     disc.albums.push_back({"Album 1 - A/B", {{"../../etc/x \"quoted\"", "/m/a.mp3", 1.0}}});
     disc.albums.push_back({"Album 2 - C", {{"plain", "/m/b.mp3", 1.0}}});
     FakeEngines engines;
-    buildDiscStructure(disc, TempNames(temp.path()), {}, engines, {});
+    buildWholeStructure(disc, temp, engines);
     for (const std::string& vob : engines.multiplexedVobs) {
         SCOPED_TRACE(vob);
         EXPECT_EQ(std::filesystem::path(vob).parent_path().string() + "/", temp.path());
@@ -187,7 +197,7 @@ TEST(DiscStructure, MenuPagesWhoseFirstAlbumsShareATitleKeepTheirOwnVobs) {
     BuildDisc disc;
     for (int a = 0; a < 13; ++a) disc.albums.push_back({"Same", {{"s", "/m/s.mp3", 1.0}}});
     FakeEngines engines;
-    buildDiscStructure(disc, TempNames(temp.path()), {}, engines, {});
+    buildWholeStructure(disc, temp, engines);
     const auto& menus = engines.authoring.menuVobs;
     ASSERT_EQ(menus.size(), 3u);
     EXPECT_EQ(menus[0], temp.path() + "Same.vob");
@@ -208,7 +218,7 @@ TEST(DiscStructure, NeverDeletesASongFileEvenWhereIntermediatesLive) {
         {"Album 1 - A",
          {{"Track", temp.file("Track.wav"), 1.0}, {"Other", temp.file("0_1_Track.wav"), 1.0}}});
     FakeEngines engines;
-    buildDiscStructure(disc, TempNames(temp.path()), {}, engines, {});
+    buildWholeStructure(disc, temp, engines);
     EXPECT_EQ(tavrel::testing::readFile(temp.file("Track.wav")), "ripped");
     EXPECT_EQ(tavrel::testing::readFile(temp.file("0_1_Track.wav")), "the user's own");
 }

@@ -115,11 +115,9 @@ private:
 
 class FakeEngines : public BuildEngines {
 public:
-    std::vector<std::string> converted;    // source paths in order
-    std::vector<std::string> convertedTo;  // output paths in order
+    std::vector<std::string> converted;       // source paths in the order conversions began
     std::vector<PageRequest> pages;
-    std::vector<std::string> multiplexedVobs;
-    std::vector<std::string> multiplexedAudio;
+    std::vector<std::string> multiplexedVobs;  // song and menu VOBs, as each was completed
     AuthoringLog authoring;
     std::atomic<int> aborts{0};
     int progressCallsPerSong = 20;
@@ -129,32 +127,34 @@ public:
     std::function<int(const PageRequest&)> entryCount = [](const PageRequest&) { return 6; };
 
     void startBuild() override { m_aborted = false; }
-    std::optional<std::string> convertAudio(const std::string& source, const std::string& output,
-                                            AudioFormat,
-                                            const ConversionProgress& progress) override {
+    std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat,
+                                              const std::string& video, const std::string&,
+                                              const std::string& vob,
+                                              const ConversionProgress& progress) override {
         if (onConvert) onConvert(source);
         {
             std::lock_guard lock(m_mutex);
             converted.push_back(source);
-            convertedTo.push_back(output);
         }
         if (source.find("unreadable") != std::string::npos)
             return source + ": Invalid data found when processing input";
         for (int i = 0; i <= progressCallsPerSong && !m_aborted; ++i)
             progress(int64_t(i) * 1000, int64_t(progressCallsPerSong) * 1000);
-        touch(output);
+        if (m_aborted) return std::nullopt;  // no VOB, as a real aborted conversion leaves
+        writeVob(video, vob);
         return std::nullopt;
     }
     void abortConversion() override {
         ++aborts;
         m_aborted = true;
     }
-    menu::MenuButtonRects renderPage(const PageRequest& request) override {
+    menu::MenuButtonRects makePageStill(const PageRequest& request,
+                                        const std::string& video) override {
         {
             std::lock_guard lock(m_mutex);
             pages.push_back(request);
         }
-        touch(request.picturePath);
+        touch(video);
         if (request.current == request.first) touch(request.subpicturePath);
         menu::MenuButtonRects rects{};
         const int shown = std::min(6, entryCount(request) - request.first);
@@ -167,29 +167,23 @@ public:
         if (withMenu) rects[menu::kSlotMenu] = {550, 380, 610, 400};
         return rects;
     }
-    void encodeStill(const std::string& picture, const std::string& video, TvMode) override {
-        std::ifstream in(picture);
-        if (in) touch(video);
-    }
-    void multiplex(const std::string& video, const std::string& audio, const std::string&,
-                   const std::string& vob, const std::function<void(double)>& progress) override {
-        {
-            std::lock_guard lock(m_mutex);
-            multiplexedVobs.push_back(vob);
-            multiplexedAudio.push_back(audio);
-        }
-        if (progress)
-            for (int i = 0; i <= 10; ++i) progress(i * 0.1 * m_nextSongSeconds);
-        std::ifstream in(video);
-        if (in) touch(vob);
+    void multiplexMenu(const std::string& video, const std::string&,
+                       const std::string& vob) override {
+        writeVob(video, vob);
     }
     std::unique_ptr<AuthoringSink> createAuthoring() override {
         return std::make_unique<RecordingAuthoring>(authoring, listTemp);
     }
-    // Seconds the next multiplexed song reports in its progress calls.
-    double m_nextSongSeconds = 0.0;
-
 private:
+    void writeVob(const std::string& video, const std::string& vob) {
+        {
+            std::lock_guard lock(m_mutex);
+            multiplexedVobs.push_back(vob);
+        }
+        std::ifstream in(video);
+        if (in) touch(vob);
+    }
+
     std::mutex m_mutex;
     std::atomic<bool> m_aborted{false};
 };

@@ -77,9 +77,9 @@ TEST(StructurePlan, SevenSongsMakeTwoPagesLinkedByPreviousAndNext) {
 TEST(StructurePlan, SongFilesAreNamedFromAlbumSongAndTitle) {
     StructureOptions options;
     options.tvMode = TvMode::Pal;
-    options.audioFormat = AudioFormat::Ac3;
     BuildDisc disc = makeDisc({1, 3});
     disc.albums[1].songs[2].duration = 12.5;
+    disc.albums[1].songs[2].path = "/music/third.flac";
     const StructurePlan p = planDiscStructure(disc, TempNames(kTemp), options);
     const SongPlan& song = p.songs[3];  // the third song of the second album
     EXPECT_EQ(song.album, 1);
@@ -87,9 +87,8 @@ TEST(StructurePlan, SongFilesAreNamedFromAlbumSongAndTitle) {
     EXPECT_EQ(song.duration, 12.5);
     EXPECT_EQ(song.page.tvMode, TvMode::Pal);
     EXPECT_EQ(song.page.albumIndex, 1);
-    EXPECT_EQ(song.page.picturePath, kTemp + "1_2_Song 31.bmp");
+    EXPECT_EQ(song.source, "/music/third.flac");
     EXPECT_EQ(song.video, kTemp + "1_2_Song 3.m2v");
-    EXPECT_EQ(song.audio, kTemp + "1_2_Song 3.ac3");
     EXPECT_EQ(song.vob, kTemp + "1_2_Song 3.vob");
     EXPECT_EQ(song.subpictureWriter, 1);  // the album's first song draws the page
     EXPECT_EQ(p.titles[1].firstSong, 1);
@@ -120,7 +119,6 @@ TEST(StructurePlan, TwoAlbumsGetMenuButtonsAndOneAlbumMenu) {
     EXPECT_EQ(menu.page.flags, 0);
     EXPECT_EQ(menu.page.first, 0);
     EXPECT_EQ(menu.page.current, 0);
-    EXPECT_EQ(menu.page.picturePath, kTemp + "Album 1 - Live1.bmp");
     EXPECT_EQ(menu.page.subpicturePath, kTemp + "Audio DVD_1_sub.vob");
     EXPECT_EQ(menu.video, kTemp + "Album 1 - Live.m2v");
     EXPECT_EQ(menu.vob, kTemp + "Album 1 - Live.vob");

@@ -9,14 +9,9 @@ namespace {
 
 TEST(TempNames, FollowTheIntermediateNamingScheme) {
     TempNames names("/t");  // a folder typed without its "/"
-    EXPECT_EQ(names.songAudio(1, 0, "Intro", AudioFormat::Lpcm), "/t/1_0_Intro.wav");
-    EXPECT_EQ(names.songAudio(1, 0, "Intro", AudioFormat::Ac3), "/t/1_0_Intro.ac3");
-    EXPECT_EQ(names.songAudio(1, 0, "Intro", AudioFormat::Mp2), "/t/1_0_Intro.mp2");
-    EXPECT_EQ(names.songPicture(1, 0, "Intro"), "/t/1_0_Intro1.bmp");
     EXPECT_EQ(names.songVideo(1, 0, "Intro"), "/t/1_0_Intro.m2v");
     EXPECT_EQ(names.songVob(1, 0, "Intro"), "/t/1_0_Intro.vob");
     EXPECT_EQ(names.pageSubpicture("Album 2 - Live", 1), "/t/Album 2 - Live_1_sub.vob");
-    EXPECT_EQ(names.menuPicture("Album 1 - A"), "/t/Album 1 - A1.bmp");
     EXPECT_EQ(names.menuVideo("Album 1 - A"), "/t/Album 1 - A.m2v");
     EXPECT_EQ(names.menuVob("Album 1 - A"), "/t/Album 1 - A.vob");
     EXPECT_EQ(names.songVob(0, 2, "AC/DC"), "/t/0_2_AC_DC.vob");
@@ -29,7 +24,7 @@ TEST(TempNames, LongTitlesAreCutToFitAFileName) {
     for (int i = 0; i < 150; ++i) title += "\xC3\xA9";  // 300 bytes of "e acute"
     const std::string vob = names.songVob(98, 98, title);
     const std::string sub = names.pageSubpicture("Album 99 - " + title, 17);
-    for (const std::string& name : {vob, sub, names.menuPicture("Album 99 - " + title)}) {
+    for (const std::string& name : {vob, sub, names.menuVob("Album 99 - " + title)}) {
         SCOPED_TRACE(name);
         const std::string file = name.substr(3);
         EXPECT_LE(file.size(), 255u);
