@@ -92,7 +92,7 @@ TEST(PayloadReader, ExchangesSampleBytesAcrossOddPieces) {
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 256);
     data.push_back(0xAB);  // an odd last byte has no partner
     auto source = memory(data, "x.wav");
-    PayloadReader reader(*source, 0, data.size(), true);
+    PayloadReader reader(*source, 0, true);
     // Payload lengths as LPCM packets with and without a PTS take them.
     std::vector<uint8_t> out;
     uint64_t offset = 0;
@@ -276,7 +276,6 @@ TEST(LpcmInput, ByteOrderFollowsTheHeadersFirstByte) {
         LogCapture capture;
         auto stream = openElementaryStream(memory(file, "song.wav"));
         EXPECT_EQ(!capture.log().empty(), c.warns) << capture.log();
-        ASSERT_EQ(stream->size(), 700u);
         std::vector<uint8_t> out(700);
         stream->read(0, out.data(), out.size());
         EXPECT_EQ(out[0], c.swapped ? 1 : 0);
@@ -374,12 +373,11 @@ TEST(MpegVideoInput, TimesPicturesFromTheirOrderAndFields) {
     EXPECT_EQ(units[6].start, v.size());
     EXPECT_EQ(units[6].anchor, v.size());
     EXPECT_FALSE(units[6].startsGop);
-    EXPECT_EQ(units.back().end, stream->size());
     std::vector<uint8_t> tail(10);
     stream->read(v.size() - 4, tail.data(), tail.size());
     EXPECT_EQ(tail, (std::vector<uint8_t>{0x42, 0x42, 0x42, 0x42, 0, 0, 1, 0, 0x00, 0x97}));
     std::vector<uint8_t> end(4);
-    stream->read(stream->size() - 4, end.data(), end.size());
+    stream->read(units.back().end - 4, end.data(), end.size());
     EXPECT_EQ(end, (std::vector<uint8_t>{0, 0, 1, 0xB7}));
 }
 
@@ -394,8 +392,7 @@ TEST(MpegVideoInput, TheFilesEndCodeEndsTheStreamAfterTheRepeats) {
     ASSERT_EQ(units.size(), 3u);
     EXPECT_EQ(units[0].pts, 0);
     EXPECT_EQ(units[0].end, v.size() - 4);
-    EXPECT_EQ(units.back().end, stream->size());
-    std::vector<uint8_t> all(stream->size());
+    std::vector<uint8_t> all(units.back().end);
     stream->read(0, all.data(), all.size());
     int endCodes = 0;
     for (size_t i = 0; i + 4 <= all.size(); ++i)
@@ -423,7 +420,7 @@ TEST(MpegVideoInput, FfmpegDecodesTheRepeatsAsThePictureAgain) {
         ASSERT_TRUE(makeStill(still, c.tv, "testsrc2", c.codec, c.extra));
         LogCapture capture;
         auto stream = openElementaryStream(openFileSource(still));
-        std::string all(stream->size(), '\0');
+        std::string all(allUnits(*stream).back().end, '\0');
         stream->read(0, reinterpret_cast<uint8_t*>(all.data()), all.size());
         const std::string out = folder.file(std::string(c.name) + "_out.m2v");
         tavrel::testing::writeFile(out, all);
