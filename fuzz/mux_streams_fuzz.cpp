@@ -18,7 +18,7 @@ void quiet(const std::string&) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tavrel::base::setLogSink(quiet);
+    const tavrel::base::ScopedLogSink sink(quiet);
     if (size < 1) return 0;
     static const char* kNames[] = {"in.m2v", "in.mp2", "in.ac3", "in.wav", "in"};
     const char* name = kNames[data[0] % 5];
