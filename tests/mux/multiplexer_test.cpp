@@ -592,25 +592,28 @@ std::string audioPayload(const Vob& vob, uint8_t streamId, uint8_t substream, si
 TEST_F(GrowingInputs, ASongStillBeingProducedGivesTheVobOfItsFile) {
     struct Case {
         const char* song;
-        const char* input;  // the song cut short by `cut` bytes
-        size_t cut;
+        const char* input;  // the song cut short by `cut` bytes, `junk` zeros after frame 800
+        size_t cut, junk;
         uint8_t streamId, substream;
         size_t header;
         const char* format;  // ffmpeg's to take the audio back out; null: cut, our reader only
     };
     const Case cases[] = {
-        {"song.wav", "song.wav", 0, 0xBD, 0xA0, 7, "s16le"},
-        {"song.wav", "half.wav", 2, 0xBD, 0xA0, 7, nullptr},  // half a sample frame at the end
-        {"song.ac3", "song.ac3", 0, 0xBD, 0x80, 4, "ac3"},
-        {"song.ac3", "cut.ac3", 700, 0xBD, 0x80, 4, nullptr},  // the last 1792-byte frame cut
-        {"song.mp2", "song.mp2", 0, 0xC0, 0, 0, "mp2"},
-        {"song.mp2", "cut.mp2", 500, 0xC0, 0, 0, nullptr},  // the last 1152-byte frame cut
+        {"song.wav", "song.wav", 0, 0, 0xBD, 0xA0, 7, "s16le"},
+        {"song.wav", "half.wav", 2, 0, 0xBD, 0xA0, 7, nullptr},  // half a sample frame at the end
+        {"song.ac3", "song.ac3", 0, 0, 0xBD, 0x80, 4, "ac3"},
+        {"song.ac3", "cut.ac3", 700, 0, 0xBD, 0x80, 4, nullptr},  // the last 1792-byte frame cut
+        {"song.mp2", "song.mp2", 0, 0, 0xC0, 0, 0, "mp2"},
+        {"song.mp2", "cut.mp2", 500, 0, 0xC0, 0, 0, nullptr},  // the last 1152-byte frame cut
+        // The longest run of bytes that are no frame kMaxReadBehind allows.
+        {"song.mp2", "gap.mp2", 0, 512 * 1024 - 1, 0xC0, 0, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         std::string bytes = readFile(file(c.song));
-        if (c.cut) {
+        if (c.cut || c.junk) {
             bytes.resize(bytes.size() - c.cut);
+            bytes.insert(800 * 1152, c.junk, '\0');
             writeFile(file(c.input), bytes);
         }
         const std::string name = c.input;
