@@ -35,7 +35,7 @@ void writeBytes(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tavrel::base::setLogSink(quiet);
+    const tavrel::base::ScopedLogSink sink(quiet);
     if (size < 5) return 0;
     static const char* kAudio[] = {"a.wav", "a.ac3", "a.mp2", ""};
     const std::string audioName = kAudio[data[0] % 4];

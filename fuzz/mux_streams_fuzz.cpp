@@ -3,6 +3,7 @@
 // byte read back; a FatalError is a clean refusal, anything else a fault.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -17,7 +18,7 @@ void quiet(const std::string&) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tavrel::base::setLogSink(quiet);
+    const tavrel::base::ScopedLogSink sink(quiet);
     if (size < 1) return 0;
     static const char* kNames[] = {"in.m2v", "in.mp2", "in.ac3", "in.wav", "in"};
     const char* name = kNames[data[0] % 5];
@@ -27,27 +28,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(block.data(), bytes.data(), kPackSize);
         (void)isSubpicturePack(block);
     }
+    std::unique_ptr<ElementaryStream> stream;
+    uint64_t covered = 0;
     try {
-        auto stream = openElementaryStream(memorySource(bytes, name));
+        stream = openElementaryStream(memorySource(bytes, name));
         AccessUnit unit;
-        uint64_t covered = 0;
         int64_t lastDts = -1;
         while (stream->nextAccessUnit(unit)) {
             // Units must tile the stream in order and decode in order.
             if (unit.start != covered) __builtin_trap();
-            if (unit.end <= unit.start || unit.end > stream->size()) __builtin_trap();
+            if (unit.end <= unit.start) __builtin_trap();
             if (unit.anchor < unit.start || unit.anchor >= unit.end) __builtin_trap();
             if (unit.dts < lastDts || unit.pts < unit.dts) __builtin_trap();
             lastDts = unit.dts;
             covered = unit.end;
         }
-        if (covered != stream->size()) __builtin_trap();
+    } catch (const tavrel::base::FatalError&) {
+        return 0;
+    }
+    // The units promise these bytes: reading them may not fail.
+    try {
         std::vector<uint8_t> out(2013);
-        for (uint64_t at = 0; at < stream->size(); at += out.size()) {
-            size_t n = static_cast<size_t>(std::min<uint64_t>(out.size(), stream->size() - at));
+        for (uint64_t at = 0; at < covered; at += out.size()) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(out.size(), covered - at));
             stream->read(at, out.data(), n);
         }
     } catch (const tavrel::base::FatalError&) {
+        __builtin_trap();
     }
     return 0;
 }

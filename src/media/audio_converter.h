@@ -2,7 +2,8 @@
 // Converts one song into what the disc's audio track is made of, chosen by the output's
 // extension: ".wav" (PCM 48 kHz, stereo, 16-bit, 44-byte header), ".ac3" (AC-3 elementary stream,
 // 48 kHz stereo, 192 kbit/s) or ".mp2" (MPEG-1 Layer II elementary stream, 48 kHz stereo,
-// 224 kbit/s). Progress counts samples of the source. Nothing here throws.
+// 224 kbit/s), written as AudioConversion streams it (the WAV header completed at the end).
+// Progress counts samples of the source. Nothing here throws.
 #include <atomic>
 #include <cstdint>
 #include <functional>

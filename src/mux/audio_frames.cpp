@@ -26,21 +26,21 @@ public:
           m_kind(kind),
           m_parser(parser),
           m_base(base),
-          m_size(m_source->size() - base),
           m_first(first),
           m_scanner(*m_source, base),
-          m_reader(*m_source, base, m_size, false) {}
+          m_reader(*m_source, base, false) {}
 
     StreamKind kind() const override { return m_kind; }
     const std::string& name() const override { return m_source->name(); }
-    uint64_t size() const override { return m_size; }
 
     bool nextAccessUnit(AccessUnit& unit) override {
-        if (m_nextStart >= m_size) return false;
-        uint64_t start = m_nextStart;
-        uint64_t frameEnd = std::min(m_size, start + m_nextLength);
+        if (m_ended) return false;
+        // The scanner stands on the frame's header; a frame cut short ends with the stream.
+        const uint64_t start = m_nextStart;
+        const uint64_t frameEnd =
+            start + std::min<uint64_t>(m_nextLength, m_scanner.peek(m_nextLength));
         // The next frame follows this one, or, after bytes that are no frame, further on.
-        uint64_t next = findFrame(frameEnd);
+        const uint64_t next = findFrame(frameEnd);
         unit.start = unit.anchor = start;
         unit.end = next;
         unit.pts = unit.dts = m_time;
@@ -55,15 +55,17 @@ public:
     }
 
 private:
-    // Stream offset of the first matching frame header at or after `from`, or the end.
+    // Stream offset of the first matching frame header at or after `from`, or of the stream's
+    // end (the few bytes before it that cannot be a header go with the frame before).
     uint64_t findFrame(uint64_t from) {
-        uint64_t skipTo = m_base + from;
-        if (skipTo < m_scanner.position()) skipTo = m_scanner.position();
-        m_scanner.skip(skipTo - m_scanner.position());
+        m_scanner.skip(m_base + from - m_scanner.position());
         bool warned = false;
         while (true) {
             size_t n = m_scanner.peek(16);
-            if (n < 4) return m_size;
+            if (n < 4) {
+                m_ended = true;
+                return m_scanner.position() + n - m_base;
+            }
             auto header = m_parser(m_scanner.data(), n);
             if (header && header->key == m_first.key) {
                 m_nextLength = header->length;
@@ -85,12 +87,12 @@ private:
     StreamKind m_kind;
     FrameParser m_parser;
     uint64_t m_base;
-    uint64_t m_size;
     AudioFrameHeader m_first;
-    ByteScanner m_scanner;
+    ByteScanner m_scanner;  // on the header of the frame at m_nextStart
     PayloadReader m_reader;
     uint64_t m_nextStart = 0;
     uint64_t m_nextLength = m_first.length;
+    bool m_ended = false;
     int64_t m_time = 0;
     int m_gapsReported = 0;
 };
@@ -148,8 +150,8 @@ std::optional<AudioFrameHeader> probeFrames(ByteSource& source, uint64_t offset,
     size_t n = source.readAt(offset, bytes, sizeof bytes);
     auto first = parser(bytes, n);
     if (!first) return std::nullopt;
-    if (offset + first->length >= source.size()) return first;
     n = source.readAt(offset + first->length, bytes, sizeof bytes);
+    if (n == 0) return first;
     auto second = parser(bytes, n);
     if (!second || second->key != first->key) return std::nullopt;
     return first;

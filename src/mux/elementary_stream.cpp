@@ -9,7 +9,8 @@
 namespace tavrel::mux {
 namespace {
 
-constexpr size_t kPayloadWindow = 1024 * 1024;  // even, so samples never straddle two fills
+// Even, so samples never straddle two fills.
+constexpr size_t kPayloadWindow = kMaxReadBehind;
 
 // Copies window bytes [at, at + count) with the two bytes of every 16-bit pair of the window
 // exchanged, sixteen at a time where it can. The window starts on a pair, so the partner of
@@ -30,18 +31,17 @@ void copySwapped(const uint8_t* window, size_t length, size_t at, uint8_t* out, 
 
 }  // namespace
 
-PayloadReader::PayloadReader(ByteSource& source, uint64_t base, uint64_t size, bool swapPairs)
+PayloadReader::PayloadReader(ByteSource& source, uint64_t base, bool swapPairs)
     : m_source(source),
       m_base(base),
-      m_size(size),
       m_swapPairs(swapPairs),
       m_window(new uint8_t[kPayloadWindow]) {}
 
 void PayloadReader::fill(uint64_t offset) {
     m_windowStart = offset & ~uint64_t{1};
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kPayloadWindow, m_size - m_windowStart));
-    m_windowLength = m_source.readAt(m_base + m_windowStart, m_window.get(), want);
-    if (m_windowLength < want)
+    m_windowLength = m_source.readAt(m_base + m_windowStart, m_window.get(), kPayloadWindow);
+    // The access units promised bytes the source no longer has.
+    if (offset >= m_windowStart + m_windowLength)
         base::fatal("ERR:  %s: file ended early (shrank while multiplexing)\n",
                     m_source.name().c_str());
 }

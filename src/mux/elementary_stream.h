@@ -30,20 +30,20 @@ public:
     virtual ~ElementaryStream() = default;
     virtual StreamKind kind() const = 0;
     virtual const std::string& name() const = 0;
-    // Bytes of stream data; the access units cover [0, size()) without gaps.
-    virtual uint64_t size() const = 0;
-    // The next access unit in stream order; false after the last one.
+    // The next access unit in stream order; false after the last one. The units cover the
+    // stream from byte 0 without gaps: the last one ends where the stream ends.
     virtual bool nextAccessUnit(AccessUnit& unit) = 0;
     // Copies stream bytes [offset, offset + count); offsets never go back between calls.
     virtual void read(uint64_t offset, uint8_t* out, size_t count) = 0;
 };
 
-// Fills payloads from a byte source through a large window, forward only. `base` is the source
-// offset of stream byte 0; with `swapPairs` every 16-bit sample (counted from stream byte 0) has
-// its two bytes exchanged, whatever pieces the caller cuts the stream into.
+// Fills payloads from a byte source through a window of kMaxReadBehind bytes, forward only.
+// `base` is the source offset of stream byte 0; with `swapPairs` every 16-bit sample (counted
+// from stream byte 0) has its two bytes exchanged, whatever pieces the caller cuts the stream
+// into. Bytes the source does not have are fatal ("file ended early").
 class PayloadReader {
 public:
-    PayloadReader(ByteSource& source, uint64_t base, uint64_t size, bool swapPairs);
+    PayloadReader(ByteSource& source, uint64_t base, bool swapPairs);
     void read(uint64_t offset, uint8_t* out, size_t count);
 
 private:
@@ -51,7 +51,6 @@ private:
 
     ByteSource& m_source;
     uint64_t m_base;
-    uint64_t m_size;
     bool m_swapPairs;
     std::unique_ptr<uint8_t[]> m_window;
     uint64_t m_windowStart = 0;  // stream offset of m_window[0]; always even

@@ -19,20 +19,22 @@ constexpr uint64_t kSampleFrameBytes = 4;
 class LpcmStream : public ElementaryStream {
 public:
     LpcmStream(std::unique_ptr<ByteSource> source, bool swap)
-        : m_source(std::move(source)),
-          // A sample frame cut off at the end of the file is no sound; packets carry whole ones.
-          m_size((m_source->size() - kWavHeaderSize) / kSampleFrameBytes * kSampleFrameBytes),
-          m_reader(*m_source, kWavHeaderSize, m_size, swap) {}
+        : m_source(std::move(source)), m_reader(*m_source, kWavHeaderSize, swap) {}
 
     StreamKind kind() const override { return StreamKind::Lpcm; }
     const std::string& name() const override { return m_source->name(); }
-    uint64_t size() const override { return m_size; }
 
     bool nextAccessUnit(AccessUnit& unit) override {
-        uint64_t start = m_next * kFrameBytes;
-        if (start >= m_size) return false;
+        const uint64_t start = m_next * kFrameBytes;
+        const uint64_t have = m_source->sizeUpTo(kWavHeaderSize + start + kFrameBytes);
+        // A sample frame cut off at the end of the file is no sound; packets carry whole ones.
+        const uint64_t bytes =
+            have > kWavHeaderSize + start
+                ? (have - kWavHeaderSize - start) / kSampleFrameBytes * kSampleFrameBytes
+                : 0;
+        if (bytes == 0) return false;
         unit.start = unit.anchor = start;
-        unit.end = std::min(m_size, start + kFrameBytes);
+        unit.end = start + bytes;
         unit.pts = unit.dts = static_cast<int64_t>(m_next) * kFrameTime;
         unit.startsGop = false;
         ++m_next;
@@ -45,7 +47,6 @@ public:
 
 private:
     std::unique_ptr<ByteSource> m_source;
-    uint64_t m_size;
     PayloadReader m_reader;
     uint64_t m_next = 0;
 };
@@ -55,10 +56,9 @@ private:
 std::unique_ptr<ElementaryStream> openLpcm(std::unique_ptr<ByteSource> source) {
     const char* name = source->name().c_str();
     uint8_t header[kWavHeaderSize];
-    if (source->size() < kWavHeaderSize ||
-        source->readAt(0, header, kWavHeaderSize) < kWavHeaderSize)
-        base::fatal("ERR:  %s: too short for a WAV header (%llu bytes)\n", name,
-                    static_cast<unsigned long long>(source->size()));
+    const size_t got = source->readAt(0, header, kWavHeaderSize);
+    if (got < kWavHeaderSize)
+        base::fatal("ERR:  %s: too short for a WAV header (%zu bytes)\n", name, got);
     // The byte order follows the first header byte alone, as the build's WAV files expect.
     const bool swap = header[0] == 'R' || header[0] == 'I' || header[0] == 'F';
     if (std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVEfmt ", 8) == 0) {

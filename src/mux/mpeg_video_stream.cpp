@@ -41,11 +41,10 @@ public:
           m_tail(std::move(tail)),
           m_size(m_fileSize + m_tail.size()),
           m_pictures(std::move(pictures)),
-          m_reader(*m_source, 0, m_fileSize, false) {}
+          m_reader(*m_source, 0, false) {}
 
     StreamKind kind() const override { return StreamKind::MpegVideo; }
     const std::string& name() const override { return m_source->name(); }
-    uint64_t size() const override { return m_size; }
 
     bool nextAccessUnit(AccessUnit& unit) override {
         if (m_next >= m_pictures.size()) return false;

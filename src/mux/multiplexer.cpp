@@ -39,15 +39,15 @@ struct Stream {
     uint32_t bufferSize = 0;
     int64_t offset = 0;
     std::deque<AccessUnit> units;  // not yet completely sent
+    uint64_t fetched = 0;          // end of the last unit fetched: the stream's end once parsed
     bool parsed = false;
     uint64_t sent = 0;
     std::deque<BufferEntry> buffer;  // P-STD model: bytes in, removed at decoding time
     uint64_t buffered = 0;
     bool needsBufferField = true;
     uint64_t late = 0;
-    uint64_t size = 0;
 
-    bool done() const { return sent >= size; }
+    bool done() const { return parsed && sent >= fetched; }
 };
 
 struct Plan {
@@ -63,10 +63,12 @@ void fetchUnits(Stream& s) {
     while (!s.units.empty() && s.units.front().end <= s.sent) s.units.pop_front();
     while (!s.parsed && (s.units.empty() || s.units.back().end < s.sent + kPesRoom)) {
         AccessUnit unit;
-        if (s.es->nextAccessUnit(unit))
+        if (s.es->nextAccessUnit(unit)) {
             s.units.push_back(unit);
-        else
+            s.fetched = unit.end;
+        } else {
             s.parsed = true;
+        }
     }
 }
 
@@ -81,11 +83,11 @@ Plan planPacket(Stream& s, int64_t now) {
     fetchUnits(s);
     dropRemoved(s, now);
     Plan plan;
-    const uint64_t size = s.size;
     const size_t fixed = 9 + (s.needsBufferField ? 3 : 0) + s.privateHeader;
     const size_t room = kPesRoom - fixed;
     auto whole = [&s](uint64_t end) { return s.sent + (end - s.sent) / s.granule * s.granule; };
-    uint64_t limit = whole(std::min(size, s.sent + room));
+    // Until the stream is parsed its units reach beyond the room (fetchUnits reads ahead).
+    uint64_t limit = whole(s.parsed ? std::min(s.fetched, s.sent + room) : s.sent + room);
     // A group of pictures starts a packet of its own, so a navigation pack can go before it.
     for (const auto& u : s.units) {
         if (u.start >= limit) break;
@@ -377,7 +379,6 @@ Stream makeStream(std::unique_ptr<ElementaryStream> es) {
             s.bufferSize = kPrivate1BufferSize;
             break;
     }
-    s.size = es->size();
     s.es = std::move(es);
     return s;
 }
@@ -388,19 +389,30 @@ int Multiplexer::multiplex(const std::string& video, const std::string& audio,
                            const std::string& subpicture, const std::string& output,
                            const ProgressCallback& progress) {
     if (video.empty() || output.empty()) return -1;
+    return multiplex(video, audio.empty() ? nullptr : openElementaryStream(openFileSource(audio)),
+                     subpicture, output, progress);
+}
+
+int Multiplexer::multiplex(const std::string& video, std::unique_ptr<ElementaryStream> audio,
+                           const std::string& subpicture, const std::string& output,
+                           const ProgressCallback& progress) {
+    if (video.empty() || output.empty()) return -1;
     std::vector<Stream> streams;
     auto videoStream = openElementaryStream(openFileSource(video));
     if (videoStream->kind() != StreamKind::MpegVideo)
         base::fatal("ERR:  %s: not an MPEG video stream\n", video.c_str());
     streams.push_back(makeStream(std::move(videoStream)));
-    if (!audio.empty()) {
-        auto audioStream = openElementaryStream(openFileSource(audio));
-        if (audioStream->kind() == StreamKind::MpegVideo)
-            base::fatal("ERR:  %s: video where an audio stream was expected\n", audio.c_str());
-        if (audioStream->size() == 0)
-            base::logMessage(base::LogLevel::Warning, "WARN: %s holds no audio\n", audio.c_str());
+    if (audio) {
+        if (audio->kind() == StreamKind::MpegVideo)
+            base::fatal("ERR:  %s: video where an audio stream was expected\n",
+                        audio->name().c_str());
+        Stream sound = makeStream(std::move(audio));
+        fetchUnits(sound);
+        if (sound.units.empty())
+            base::logMessage(base::LogLevel::Warning, "WARN: %s holds no audio\n",
+                             sound.es->name().c_str());
         else
-            streams.push_back(makeStream(std::move(audioStream)));
+            streams.push_back(std::move(sound));
     }
     std::vector<Pack> subpictures;
     if (!subpicture.empty()) subpictures = loadSubpicturePacks(subpicture);

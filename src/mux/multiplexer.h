@@ -4,7 +4,10 @@
 // become one VOB of 2048-byte packs with navigation packs. Times are 27 MHz units inside, seconds
 // in the progress callback. Fatal problems log an "ERR:  " line and throw base::FatalError.
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "mux/elementary_stream.h"
 
 namespace tavrel::mux {
 
@@ -19,6 +22,11 @@ public:
     // warning and a VOB without sub-picture packs. A half-written output is removed on failure.
     int multiplex(const std::string& video, const std::string& audio, const std::string& subpicture,
                   const std::string& output, const ProgressCallback& progress = {});
+    // The same with the audio already open and now the call's (null: none); its source may still
+    // be producing its bytes (see ByteSource).
+    int multiplex(const std::string& video, std::unique_ptr<ElementaryStream> audio,
+                  const std::string& subpicture, const std::string& output,
+                  const ProgressCallback& progress = {});
 };
 
 }  // namespace tavrel::mux

@@ -1,6 +1,5 @@
 #include "mux/pack_output.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -13,7 +12,6 @@ namespace tavrel::mux {
 namespace {
 
 constexpr size_t kBufferPacks = 512;  // 1 MiB per write
-constexpr uint64_t kWritebackStep = 8 * 1024 * 1024;
 
 // Offset of the last packet of a pack, or 0 when the packets do not walk cleanly.
 size_t lastPacket(const uint8_t* pack) {
@@ -42,16 +40,6 @@ void PackOutput::flushBuffer() {
     size_t count = m_used - keep;
     if (!m_file.write(m_buffer.data(), count))
         base::fatal("ERR:  Error writing %s\n", m_file.error().c_str());
-    m_written += count;
-#ifdef SYNC_FILE_RANGE_WRITE
-    // Start the disk on what is written so far instead of leaving a whole VOB of dirty pages
-    // for later: writing then overlaps multiplexing. Only a hint; errors show at close.
-    if (m_written - m_started >= kWritebackStep) {
-        ::sync_file_range(m_file.descriptor(), static_cast<off_t>(m_started),
-                          static_cast<off_t>(m_written - m_started), SYNC_FILE_RANGE_WRITE);
-        m_started = m_written;
-    }
-#endif
     if (keep) std::memmove(m_buffer.data(), m_buffer.data() + count, keep);
     m_used = keep;
 }

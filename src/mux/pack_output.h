@@ -33,8 +33,6 @@ private:
     size_t m_used = 0;       // bytes in m_buffer, the held-back pack included
     bool m_holding = false;  // the last kPackSize bytes of m_buffer are the held-back pack
     uint64_t m_packs = 0;
-    uint64_t m_written = 0;  // bytes handed to the system
-    uint64_t m_started = 0;  // bytes whose writing to disk has been started
     bool m_finished = false;
 };
 

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/fatal_error.h"
 #include "base/log.h"
+#include "growing_source.h"
 #include "mux/audio_frames.h"
 #include "mux_fixtures.h"
 #include "support/log_capture.h"
@@ -92,7 +94,7 @@ TEST(PayloadReader, ExchangesSampleBytesAcrossOddPieces) {
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + i / 256);
     data.push_back(0xAB);  // an odd last byte has no partner
     auto source = memory(data, "x.wav");
-    PayloadReader reader(*source, 0, data.size(), true);
+    PayloadReader reader(*source, 0, true);
     // Payload lengths as LPCM packets with and without a PTS take them.
     std::vector<uint8_t> out;
     uint64_t offset = 0;
@@ -111,6 +113,22 @@ TEST(PayloadReader, ExchangesSampleBytesAcrossOddPieces) {
         ASSERT_EQ(out[i + 1], data[i]) << "sample at " << i;
     }
     EXPECT_EQ(out.back(), 0xAB);
+}
+
+TEST(PayloadReader, BytesTheSourceDoesNotHaveAreFatal) {
+    // Access units that promise more than the source holds: a file that shrank.
+    auto source = memory(std::vector<uint8_t>(1000, 0x5A), "song.ac3");
+    PayloadReader reader(*source, 100, false);
+    std::vector<uint8_t> out(900);
+    reader.read(0, out.data(), 899);  // source bytes 100 to 998
+    LogCapture capture;
+    try {
+        reader.read(899, out.data(), 2);
+        ADD_FAILURE() << "no error";
+    } catch (const FatalError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "ERR:  song.ac3: file ended early (shrank while multiplexing)");
+    }
 }
 
 TEST(AudioFrames, MpegAudioHeaders) {
@@ -276,7 +294,6 @@ TEST(LpcmInput, ByteOrderFollowsTheHeadersFirstByte) {
         LogCapture capture;
         auto stream = openElementaryStream(memory(file, "song.wav"));
         EXPECT_EQ(!capture.log().empty(), c.warns) << capture.log();
-        ASSERT_EQ(stream->size(), 700u);
         std::vector<uint8_t> out(700);
         stream->read(0, out.data(), out.size());
         EXPECT_EQ(out[0], c.swapped ? 1 : 0);
@@ -374,12 +391,11 @@ TEST(MpegVideoInput, TimesPicturesFromTheirOrderAndFields) {
     EXPECT_EQ(units[6].start, v.size());
     EXPECT_EQ(units[6].anchor, v.size());
     EXPECT_FALSE(units[6].startsGop);
-    EXPECT_EQ(units.back().end, stream->size());
     std::vector<uint8_t> tail(10);
     stream->read(v.size() - 4, tail.data(), tail.size());
     EXPECT_EQ(tail, (std::vector<uint8_t>{0x42, 0x42, 0x42, 0x42, 0, 0, 1, 0, 0x00, 0x97}));
     std::vector<uint8_t> end(4);
-    stream->read(stream->size() - 4, end.data(), end.size());
+    stream->read(units.back().end - 4, end.data(), end.size());
     EXPECT_EQ(end, (std::vector<uint8_t>{0, 0, 1, 0xB7}));
 }
 
@@ -394,8 +410,7 @@ TEST(MpegVideoInput, TheFilesEndCodeEndsTheStreamAfterTheRepeats) {
     ASSERT_EQ(units.size(), 3u);
     EXPECT_EQ(units[0].pts, 0);
     EXPECT_EQ(units[0].end, v.size() - 4);
-    EXPECT_EQ(units.back().end, stream->size());
-    std::vector<uint8_t> all(stream->size());
+    std::vector<uint8_t> all(units.back().end);
     stream->read(0, all.data(), all.size());
     int endCodes = 0;
     for (size_t i = 0; i + 4 <= all.size(); ++i)
@@ -423,7 +438,7 @@ TEST(MpegVideoInput, FfmpegDecodesTheRepeatsAsThePictureAgain) {
         ASSERT_TRUE(makeStill(still, c.tv, "testsrc2", c.codec, c.extra));
         LogCapture capture;
         auto stream = openElementaryStream(openFileSource(still));
-        std::string all(stream->size(), '\0');
+        std::string all(allUnits(*stream).back().end, '\0');
         stream->read(0, reinterpret_cast<uint8_t*>(all.data()), all.size());
         const std::string out = folder.file(std::string(c.name) + "_out.m2v");
         tavrel::testing::writeFile(out, all);
@@ -438,5 +453,48 @@ TEST(MpegVideoInput, FfmpegDecodesTheRepeatsAsThePictureAgain) {
         ASSERT_EQ(frames.size(), 3u) << md5.output;
         EXPECT_EQ(frames[1], frames[0]);
         EXPECT_EQ(frames[2], frames[0]);
+    }
+}
+
+// Bytes that arrive a few at a time give the access units and bytes of the finished file.
+TEST(GrowingAudio, UnitsAndBytesAreThoseOfTheFinishedFile) {
+    std::vector<uint8_t> wav = wavHeader();
+    for (int i = 0; i < 702; ++i) wav.push_back(static_cast<uint8_t>(i * 5));  // 175.5 sample frames
+    std::vector<uint8_t> mp2 = mp2Frame(0x01);
+    append(mp2, mp2Frame(0x02));
+    append(mp2, std::vector<uint8_t>(37, 0x00));  // no frame here
+    append(mp2, mp2Frame(0x03));
+    append(mp2, {0xFF, 0xFD, 0xB4, 0x00, 0x04});  // a frame cut short
+    std::vector<uint8_t> ac3;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint8_t> frame(768, static_cast<uint8_t>(0x11 * i));
+        frame[0] = 0x0B, frame[1] = 0x77, frame[4] = 0x14, frame[5] = 0x40;
+        append(ac3, frame);
+    }
+    ac3.resize(ac3.size() - 300);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+    } cases[] = {{"song.wav", &wav}, {"song.mp2", &mp2}, {"song.ac3", &ac3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture capture;
+        auto finished = openElementaryStream(memory(*c.bytes, c.name));
+        GrowingSource::Record record;
+        auto growing =
+            openElementaryStream(std::make_unique<GrowingSource>(*c.bytes, c.name, record, 7));
+        const std::vector<AccessUnit> units = allUnits(*finished);
+        ASSERT_FALSE(units.empty());
+        const std::vector<AccessUnit> grown = allUnits(*growing);
+        ASSERT_EQ(grown.size(), units.size());
+        auto fields = [](const AccessUnit& u) {
+            return std::tuple(u.start, u.end, u.anchor, u.pts, u.dts, u.startsGop);
+        };
+        for (size_t i = 0; i < units.size(); ++i)
+            EXPECT_EQ(fields(grown[i]), fields(units[i])) << i;
+        std::vector<uint8_t> expected(units.back().end), got(units.back().end);
+        finished->read(0, expected.data(), expected.size());
+        growing->read(0, got.data(), got.size());
+        EXPECT_EQ(got, expected);
     }
 }

@@ -13,6 +13,8 @@
 
 #include "base/fatal_error.h"
 #include "base/log.h"
+#include "growing_source.h"
+#include "mux/elementary_stream.h"
 #include "mux_fixtures.h"
 #include "support/log_capture.h"
 #include "support/process.h"
@@ -24,6 +26,7 @@ using namespace tavrel::mux::testing;
 using tavrel::base::FatalError;
 using tavrel::testing::LogCapture;
 using tavrel::testing::readFile;
+using tavrel::testing::runCachedGenerator;
 using tavrel::testing::runProcess;
 using tavrel::testing::TempFolder;
 using tavrel::testing::writeFile;
@@ -516,4 +519,156 @@ TEST_F(MuxInputs, EveryGroupOfPicturesStartsAfterANavigationPack) {
     // The clip's 60 pictures and the two repeats of its last one that end every stream.
     ASSERT_EQ(pts.size(), 62u);
     for (size_t k = 1; k < pts.size(); ++k) EXPECT_EQ(pts[k] - pts[k - 1], 3003) << k;
+}
+
+namespace {
+
+// Songs long enough that a source keeping kMaxReadBehind bytes lets go of most of them.
+class GrowingInputs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = new TempFolder;
+        ASSERT_TRUE(makeStill(file("still.m2v"), Tv::Ntsc));
+        struct Song {
+            const char* name;
+            std::vector<std::string> codec;
+        } songs[] = {
+            // -bitexact keeps the WAV header at 44 bytes.
+            {"song.wav", {"-c:a", "pcm_s16le", "-fflags", "+bitexact", "-flags:a", "+bitexact"}},
+            {"song.ac3", {"-c:a", "ac3", "-b:a", "448k"}},
+            {"song.mp2", {"-c:a", "mp2", "-b:a", "384k"}},
+        };
+        for (const Song& song : songs) {
+            std::vector<std::string> argv = {
+                "ffmpeg", "-nostdin", "-v",
+                "error",  "-y",       "-f",
+                "lavfi",  "-i",       "anoisesrc=d=40:r=48000:a=0.3:s=5",
+                "-ac",    "2"};
+            argv.insert(argv.end(), song.codec.begin(), song.codec.end());
+            argv.push_back(file(song.name));
+            auto made = runCachedGenerator(argv);
+            ASSERT_EQ(made.exitStatus, 0) << made.errors;
+        }
+        ASSERT_EQ(readFile(file("song.wav")).substr(36, 4), "data");
+    }
+    static void TearDownTestSuite() {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+    static std::string file(const std::string& name) { return s_folder->file(name); }
+
+    // Multiplexes `bytes`, named `input`, from a GrowingSource into `output`; returns the VOB.
+    static std::string muxGrowing(const std::string& input, const std::string& bytes,
+                                  const std::string& output, GrowingSource::Record& record) {
+        auto source = std::make_unique<GrowingSource>(
+            std::vector<uint8_t>(bytes.begin(), bytes.end()), input, record);
+        EXPECT_EQ(Multiplexer().multiplex(file("still.m2v"),
+                                          openElementaryStream(std::move(source)), "", output),
+                  0);
+        return readFile(output);
+    }
+
+    static TempFolder* s_folder;
+};
+TempFolder* GrowingInputs::s_folder = nullptr;
+
+// The audio payload bytes of a VOB, substream headers left out, LPCM turned back little-endian.
+std::string audioPayload(const Vob& vob, uint8_t streamId, uint8_t substream, size_t header) {
+    std::string es;
+    for (size_t i = 0; i < vob.packs.size(); ++i)
+        for (const auto& p : vob.packs[i].packets)
+            if (p.streamId == streamId && p.substream == substream)
+                es.append(reinterpret_cast<const char*>(vob.pack(i)) + p.payloadOffset + header,
+                          p.payloadLength - header);
+    if (substream == 0xA0)
+        for (size_t k = 0; k + 1 < es.size(); k += 2) std::swap(es[k], es[k + 1]);
+    return es;
+}
+
+}  // namespace
+
+// The song as a conversion hands it over, its size known only at the end: the same VOB as from
+// the finished file, every byte of the song in it, in whole sample frames for LPCM.
+TEST_F(GrowingInputs, ASongStillBeingProducedGivesTheVobOfItsFile) {
+    struct Case {
+        const char* song;
+        const char* input;  // the song cut short by `cut` bytes, `junk` zeros after frame 800
+        size_t cut, junk;
+        uint8_t streamId, substream;
+        size_t header;
+        const char* format;  // ffmpeg's to take the audio back out; null: cut, our reader only
+    };
+    const Case cases[] = {
+        {"song.wav", "song.wav", 0, 0, 0xBD, 0xA0, 7, "s16le"},
+        {"song.wav", "half.wav", 2, 0, 0xBD, 0xA0, 7, nullptr},  // half a sample frame at the end
+        {"song.ac3", "song.ac3", 0, 0, 0xBD, 0x80, 4, "ac3"},
+        {"song.ac3", "cut.ac3", 700, 0, 0xBD, 0x80, 4, nullptr},  // the last 1792-byte frame cut
+        {"song.mp2", "song.mp2", 0, 0, 0xC0, 0, 0, "mp2"},
+        {"song.mp2", "cut.mp2", 500, 0, 0xC0, 0, 0, nullptr},  // the last 1152-byte frame cut
+        // The longest run of bytes that are no frame kMaxReadBehind allows.
+        {"song.mp2", "gap.mp2", 0, 512 * 1024 - 1, 0xC0, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::string bytes = readFile(file(c.song));
+        if (c.cut || c.junk) {
+            bytes.resize(bytes.size() - c.cut);
+            bytes.insert(800 * 1152, c.junk, '\0');
+            writeFile(file(c.input), bytes);
+        }
+        const std::string name = c.input;
+        const std::string fromFile = mux(file("still.m2v"), file(c.input), "", file(name + ".vob"));
+        GrowingSource::Record record;
+        const std::string growing =
+            muxGrowing(file(c.input), bytes, file(name + "_growing.vob"), record);
+        ASSERT_EQ(growing.size(), fromFile.size());
+        EXPECT_TRUE(growing == fromFile)
+            << "first difference at byte "
+            << std::mismatch(growing.begin(), growing.end(), fromFile.begin()).first -
+                   growing.begin();
+        EXPECT_GT(record.letGo, bytes.size() / 2) << "the window never moved";
+
+        std::string expected = bytes;
+        if (c.substream == 0xA0) expected = expected.substr(44, (expected.size() - 44) / 4 * 4);
+        const std::string audio =
+            audioPayload(parseVob(growing), c.streamId, c.substream, c.header);
+        ASSERT_EQ(audio.size(), expected.size());
+        EXPECT_TRUE(audio == expected);
+        if (!c.format) continue;
+        const std::string back = file(name + ".back");
+        std::vector<std::string> argv = {
+            "ffmpeg", "-v", "error", "-y", "-i", file(name + "_growing.vob"), "-map", "0:a"};
+        if (c.substream == 0xA0) {
+            for (const char* a : {"-c:a", "pcm_s16le"}) argv.push_back(a);
+        } else {
+            for (const char* a : {"-c", "copy"}) argv.push_back(a);
+        }
+        for (const char* a : {"-f", c.format}) argv.push_back(a);
+        argv.push_back(back);
+        auto result = runProcess(argv);
+        ASSERT_EQ(result.exitStatus, 0) << result.errors;
+        EXPECT_TRUE(readFile(back) == expected) << "ffmpeg takes other audio back out";
+    }
+}
+
+TEST_F(GrowingInputs, AnEmptyLpcmStreamWarnsAndTheVobHasNoAudio) {
+    // A WAV header and half a sample frame: no sound to carry.
+    const std::string bytes = readFile(file("song.wav")).substr(0, 46);
+    writeFile(file("empty.wav"), bytes);
+    LogCapture capture;
+    const std::string fromFile = mux(file("still.m2v"), file("empty.wav"), "", file("empty.vob"));
+    EXPECT_EQ(capture.log(), "WARN: " + file("empty.wav") + " holds no audio\n");
+    capture.clear();
+    GrowingSource::Record record;
+    const std::string growing =
+        muxGrowing(file("empty.wav"), bytes, file("empty_growing.vob"), record);
+    EXPECT_EQ(capture.log(), "WARN: " + file("empty.wav") + " holds no audio\n");
+    EXPECT_TRUE(growing == fromFile);
+    for (const auto& pack : parseVob(growing).packs)
+        for (const auto& p : pack.packets)
+            ASSERT_TRUE(p.streamId == 0xE0 || p.streamId == 0xBF || p.streamId == 0xBE)
+                << int(p.streamId);
+    auto streams = probeStreams(file("empty_growing.vob"));
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].substr(0, 10), "mpeg2video");
 }

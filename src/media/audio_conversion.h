@@ -1,0 +1,72 @@
+#pragma once
+// One song converted block by block into what the disc's audio track is made of, its bytes handed
+// in file order to the caller's consumer: a ".wav" file's bytes (with both header sizes 0, since
+// they are known only at the end), or an AC-3 (192 kbit/s) or MP2 (224 kbit/s) elementary stream,
+// all 48 kHz stereo. The caller drives it and may stop between blocks. Nothing here throws.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavrel::media {
+
+class AudioDecoder;
+
+enum class AudioOutputKind { Wav, Ac3, Mp2 };
+
+// By the name's extension (".wav", ".ac3", ".mp2"); nothing for any other.
+std::optional<AudioOutputKind> audioOutputKindOf(const std::string& outputName);
+
+class AudioConversion {
+public:
+    // Takes the next bytes of the output (valid during the call only); false stops the
+    // conversion as failed.
+    using Consumer = std::function<bool(const uint8_t* bytes, size_t count)>;
+
+    // nullptr, with the reason in error when given, when source has no playable audio or the
+    // encoder cannot be opened. Nothing is handed to the consumer yet.
+    static std::unique_ptr<AudioConversion> open(const std::string& source, AudioOutputKind kind,
+                                                 Consumer consumer, std::string* error = nullptr);
+    ~AudioConversion();
+    AudioConversion(const AudioConversion&) = delete;
+    AudioConversion& operator=(const AudioConversion&) = delete;
+
+    // Converts the next block and hands on the bytes it gave (a WAV's header comes with the
+    // first); after the last block it flushes the encoder. True while there is more to do,
+    // false once finished or failed. A source that gives no audio at all fails.
+    bool step();
+
+    bool finished() const { return m_finished; }
+    bool failed() const { return !m_error.empty(); }
+    const std::string& error() const { return m_error; }
+
+    // Samples of the source consumed so far, at the source's rate (the probe's sampleCount is
+    // the end).
+    int64_t sourcePosition() const;
+    // 48 kHz stereo frames converted so far; a WAV's data holds 4 bytes per frame.
+    int64_t framesConverted() const { return m_frames; }
+
+private:
+    class Encoder;
+
+    AudioConversion(AudioOutputKind kind, std::unique_ptr<AudioDecoder> decoder,
+                    std::unique_ptr<Encoder> encoder, Consumer consumer);
+    bool fail(std::string reason);
+    void appendPcm(const int16_t* frames, size_t count);
+
+    AudioOutputKind m_kind;
+    std::unique_ptr<AudioDecoder> m_decoder;
+    std::unique_ptr<Encoder> m_encoder;  // none for WAV
+    Consumer m_consumer;
+    std::vector<int16_t> m_block;   // decoded, interleaved
+    std::vector<uint8_t> m_output;  // the bytes of this step
+    int64_t m_frames = 0;
+    bool m_started = false;
+    bool m_finished = false;
+    std::string m_error;
+};
+
+}  // namespace tavrel::media
