@@ -8,9 +8,7 @@
 namespace tavrel::pipeline {
 namespace {
 
-// Bytes already read are dropped in pieces of at least this much, so the front of the buffer
-// is moved seldom.
-constexpr uint64_t kDropStep = 4 * 1024 * 1024;
+constexpr size_t kPieceBytes = 256 * 1024;
 
 }  // namespace
 
@@ -29,12 +27,27 @@ std::unique_ptr<ConvertedAudioSource> ConvertedAudioSource::open(const std::stri
     source->m_conversion = media::AudioConversion::open(
         song, kind,
         [self](const uint8_t* bytes, size_t count) {
-            self->m_bytes.insert(self->m_bytes.end(), bytes, bytes + count);
+            self->append(bytes, count);
             return true;
         },
         &error);
     if (!source->m_conversion) return nullptr;
     return source;
+}
+
+void ConvertedAudioSource::append(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        if (m_pieces.empty() || m_pieces.back().size() == kPieceBytes) {
+            m_pieces.emplace_back();
+            m_pieces.back().reserve(kPieceBytes);
+        }
+        std::vector<uint8_t>& piece = m_pieces.back();
+        const size_t n = std::min(count, kPieceBytes - piece.size());
+        piece.insert(piece.end(), bytes, bytes + n);
+        bytes += n;
+        count -= n;
+        m_produced += n;
+    }
 }
 
 void ConvertedAudioSource::produceUntil(uint64_t end) {
@@ -65,15 +78,21 @@ size_t ConvertedAudioSource::readAt(uint64_t offset, uint8_t* out, size_t count)
                     m_name.c_str(), static_cast<unsigned long long>(m_start - offset));
     produceUntil(offset + count);
     const uint64_t end = std::min<uint64_t>(produced(), offset + count);
-    const size_t n = end > offset ? static_cast<size_t>(end - offset) : 0;
-    if (n > 0) std::memcpy(out, m_bytes.data() + (offset - m_start), n);
-    m_furthestRead = std::max(m_furthestRead, offset + n);
-    // What lies further behind than the multiplexer ever reads is of no more use.
-    if (m_furthestRead > mux::kMaxReadBehind + m_start + kDropStep) {
-        const uint64_t drop = m_furthestRead - mux::kMaxReadBehind - m_start;
-        m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(drop));
-        m_start += drop;
+    for (uint64_t at = offset; at < end;) {
+        const uint64_t index = (at - m_start) / kPieceBytes;
+        const size_t within = static_cast<size_t>((at - m_start) % kPieceBytes);
+        const std::vector<uint8_t>& piece = m_pieces[static_cast<size_t>(index)];
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(piece.size() - within, end - at));
+        std::memcpy(out + (at - offset), piece.data() + within, n);
+        at += n;
     }
+    m_furthestRead = std::max(m_furthestRead, end);
+    // What lies further behind than the multiplexer ever reads is of no more use.
+    while (m_pieces.size() > 1 && m_start + kPieceBytes + mux::kMaxReadBehind <= m_furthestRead) {
+        m_pieces.pop_front();
+        m_start += kPieceBytes;
+    }
+    const size_t n = end > offset ? static_cast<size_t>(end - offset) : 0;
     return n;
 }
 

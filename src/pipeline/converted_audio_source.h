@@ -6,6 +6,7 @@
 // ConversionStopped out of the read that needed its bytes; the multiplexer then unwinds and
 // removes its half-written VOB.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -50,14 +51,18 @@ private:
     ConvertedAudioSource(std::string name, const media::AbortFlag& abort, Progress progress);
     // Converts until `end` bytes exist or the conversion is complete.
     void produceUntil(uint64_t end);
-    uint64_t produced() const { return m_start + m_bytes.size(); }
+    void append(const uint8_t* bytes, size_t count);
+    uint64_t produced() const { return m_produced; }
 
     std::string m_name;
     const media::AbortFlag& m_abort;
     Progress m_progress;
     std::unique_ptr<media::AudioConversion> m_conversion;
-    std::vector<uint8_t> m_bytes;  // output bytes [m_start, produced())
+    // Output bytes [m_start, produced()) in pieces of kPieceBytes, so that what lies behind the
+    // reads is let go without moving the rest.
+    std::deque<std::vector<uint8_t>> m_pieces;
     uint64_t m_start = 0;
+    uint64_t m_produced = 0;
     uint64_t m_furthestRead = 0;
     bool m_complete = false;
 };
