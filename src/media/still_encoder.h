@@ -1,8 +1,8 @@
 #pragma once
-// Turns a menu or song page (a 24-bit BMP file or a picture in memory) into the MPEG-2 still that the multiplexer puts
-// on the disc: 720x480 at 30000/1001 Hz (NTSC) or 720x576 at 25 Hz (PAL), Main Profile at Main
-// Level, 4:3, one closed GOP holding one I picture, VBV buffer 224 KiB, then a sequence end
-// code. A page of another size is scaled to fit. Nothing here throws.
+// Turns a menu or song page (a 24-bit BMP file or a picture in memory) into the MPEG-2 still that
+// the multiplexer puts on the disc: 720x480 at 30000/1001 Hz (NTSC) or 720x576 at 25 Hz (PAL), Main
+// Profile at Main Level, 4:3, one closed GOP holding one I picture, VBV buffer 224 KiB, then a
+// sequence end code. A page of another size is scaled to fit. Nothing here throws.
 #include <cstdint>
 #include <string>
 #include <vector>

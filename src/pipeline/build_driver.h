@@ -1,7 +1,7 @@
 #pragma once
 // The build driver: the checks before a build, step 1 (every song's audio converted into its
-// VOB, on workers), the hand-over to the authoring, progress texts and percentages, cancellation, clean-up and
-// the completion message. It talks to its user only through base::Host and catches
+// VOB, on workers), the hand-over to the authoring, progress texts and percentages, cancellation,
+// clean-up and the completion message. It talks to its user only through base::Host and catches
 // base::FatalError itself: a failed build ends with a message and leaves the audio list as it was.
 // Everything a build writes goes through a BuildWorkspace (build_workspace.h): intermediates in a
 // private folder, the disc into a staging folder moved into place only when complete.

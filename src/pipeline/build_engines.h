@@ -82,8 +82,7 @@ public:
     // still video and sub-picture file into the song VOB: the converted audio is never written
     // out on its own. Returns an error text naming the source when the song could not be
     // converted (no VOB is left then); an aborted conversion leaves no VOB and no error.
-    virtual std::optional<std::string> convertIntoVob(const std::string& source,
-                                                      AudioFormat format,
+    virtual std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat format,
                                                       const std::string& video,
                                                       const std::string& subpicture,
                                                       const std::string& vob,

@@ -116,8 +116,7 @@ std::unique_ptr<mux::ElementaryStream> openConvertedStream(
 }  // namespace
 
 std::optional<std::string> RealEngines::convertIntoVob(const std::string& source,
-                                                       AudioFormat format,
-                                                       const std::string& video,
+                                                       AudioFormat format, const std::string& video,
                                                        const std::string& subpicture,
                                                        const std::string& vob,
                                                        const ConversionProgress& progress) {

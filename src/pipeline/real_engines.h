@@ -34,8 +34,7 @@ public:
     void startBuild() override;
     std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat format,
                                               const std::string& video,
-                                              const std::string& subpicture,
-                                              const std::string& vob,
+                                              const std::string& subpicture, const std::string& vob,
                                               const ConversionProgress& progress) override;
     void abortConversion() override { m_abort.abort(); }
     menu::MenuButtonRects makePageStill(const PageRequest& request,

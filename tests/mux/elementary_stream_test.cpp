@@ -459,7 +459,8 @@ TEST(MpegVideoInput, FfmpegDecodesTheRepeatsAsThePictureAgain) {
 // Bytes that arrive a few at a time give the access units and bytes of the finished file.
 TEST(GrowingAudio, UnitsAndBytesAreThoseOfTheFinishedFile) {
     std::vector<uint8_t> wav = wavHeader();
-    for (int i = 0; i < 702; ++i) wav.push_back(static_cast<uint8_t>(i * 5));  // 175.5 sample frames
+    for (int i = 0; i < 702; ++i)
+        wav.push_back(static_cast<uint8_t>(i * 5));  // 175.5 sample frames
     std::vector<uint8_t> mp2 = mp2Frame(0x01);
     append(mp2, mp2Frame(0x02));
     append(mp2, std::vector<uint8_t>(37, 0x00));  // no frame here

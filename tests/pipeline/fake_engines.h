@@ -115,7 +115,7 @@ private:
 
 class FakeEngines : public BuildEngines {
 public:
-    std::vector<std::string> converted;       // source paths in the order conversions began
+    std::vector<std::string> converted;  // source paths in the order conversions began
     std::vector<PageRequest> pages;
     std::vector<std::string> multiplexedVobs;  // song and menu VOBs, as each was completed
     AuthoringLog authoring;
@@ -174,6 +174,7 @@ public:
     std::unique_ptr<AuthoringSink> createAuthoring() override {
         return std::make_unique<RecordingAuthoring>(authoring, listTemp);
     }
+
 private:
     void writeVob(const std::string& video, const std::string& vob) {
         {
