@@ -623,8 +623,8 @@ private:
         logMessage(LogLevel::Warning, "%s\n", line.c_str());
     }
 
-    // LPCM has a packet in nearly every sector, so a whole disc's lists would grow with its
-    // length; the NAV packs and the IFOs look up only these.
+    // LPCM has a packet in nearly every sector, so whole lists would grow with the disc's
+    // length; the NAV packs' sync entries and the IFOs read only the packets kept here.
     static void keepLookedUpPackets(VobDescription& vob) {
         std::vector<bool> keep;
         for (auto& list : vob.channels) {
