@@ -1,5 +1,6 @@
 #include "author/pgc.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cstdio>
@@ -66,6 +67,13 @@ void shareColourMaps(const std::vector<Pgc*>& pgcs) {
 const char* entryName(int entry) {
     if (entry < kEntryTitle || entry > kEntryPtt) return "";
     return kEntryNames[entry - kEntryTitle];
+}
+
+std::size_t lastPacketAtOrBefore(const std::vector<PacketTime>& packets, std::int64_t time) {
+    auto after = std::upper_bound(packets.begin(), packets.end(), time,
+                                  [](std::int64_t t, const PacketTime& p) { return t < p.start; });
+    if (after == packets.begin()) return 0;
+    return static_cast<std::size_t>(after - packets.begin()) - 1;
 }
 
 int domainSectorCount(const StreamDescription& streams) {

@@ -109,6 +109,9 @@ struct PacketTime {
     int sector = 0;  // domain sector of the packet
 };
 
+// Index of the last packet starting at or before time, 0 when none does; packets in time order.
+std::size_t lastPacketAtOrBefore(const std::vector<PacketTime>& packets, std::int64_t time);
+
 // Channels: 0-7 AC-3 0x80-0x87, 8-15 MPEG audio 0xC0-0xC7, 16-23 LPCM 0xA0-0xA7, 24-31 DTS
 // 0x88-0x8F, 32-63 sub-picture 0x20-0x3F.
 inline constexpr int kChannelCount = 64;
@@ -120,6 +123,8 @@ struct VobDescription {
     int vobId = 0;  // 1-based scanning order in the domain
     int cellCount = 0;
     Pgc* firstPgc = nullptr;
+    // Once the VOB is scanned a channel keeps only its first and last packets and, for each
+    // VOBU, the last packet starting at or before the VOBU's start time and the one after it.
     std::array<std::vector<PacketTime>, kChannelCount> channels;
     std::array<AudioAttributes, kChannelCount> channelAttributes;
     ButtonColourTable buttonColourTable{};

@@ -194,6 +194,7 @@ private:
         input.close();
         closeVobu();
         setVobuTimes(vob);
+        keepLookedUpPackets(vob);
         m_vob = nullptr;
     }
 
@@ -620,6 +621,27 @@ private:
                     formatTime(list.back().end);
         }
         logMessage(LogLevel::Warning, "%s\n", line.c_str());
+    }
+
+    // LPCM has a packet in nearly every sector, so whole lists would grow with the disc's
+    // length; the NAV packs' sync entries and the IFOs read only the packets kept here.
+    static void keepLookedUpPackets(VobDescription& vob) {
+        std::vector<bool> keep;
+        for (auto& list : vob.channels) {
+            if (list.size() <= 2) continue;
+            keep.assign(list.size(), false);
+            keep.front() = keep.back() = true;
+            for (const VobuRecord& v : vob.vobus) {
+                const std::size_t p = lastPacketAtOrBefore(list, v.startTime);
+                keep[p] = true;
+                if (p + 1 < list.size()) keep[p + 1] = true;
+            }
+            std::vector<PacketTime> kept;
+            kept.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true)));
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (keep[i]) kept.push_back(list[i]);
+            list = std::move(kept);
+        }
     }
 
     StreamDescription& m_streams;

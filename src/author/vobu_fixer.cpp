@@ -99,14 +99,6 @@ private:
     const std::vector<VobuRecord>& m_vobus;
 };
 
-// Index of the last packet starting at or before time, or 0 when none does.
-std::size_t lastPacketAtOrBefore(const std::vector<PacketTime>& packets, std::int64_t time) {
-    auto after = std::upper_bound(packets.begin(), packets.end(), time,
-                                  [](std::int64_t t, const PacketTime& p) { return t < p.start; });
-    if (after == packets.begin()) return 0;
-    return static_cast<std::size_t>(after - packets.begin()) - 1;
-}
-
 uint16_t audioSync(const VobDescription& vob, int channel, int v) {
     if (channel < 0) return kNoAudioSync;
     const std::vector<PacketTime>& packets = vob.channels[channel];

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "author/vobu_fixer.h"
 #include "base/fatal_error.h"
 #include "scan_helpers.h"
 #include "support/log_capture.h"
@@ -218,6 +219,33 @@ TEST(VobScanner, SongVobuTimesComeFromAudioOnTheFrameGrid) {
     EXPECT_EQ(attributes.samplingRate.index, kRate48k);
     EXPECT_EQ(domain.streams.video.mpegFormat.index, kMpeg2);
     EXPECT_EQ(domain.streams.video.tvFormat.index, kNtsc);
+}
+
+TEST(VobScanner, NavPacksStillFindEachVobusAudioAfterThePacketListIsReduced) {
+    LogCapture log;
+    ScanDomain domain;
+    VobDescription& vob = domain.add("song.vob", songVob(4));
+    domain.scan();
+    AudioAttributes pcm;
+    pcm.format.index = kAudioPcm;
+    pcm.streamNumber = 1;
+    domain.streams.audio.push_back(pcm);
+
+    // 200 packets, of which the first, the last and two around each VOBU's start are kept.
+    const auto& packets = vob.channels[16];
+    EXPECT_LE(packets.size(), 2u * 4 + 2);
+    EXPECT_EQ(packets.front().start, 9000);
+    EXPECT_EQ(packets.back().end, 9000 + 4 * 45000);
+    // VOBU 0 (NAV 0, still 1) starts at 9000 with the packet in sector 2. VOBU v > 0 has its NAV
+    // pack in sector 52 + 51 (v - 1) and starts on the frame grid just after its first packet
+    // (54045 after 54000, ...), so the packet of its start is the one right after the NAV pack.
+    const std::uint16_t expected[] = {2, 1, 1, 1};
+    for (int v = 0; v < 4; ++v) {
+        SCOPED_TRACE(v);
+        const NavPackValues values = navPackValues(domain.streams, vob, v);
+        ASSERT_EQ(values.audioSync.size(), 1u);
+        EXPECT_EQ(values.audioSync[0], expected[v]);
+    }
 }
 
 TEST(VobScanner, VobuWithoutTimeStampsGoesOnWhereTheSoundSentBeforeEnds) {
