@@ -1,6 +1,7 @@
 #include "author/vob_scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -139,8 +140,7 @@ public:
             vob->vobId = ++vobId;
             scanVob(*vob);
         }
-        flush();
-        if (!m_out.close()) writeFailed();
+        closeOutput();
         printVobuLine();
     }
 
@@ -273,6 +273,7 @@ private:
         ++m_fileSectors;
         // Sectors dropped earlier in the batch leave a hole to close.
         if (m_next != m_buffered) std::memcpy(slot(m_buffered), sector, kSectorSize);
+        m_navSlots[static_cast<std::size_t>(m_buffered)] = nav;
         ++m_buffered;
     }
 
@@ -295,8 +296,7 @@ private:
     }
 
     std::uint8_t* nextFile() {
-        flush();
-        if (!m_out.close()) writeFailed();
+        closeOutput();
         if (m_settings.kind != DomainKind::Titles) base::fatal("\nERR:  Menu VOB reached 1gb\n");
         ++m_fileNumber;
         m_fileSectors = 0;
@@ -314,10 +314,31 @@ private:
         if (!m_out) base::fatal("ERR:  Error opening %s\n", m_out.error().c_str());
     }
 
-    void flush() {
-        if (m_buffered == 0) return;
-        if (!m_out.write(m_buffer.data(), static_cast<std::size_t>(m_buffered) * kSectorSize))
+    // The file as long as its sectors, its last one a NAV pack still to come or not.
+    void closeOutput() {
+        flush();
+        if (m_out && !m_out.setSize(static_cast<std::uint64_t>(m_fileSectors) * kSectorSize))
             writeFailed();
+        if (!m_out.close()) writeFailed();
+    }
+
+    // NAV packs are left out: the fixer writes each of them whole once the VOBUs are known, so
+    // writing them here too would only write their bytes twice.
+    void flush() {
+        const int firstFileSector = m_fileSectors - m_buffered;
+        for (int run = 0; run < m_buffered;) {
+            if (m_navSlots[static_cast<std::size_t>(run)]) {
+                ++run;
+                continue;
+            }
+            int end = run;
+            while (end < m_buffered && !m_navSlots[static_cast<std::size_t>(end)]) ++end;
+            const std::uint64_t at =
+                static_cast<std::uint64_t>(firstFileSector + run) * kSectorSize;
+            if (!m_out.writeAt(at, slot(run), static_cast<std::size_t>(end - run) * kSectorSize))
+                writeFailed();
+            run = end;
+        }
         m_buffered = 0;
     }
 
@@ -647,6 +668,7 @@ private:
     StreamDescription& m_streams;
     const ScanSettings& m_settings;
     std::vector<std::uint8_t> m_buffer;
+    std::array<bool, kSlots> m_navSlots{};  // which accepted slots hold a NAV pack
     int m_buffered = 0;  // accepted sectors at the front of m_buffer
     int m_next = 0;      // the sector being processed
     int m_pending = 0;   // end of the sectors read

@@ -135,6 +135,11 @@ std::optional<std::uint64_t> File::regularFileSize() {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+bool File::setSize(std::uint64_t bytes) {
+    if (::ftruncate(m_fd, static_cast<off_t>(bytes)) == 0) return true;
+    return fail(errno);
+}
+
 bool File::close() {
     const int fd = std::exchange(m_fd, -1);
     if (fd < 0 || ::close(fd) == 0) return true;

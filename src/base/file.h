@@ -42,6 +42,8 @@ public:
     bool write(const void* data, std::size_t count);
     bool write(std::span<const std::uint8_t> bytes) { return write(bytes.data(), bytes.size()); }
     bool writeAt(std::uint64_t offset, const void* data, std::size_t count);
+    // Makes the file `bytes` long: cut, or grown with a hole that reads as zeros until written.
+    bool setSize(std::uint64_t bytes);
     // The size of a regular file; nothing for anything else (a folder, a pipe) or on an error.
     std::optional<std::uint64_t> regularFileSize();
     // Closes now; false when the system reports an error. Closing a closed file is true.

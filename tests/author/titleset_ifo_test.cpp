@@ -12,6 +12,7 @@
 #include "author/byte_writer.h"
 #include "author/ifo_tables.h"
 #include "author/vob_scanner.h"
+#include "author/vobu_fixer.h"
 #include "base/fatal_error.h"
 #include "disc_media.h"
 #include "support/log_capture.h"
@@ -111,6 +112,9 @@ void authorTitleset(Titleset& ts, const std::string& base) {
     numberCells(ts.titles.streams);
     completeAttributes(ts.titles.streams, DomainKind::Titles);
     writeTitlesetInformation(base, ts.menus, ts.titles);
+    // The scanner leaves the NAV packs to the fixer, as a real run does.
+    fixVobus(ts.menus.streams, base, {});
+    fixVobus(ts.titles.streams, base, {});
 }
 
 struct IfoCloser {

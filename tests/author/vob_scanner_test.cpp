@@ -51,8 +51,12 @@ TEST(VobScanner, DropsSectorsBeforeTheFirstNavPack) {
     ASSERT_EQ(vob.vobus.size(), 2u);
     EXPECT_EQ(vob.vobus[0].sector, 0);
     EXPECT_EQ(vob.vobus[1].sector, 1 + 1 + 50);  // NAV, still, 50 audio packs
-    // Apart from the re-timed clock fields the copied packs are the input's.
-    EXPECT_TRUE(std::equal(out.begin() + 14, out.begin() + kPack, song.bytes().begin() + 14));
+    // Apart from the re-timed time stamps the copied packs are the input's (here the still's
+    // payload after its packet header); the NAV pack is the fixer's to write.
+    const std::size_t payload = kPack + 14 + 9 + out[kPack + 22];
+    EXPECT_TRUE(std::equal(out.begin() + payload, out.begin() + 2 * kPack,
+                           song.bytes().begin() + payload));
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + kPack, [](auto b) { return b == 0; }));
 }
 
 TEST(VobScanner, SystemHeaderLongerThan18BytesIsNotANavPack) {
