@@ -15,8 +15,9 @@ std::string discCheckText(const std::string& disc, const verify::WalkReport& rep
         return base::formatText("%s could not be read as a DVD-Video disc: %s", disc.c_str(),
                                 report.error.c_str());
     const std::string tried = base::formatText(
-        "%d pages, %d buttons pressed, %d chapter ends played%s", report.pages, report.buttons,
-        report.chapters, report.truncated ? ", stopped at the page limit" : "");
+        "%d pages, %d buttons pressed, %d chapter ends played, %d chapter keys pressed%s",
+        report.pages, report.buttons, report.chapters, report.chapterKeys,
+        report.truncated ? ", stopped at the page limit" : "");
     if (report.problems.empty()) return "No problems found (" + tried + ").";
     std::string text = base::formatText("%zu problem%s found (%s):", report.problems.size(),
                                         report.problems.size() == 1 ? "" : "s", tried.c_str());

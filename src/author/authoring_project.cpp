@@ -54,10 +54,20 @@ std::unique_ptr<Source> wholeFileSource(const std::string& vobFile, int stillTim
     return source;
 }
 
+// The 1-based entry of command in the PGC's cell commands, added when it is not there yet.
+int cellCommandNumber(Pgc& pgc, const Command& command) {
+    auto found = std::find(pgc.cellCommands.begin(), pgc.cellCommands.end(), command);
+    if (found == pgc.cellCommands.end())
+        found = pgc.cellCommands.insert(pgc.cellCommands.end(), command);
+    return static_cast<int>(found - pgc.cellCommands.begin()) + 1;
+}
+
 // Every way into a song's page selects the song's own button (a player keeps the button number
 // it had, which the new page may not have): links to the song carry it, the title's pre command
-// sets it for the first song, and each song's cell command sets it for the song after it. The
-// NAV packs force no selection, since libdvdnav would apply the value of the page before.
+// sets it for the first song, and each song's cell command sets it for the song after it. A
+// player's next and previous chapter keys run no command (VLC's run the pre command), so each
+// song's first VOBU is a cell of its own whose command selects the song's button. The NAV packs
+// force no selection, since libdvdnav would apply the value of the page before.
 void selectOwnButtons(Pgc& title) {
     const int programs = static_cast<int>(title.sources.size());
     auto ownButton = [&](int program) {
@@ -71,13 +81,12 @@ void selectOwnButtons(Pgc& title) {
                 if (c[0] == 0x20 && c[1] == 0x06 && c[7] >= 1 && c[7] <= programs)
                     c = linkPgn(c[7], ownButton(c[7]));
     title.preCommands.push_back(setHighlightedButton(ownButton(1)));
-    for (int program = 1; program < programs; ++program) {
-        const Command select = setHighlightedButton(ownButton(program + 1));
-        auto found = std::find(title.cellCommands.begin(), title.cellCommands.end(), select);
-        if (found == title.cellCommands.end())
-            found = title.cellCommands.insert(title.cellCommands.end(), select);
-        title.sources[program - 1]->cells.back().command =
-            static_cast<int>(found - title.cellCommands.begin()) + 1;
+    for (int program = 1; program <= programs; ++program) {
+        Source& song = *title.sources[program - 1];
+        song.firstVobuCommand = cellCommandNumber(title, setHighlightedButton(ownButton(program)));
+        if (program < programs)
+            song.cells.back().command =
+                cellCommandNumber(title, setHighlightedButton(ownButton(program + 1)));
     }
 }
 

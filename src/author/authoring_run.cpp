@@ -70,6 +70,7 @@ int AuthoringRun::createTitleset(MenuGroup& menus, PgcGroup& titles, const std::
         completeAttributes(menus.streams, DomainKind::TitlesetMenus);
     }
     scanDomain(titles.streams, {base, DomainKind::Titles, m_progress, m_maxFileSectors});
+    splitFirstVobus(titles.streams);
     numberCells(titles.streams);
     completeAttributes(titles.streams, DomainKind::Titles);
     if (!menuVobs) menus.streams.video = titles.streams.video;

@@ -62,6 +62,9 @@ struct Source {
     std::vector<ButtonDescription> buttons;
     std::string subpictureFileName;  // recorded, not read by the engine
     int firstButton = 0;  // 1-based button selected when the page starts; 0: button 1
+    // 1-based entry of the PGC's cell commands run once the VOB's first VOBU has played, which
+    // then makes a cell of its own; 0: the VOB stays one cell.
+    int firstVobuCommand = 0;
 };
 
 struct Pgc {
@@ -115,6 +118,7 @@ std::size_t lastPacketAtOrBefore(const std::vector<PacketTime>& packets, std::in
 // Channels: 0-7 AC-3 0x80-0x87, 8-15 MPEG audio 0xC0-0xC7, 16-23 LPCM 0xA0-0xA7, 24-31 DTS
 // 0x88-0x8F, 32-63 sub-picture 0x20-0x3F.
 inline constexpr int kChannelCount = 64;
+inline constexpr int kFirstMpegAudioChannel = 8;
 inline constexpr int kFirstSubpictureChannel = 32;
 
 struct VobDescription {
@@ -130,6 +134,9 @@ struct VobDescription {
     ButtonColourTable buttonColourTable{};
     std::vector<ButtonDescription> buttons;  // the source's buttons (titles)
     std::string subpictureFileName;
+    // The first cell (the still's VOBU) carries no highlight information: a player that waits
+    // for its output to drain at the end of a cell with buttons (VLC) would drop the still.
+    bool buttonsFromSecondCell = false;
 };
 
 // One per domain.
@@ -183,5 +190,10 @@ inline void checkAndLink(PgcGroup& group, StreamDescription& streams) {
     checkPgcGroup(group);
     linkPgcGroup(group, streams);
 }
+
+// After scanning, before cell numbering: the whole-VOB cell of every source with a first-VOBU
+// command becomes its first VOBU (the chapter, running that command, without buttons) and the
+// rest. A VOB of one VOBU, or with MPEG audio, keeps its one cell.
+void splitFirstVobus(StreamDescription& streams);
 
 }  // namespace tavrel::author

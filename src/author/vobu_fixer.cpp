@@ -170,7 +170,7 @@ NavPackValues navPackValues(const StreamDescription& streams, const VobDescripti
 
     const std::vector<ButtonDescription>& buttons =
         vob.firstPgc && !vob.firstPgc->buttons.empty() ? vob.firstPgc->buttons : vob.buttons;
-    if (!buttons.empty()) {
+    if (!buttons.empty() && !(vob.buttonsFromSecondCell && (vobu.cellId & 0xFF) == 1)) {
         values.highlight = true;
         values.highlightStart = static_cast<uint32_t>(vob.vobus.front().startTime);
         values.colourTable = vob.buttonColourTable;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -175,8 +176,11 @@ void printTitle(int number, const title_info_t& info, ifo_handle_t* vts, dvd_fil
         double length = 0.0;
         for (int cell = firstCell; cell < endCell; ++cell)
             length += seconds(chapterPgc->cell_playback[cell - 1].playback_time);
-        const int buttons =
-            buttonsAt(titleVobs, chapterPgc->cell_playback[firstCell - 1].first_sector);
+        // A song's page may show its buttons from its second cell on.
+        int buttons = -1;
+        for (int cell = firstCell; cell < endCell && buttons <= 0; ++cell)
+            buttons = std::max(
+                buttons, buttonsAt(titleVobs, chapterPgc->cell_playback[cell - 1].first_sector));
         std::printf("    Chapter %d: %s, %s\n", c + 1, clock(length).c_str(),
                     buttonsText(buttons).c_str());
     }

@@ -40,10 +40,12 @@ int runVerifyCommand(const Arguments& arguments) {
     for (const verify::WalkProblem& problem : report.problems)
         std::printf("%s: %s\n", terminalSafe(problem.where).c_str(),
                     terminalSafe(problem.what).c_str());
-    std::printf("%d pages, %d buttons pressed, %d chapter ends played%s: %zu problem%s\n",
-                report.pages, report.buttons, report.chapters,
-                report.truncated ? " (stopped at the page limit)" : "", report.problems.size(),
-                report.problems.size() == 1 ? "" : "s");
+    std::printf(
+        "%d pages, %d buttons pressed, %d chapter ends played, %d chapter keys pressed%s: "
+        "%zu problem%s\n",
+        report.pages, report.buttons, report.chapters, report.chapterKeys,
+        report.truncated ? " (stopped at the page limit)" : "", report.problems.size(),
+        report.problems.size() == 1 ? "" : "s");
     return report.problems.empty() ? 0 : 1;
 }
 

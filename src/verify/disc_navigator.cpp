@@ -131,12 +131,11 @@ NavEvent DvdNavigator::playUntil(NavEvent wanted, int maxBlocks) {
                 break;
             }
             case DVDNAV_NAV_PACKET: {
-                const pci_t previous = m_pci;
-                const uint16_t previousVob = m_dsi.dsi_gi.vobu_vob_idn;
+                const PreviousVobu previous{m_pci, m_dsi.dsi_gi.vobu_vob_idn, m_dsi.dsi_gi.vobu_ea};
                 if (const pci_t* pci = dvdnav_get_current_nav_pci(m_handles->nav)) m_pci = *pci;
                 if (const dsi_t* dsi = dvdnav_get_current_nav_dsi(m_handles->nav)) m_dsi = *dsi;
                 ++m_navPacks;
-                checkTimes(previous, previousVob);
+                checkTimes(previous);
 
                 if (wanted == NavEvent::NavPack) return NavEvent::NavPack;
                 break;
@@ -146,6 +145,13 @@ NavEvent DvdNavigator::playUntil(NavEvent wanted, int maxBlocks) {
         }
     }
     return NavEvent::BlockLimit;
+}
+
+NavEvent DvdNavigator::playToButtons(int maxBlocks) {
+    const NavEvent first = playUntil(NavEvent::NavPack, maxBlocks);
+    if (first != NavEvent::NavPack || !buttons().empty() || location().domain != NavDomain::Title)
+        return first;
+    return playUntil(NavEvent::NavPack, maxBlocks);
 }
 
 NavEvent DvdNavigator::playToNextProgram(int maxBlocks) {
@@ -168,23 +174,21 @@ NavEvent DvdNavigator::playToNextProgram(int maxBlocks) {
     return NavEvent::BlockLimit;
 }
 
-void DvdNavigator::checkTimes(const pci_t& previous, uint16_t previousVob) {
+void DvdNavigator::checkTimes(const PreviousVobu& previous) {
     const pci_gi_t& now = m_pci.pci_gi;
     auto describe = [&](const char* what) {
         char line[200];
         std::snprintf(line, sizeof line, "VOBU at sector %u %s (start %u, end %u; before: %u..%u)",
                       now.nv_pck_lbn, what, now.vobu_s_ptm, now.vobu_e_ptm,
-                      previous.pci_gi.vobu_s_ptm, previous.pci_gi.vobu_e_ptm);
+                      previous.pci.pci_gi.vobu_s_ptm, previous.pci.pci_gi.vobu_e_ptm);
         m_timeFaults.emplace_back(line);
     };
     if (now.vobu_e_ptm < now.vobu_s_ptm) describe("ends before it starts");
-    // Only the VOBU right before it in the same VOB is its predecessor in time.
-    const bool follows = m_navPacks > 1 && m_dsi.dsi_gi.vobu_vob_idn == previousVob &&
-                         now.nv_pck_lbn > previous.pci_gi.nv_pck_lbn &&
-                         m_dsi.vobu_sri.prev_vobu != 0x3FFFFFFF &&
-                         now.nv_pck_lbn - (m_dsi.vobu_sri.prev_vobu & 0x3FFFFFFF) ==
-                             previous.pci_gi.nv_pck_lbn;
-    if (follows && now.vobu_s_ptm < previous.pci_gi.vobu_e_ptm)
+    // Only the VOBU right before it in the same VOB is its predecessor in time; the VOBUs of one
+    // VOB lie one after the other, whichever cell they belong to.
+    const bool follows = m_navPacks > 1 && m_dsi.dsi_gi.vobu_vob_idn == previous.vob &&
+                         previous.pci.pci_gi.nv_pck_lbn + previous.lastPack + 1 == now.nv_pck_lbn;
+    if (follows && now.vobu_s_ptm < previous.pci.pci_gi.vobu_e_ptm)
         describe("starts before the VOBU before it ends");
 }
 
@@ -194,6 +198,14 @@ bool DvdNavigator::playChapter(int title, int part) {
 
 bool DvdNavigator::skipStill() {
     return m_handles->nav && dvdnav_still_skip(m_handles->nav) == DVDNAV_STATUS_OK;
+}
+
+bool DvdNavigator::nextChapter() {
+    return m_handles->nav && dvdnav_next_pg_search(m_handles->nav) == DVDNAV_STATUS_OK;
+}
+
+bool DvdNavigator::previousChapter() {
+    return m_handles->nav && dvdnav_prev_pg_search(m_handles->nav) == DVDNAV_STATUS_OK;
 }
 
 bool DvdNavigator::selectButton(int number) {

@@ -56,6 +56,9 @@ public:
     // walk, and maxBlocks bounds it (a disc whose titles repeat never stops by itself).
     NavEvent playUntil(NavEvent wanted, int maxBlocks = 100000);
     NavEvent playToStill(int maxBlocks = 100000) { return playUntil(NavEvent::Still, maxBlocks); }
+    // Plays to the next NAV pack, and on to the one after it when a title's NAV pack carries no
+    // buttons: a song's page may show its buttons from its second VOBU on.
+    NavEvent playToButtons(int maxBlocks = 100000);
     // Plays until a cell change leads to another title, program, PGC or domain than the cell
     // entered before it, or back to the start of the same program.
     NavEvent playToNextProgram(int maxBlocks = 100000);
@@ -64,6 +67,9 @@ public:
     bool skipStill();
     // Starts chapter part of title (disc numbers, 1-based).
     bool playChapter(int title, int part);
+    // The remote's "next chapter" and "previous chapter" keys (libdvdnav's program searches).
+    bool nextChapter();
+    bool previousChapter();
     bool selectButton(int number);
     // Selects and activates button number (1-based) of the current NAV pack.
     bool activateButton(int number);
@@ -89,7 +95,12 @@ public:
 
 private:
     int menuPgcOf(uint32_t sector) const;
-    void checkTimes(const pci_t& previous, uint16_t previousVob);
+    struct PreviousVobu {
+        pci_t pci;
+        uint16_t vob = 0;
+        uint32_t lastPack = 0;  // relative to its NAV pack
+    };
+    void checkTimes(const PreviousVobu& previous);
 
     struct Handles;
     std::unique_ptr<Handles> m_handles;

@@ -66,7 +66,7 @@ std::string commandText(const std::array<uint8_t, 8>& c) {
 
 Arrival arrive(DvdNavigator& nav) {
     Arrival arrival;
-    arrival.event = nav.playUntil(NavEvent::NavPack, kArrivalBlocks);
+    arrival.event = nav.playToButtons(kArrivalBlocks);
     if (arrival.event != NavEvent::NavPack) return arrival;
     arrival.at = nav.location();
     arrival.buttons = nav.buttons();
@@ -144,16 +144,21 @@ private:
         return arrival.event == NavEvent::NavPack;
     }
 
+    void checkHighlight(const Arrival& arrival, const std::string& how) {
+        const int count = static_cast<int>(arrival.buttons.size());
+        if (count > 0 && (arrival.highlighted < 1 || arrival.highlighted > count)) {
+            char text[160];
+            std::snprintf(text, sizeof text, "highlighted button %d of %d after %s",
+                          arrival.highlighted, count, how.c_str());
+            problem(describe(arrival.at), text);
+        }
+    }
+
     // A page was reached (by `how`): check its highlight and queue it once.
     void reached(const Arrival& arrival, Route route, const std::string& how) {
         const NavLocation& at = arrival.at;
         const int count = static_cast<int>(arrival.buttons.size());
-        if (count > 0 && (arrival.highlighted < 1 || arrival.highlighted > count)) {
-            char text[120];
-            std::snprintf(text, sizeof text, "highlighted button %d of %d after %s",
-                          arrival.highlighted, count, how.c_str());
-            problem(describe(at), text);
-        }
+        checkHighlight(arrival, how);
         const PageKey key = keyOf(at);
         if (m_pages.count(key)) return;
         if (static_cast<int>(m_pages.size()) >= m_limits.maxPages) {
@@ -239,7 +244,31 @@ private:
             next.steps.push_back(b);
             reached(there, next, how);
         }
-        if (page.at.domain == NavDomain::Title) playChapterEnd(page, where);
+        if (page.at.domain == NavDomain::Title) {
+            playChapterEnd(page, where);
+            pressChapterKey(page, where, true);
+            pressChapterKey(page, where, false);
+        }
+    }
+
+    // The chapter keys run no command of the disc; the page's highlight is judged where its
+    // buttons begin, as after a button.
+    void pressChapterKey(const Page& page, const std::string& where, bool next) {
+        DvdNavigator nav;
+        Arrival start;
+        if (!replay(nav, page.route, start)) return;
+        if (page.buttons > 0) nav.selectButton(page.buttons);
+        // "previous" on the first chapter of a title without a PGC before it does nothing.
+        if (!(next ? nav.nextChapter() : nav.previousChapter())) return;
+        ++m_report.chapterKeys;
+        const std::string how = std::string(next ? "next" : "previous") + " chapter on " + where;
+        const Arrival there = arrive(nav);
+        collectTimeFaults(nav);
+        if (there.event != NavEvent::NavPack) {
+            problem(where, "dead end: " + how + ": " + stopText(there.event, nav));
+            return;
+        }
+        checkHighlight(there, how);
     }
 
     void playChapterEnd(const Page& page, const std::string& where) {

@@ -1,6 +1,7 @@
 #pragma once
 // Checks a finished DVD-Video folder or image the way a remote control uses it: from first play,
-// every button of every page reached and the end of every chapter, through libdvdnav. Reports
+// every button of every page reached, the end of every chapter and the next and previous chapter
+// keys on every chapter, through libdvdnav. Reports
 // dead ends, highlighted buttons a page does not have, buttons that lead elsewhere than their
 // command says, and VOBU times that run backwards. Read-only; throws nothing but
 // std::bad_alloc.
@@ -16,10 +17,11 @@ struct WalkProblem {
 
 struct WalkReport {
     bool opened = false;
-    std::string error;  // why the disc could not be opened
-    int pages = 0;      // distinct pages (menu PGCs and title chapters) reached
-    int buttons = 0;    // buttons pressed
-    int chapters = 0;   // chapter ends played
+    std::string error;       // why the disc could not be opened
+    int pages = 0;           // distinct pages (menu PGCs and title chapters) reached
+    int buttons = 0;         // buttons pressed
+    int chapters = 0;        // chapter ends played
+    int chapterKeys = 0;     // next and previous chapter keys pressed
     bool truncated = false;  // the limit of pages was reached
     std::vector<WalkProblem> problems;
 };

@@ -100,7 +100,7 @@ std::string decodedAudio(const std::string& vob) {
 NavEvent toNextProgram(DvdNavigator& nav) {
     NavEvent event = nav.playToNextProgram();
     if (event != NavEvent::CellChange) return event;
-    return nav.playUntil(NavEvent::NavPack);
+    return nav.playToButtons();
 }
 
 std::vector<Command> commandsOf(const DvdNavigator& nav) {
@@ -140,8 +140,7 @@ TEST(AuthoringDisc, OneAlbumOfSevenSongsNtscLpcm) {
 
     DvdNavigator nav;
     ASSERT_TRUE(nav.open(output)) << nav.error();
-    ASSERT_EQ(nav.playUntil(NavEvent::NavPack), NavEvent::NavPack)
-        << nav.error() << nav.libraryLog();
+    ASSERT_EQ(nav.playToButtons(), NavEvent::NavPack) << nav.error() << nav.libraryLog();
     verify::NavLocation where = nav.location();
     EXPECT_EQ(where.domain, NavDomain::Title);
     EXPECT_EQ(where.title, 1);
@@ -219,7 +218,7 @@ TEST(AuthoringDisc, TwoAlbumsPalAc3EnterTheRootMenu) {
     ASSERT_EQ(commandsOf(nav), (std::vector<Command>{jumpVtsTt(1), jumpVtsTt(2)}));
 
     ASSERT_TRUE(nav.activateButton(2));
-    ASSERT_EQ(nav.playUntil(NavEvent::NavPack), NavEvent::NavPack);
+    ASSERT_EQ(nav.playToButtons(), NavEvent::NavPack);
     EXPECT_EQ(nav.location().domain, NavDomain::Title);
     EXPECT_EQ(nav.location().title, 2);
     EXPECT_EQ(nav.location().program, 1);
@@ -275,7 +274,7 @@ TEST(AuthoringDisc, ThirteenAlbumsMp2HaveThreeMenuPages) {
     EXPECT_EQ(nav.location().pgc, 2);
 
     ASSERT_TRUE(nav.activateButton(6));  // album 12
-    ASSERT_EQ(nav.playUntil(NavEvent::NavPack), NavEvent::NavPack);
+    ASSERT_EQ(nav.playToButtons(), NavEvent::NavPack);
     EXPECT_EQ(nav.location().domain, NavDomain::Title);
     EXPECT_EQ(nav.location().title, 12);
 }
@@ -301,7 +300,8 @@ TEST(AuthoringDisc, NavPacksAgreeWithTheAddressTables) {
                                   vts->vts_c_adt->cell_adr_table + vts->vts_c_adt->nr_of_vobs);
     ifoClose(vts);
     DVDClose(dvd);
-    ASSERT_EQ(cells.size(), 3u);
+    // Each song: its first VOBU, then the rest.
+    ASSERT_EQ(cells.size(), 6u);
 
     DvdNavigator nav;
     ASSERT_TRUE(nav.open(output));
@@ -334,14 +334,16 @@ TEST(AuthoringDisc, NavPacksAgreeWithTheAddressTables) {
             EXPECT_EQ(dsi.vobu_sri.prev_vobu & 0x3FFFFFFF, sector - vobus[i - 1]);
         else
             EXPECT_EQ(dsi.vobu_sri.prev_vobu, 0x3FFFFFFFu);
-        // The still picture is in the first VOBU of each song; later ones point back at it.
-        if (sector == cell->start_sector) {
-            EXPECT_EQ(dsi.vobu_sri.prev_video, 0xBFFFFFFFu);
-        } else {
-            EXPECT_EQ(dsi.vobu_sri.prev_video, 0x80000000u | (sector - cell->start_sector));
+        // The still picture is in the first VOBU of each song, a cell of its own; the VOBUs of
+        // the song's second cell find no video in their cell.
+        EXPECT_EQ(dsi.vobu_sri.prev_video, 0xBFFFFFFFu);
+        // The buttons begin with the second cell.
+        const bool firstCell = (cell->cell_id & 0xFF) == 1;
+        EXPECT_EQ(nav.pci().hli.hl_gi.hli_ss, firstCell ? 0 : 1);
+        EXPECT_EQ(nav.pci().hli.hl_gi.btn_ns, firstCell ? 0 : 3);
+        if (!firstCell) {
+            EXPECT_EQ(nav.pci().hli.hl_gi.hli_s_ptm, dsi.sml_pbi.vob_v_s_s_ptm);
         }
-        EXPECT_EQ(nav.pci().hli.hl_gi.btn_ns, 3);
-        EXPECT_EQ(nav.pci().hli.hl_gi.hli_s_ptm, dsi.sml_pbi.vob_v_s_s_ptm);
         EXPECT_LE(nav.pci().pci_gi.vobu_s_ptm, nav.pci().pci_gi.vobu_e_ptm);
     }
 }

@@ -141,21 +141,20 @@ TEST(AuthoringProject, SongPageStartsWithTheSongsOwnButton) {
     EXPECT_EQ(pgc.sources[0]->buttons[2].commands[0], (Command{0x20, 0x06, 0, 0, 0, 0, 3 << 2, 3}));
     EXPECT_EQ(pgc.sources[0]->buttons[6].commands[0], (Command{0x20, 0x06, 0, 0, 0, 0, 1 << 2, 7}));
     EXPECT_EQ(pgc.sources[7]->buttons[2].commands[0], (Command{0x20, 0x06, 0, 0, 0, 0, 6 << 2, 6}));
-    // Entering the title selects song 1's button; the end of song n selects song n + 1's, from
-    // one cell command per button (SetHL_BTNN 2..6, then 1 for song 7, 2 for song 8).
+    // Entering the title selects song 1's button; the first VOBU of song n (a cell of its own,
+    // where the chapter keys land) selects song n's, the end of song n song n + 1's; one cell
+    // command per button, SetHL_BTNN 1..6.
     ASSERT_EQ(pgc.preCommands.size(), 1u);
     EXPECT_EQ(pgc.preCommands[0], (Command{0x56, 0, 0, 0, 0x04, 0, 0, 0}));
     ASSERT_EQ(pgc.cellCommands.size(), 6u);
-    const int cellCommand[] = {1, 2, 3, 4, 5, 6, 1, 0};
+    for (int button = 1; button <= 6; ++button)
+        EXPECT_EQ(pgc.cellCommands[button - 1],
+                  (Command{0x56, 0, 0, 0, uint8_t(button << 2), 0, 0, 0}));
+    const int atTheEnd[] = {2, 3, 4, 5, 6, 1, 2, 0};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
-        const int command = pgc.sources[i]->cells.back().command;
-        EXPECT_EQ(command, cellCommand[i]);
-        if (command > 0) {
-            const int button = expected[i + 1];
-            EXPECT_EQ(pgc.cellCommands[command - 1],
-                      (Command{0x56, 0, 0, 0, uint8_t(button << 2), 0, 0, 0}));
-        }
+        EXPECT_EQ(pgc.sources[i]->firstVobuCommand, expected[i]);
+        EXPECT_EQ(pgc.sources[i]->cells.back().command, atTheEnd[i]);
     }
 }
 

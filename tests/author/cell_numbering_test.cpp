@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "author/pgc.h"
 #include "author/vob_scanner.h"
 #include "base/fatal_error.h"
 #include "support/log_capture.h"
@@ -153,4 +154,41 @@ TEST(CellNumbering, OpenGopWarnsUnlessTheCellContinuesThePreviousOne) {
     numberCells(d.streams);
     EXPECT_EQ(log.count("WARN: GOP is not closed"), 1);
     EXPECT_EQ(log.count("WARN: GOP is not closed on cell 1 of source v.vob of pgc 2\n"), 1);
+}
+
+TEST(CellNumbering, TheFirstVobuOfASongBecomesACellOfItsOwn) {
+    // The first VOBU lasts 0.6 s (54,000 ticks), the others 0.5 s: the boundary comes from the
+    // scan, whatever the multiplexer made.
+    // A VOB with MPEG audio stays whole: VLC loses some of its sound at a cell boundary.
+    struct Case {
+        int vobus;
+        int firstVobuCommand;
+        int audioChannel;  // where the VOB's audio packets are
+        int cells;         // DVD cells of the VOB afterwards
+    } cases[] = {{4, 2, 0, 2}, {4, 2, 16, 2}, {1, 2, 0, 1}, {4, 0, 0, 1}, {4, 2, 8, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vobus << " VOBUs, command " << c.firstVobuCommand
+                                        << ", channel " << c.audioChannel);
+        Domain d;
+        VobDescription& vob = addVob(d.streams, "song.vob", c.vobus);
+        vob.channels[c.audioChannel].push_back({0, 2880, 0});
+        for (int i = 1; i < c.vobus; ++i) vob.vobus[i].startTime += 9000;
+        Pgc& pgc = d.addPgc();
+        Source& song = d.addSource(pgc, vob, {{.startTime = 0, .endTime = -1, .command = 3}});
+        song.firstVobuCommand = c.firstVobuCommand;
+        splitFirstVobus(d.streams);
+        numberCells(d.streams);
+        EXPECT_EQ(vob.cellCount, c.cells);
+        EXPECT_EQ(pgc.programCount, 1);
+        EXPECT_EQ(pgc.cellCount, c.cells);
+        ASSERT_EQ(song.cells.size(), size_t(c.cells));
+        EXPECT_EQ(song.cells.front().chapterKind, kChapterCell);
+        EXPECT_EQ(song.cells.back().command, 3);
+        if (c.cells == 2) {
+            EXPECT_EQ(song.cells[0].command, c.firstVobuCommand);
+            EXPECT_EQ(song.cells[1].chapterKind, kPlainCell);
+            EXPECT_EQ(vob.vobus[0].cellId & 255, 1);
+            for (int i = 1; i < c.vobus; ++i) EXPECT_EQ(vob.vobus[i].cellId & 255, 2) << i;
+        }
+    }
 }

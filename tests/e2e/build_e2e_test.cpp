@@ -76,23 +76,19 @@ DecodedSound decodeTitles(const std::string& videoTs) {
 
 double decodedSeconds(const std::string& videoTs) { return decodeTitles(videoTs).seconds; }
 
-// The sector ranges (first, last) of the cells of title 1, as libdvdread reads them.
-std::vector<std::pair<uint32_t, uint32_t>> titleOneCells(const std::string& folder) {
-    std::vector<std::pair<uint32_t, uint32_t>> cells;
+// The sector ranges (first, last) of the chapters of title 1, as libdvdread reads them.
+std::vector<std::pair<uint32_t, uint32_t>> titleOneChapters(const std::string& folder) {
+    std::vector<std::pair<uint32_t, uint32_t>> chapters;
     static const dvd_logger_cb quiet = {ignoreLog};
     dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, folder.c_str());
-    if (!dvd) return cells;
+    if (!dvd) return chapters;
     if (ifo_handle_t* vts = ifoOpen(dvd, 1)) {
-        if (vts->vts_pgcit && vts->vts_pgcit->nr_of_pgci_srp > 0) {
-            const pgc_t* pgc = vts->vts_pgcit->pgci_srp[0].pgc;
-            for (int c = 0; pgc && pgc->cell_playback && c < pgc->nr_of_cells; ++c)
-                cells.emplace_back(uint32_t{pgc->cell_playback[c].first_sector},
-                                   uint32_t{pgc->cell_playback[c].last_sector});
-        }
+        if (vts->vts_pgcit && vts->vts_pgcit->nr_of_pgci_srp > 0 && vts->vts_pgcit->pgci_srp[0].pgc)
+            chapters = tavrel::testing::programSectors(*vts->vts_pgcit->pgci_srp[0].pgc);
         ifoClose(vts);
     }
     DVDClose(dvd);
-    return cells;
+    return chapters;
 }
 
 std::vector<std::string> filesBelow(const std::string& folder) {
@@ -175,9 +171,9 @@ TEST_F(E2eBuild, EveryTvModeAndAudioFormatPlaysBackItsSongs) {
         // The songs come back at their length and loudness, not as silence.
         DecodedSound sound = decodeTitles(videoTs());
         EXPECT_NEAR(sound.seconds, 4.0, 0.15);
-        // Each chapter's cell holds its own song: cut the cell's sectors out of the VOB and
-        // decode them alone.
-        const auto cells = titleOneCells(output());
+        // Each chapter holds its own song: cut the chapter's sectors out of the VOB and decode
+        // them alone.
+        const auto cells = titleOneChapters(output());
         ASSERT_EQ(cells.size(), 2u);
         const std::string vob = tavrel::testing::readFile(videoTs() + "VTS_01_1.VOB");
         const double expected[] = {1.5, 2.5};
@@ -207,18 +203,18 @@ TEST_F(E2eBuild, SevenSongsGetASecondPageReachedByNext) {
 
     DvdNavigator navigator;
     ASSERT_TRUE(navigator.open(output())) << navigator.error();
-    ASSERT_EQ(navigator.playUntil(NavEvent::NavPack), NavEvent::NavPack);
+    ASSERT_EQ(navigator.playToButtons(), NavEvent::NavPack);
     EXPECT_EQ(navigator.location().domain, NavDomain::Title);
     EXPECT_EQ(navigator.location().program, 1);
     // Six songs and "next".
     ASSERT_EQ(navigator.buttons().size(), 7u);
     ASSERT_TRUE(navigator.activateButton(7));
-    navigator.playUntil(NavEvent::NavPack);
+    navigator.playToButtons();
     EXPECT_EQ(navigator.location().program, 7);
     // The last page: its song and "previous", which leads back to song 6.
     ASSERT_EQ(navigator.buttons().size(), 2u);
     ASSERT_TRUE(navigator.activateButton(2));
-    navigator.playUntil(NavEvent::NavPack);
+    navigator.playToButtons();
     EXPECT_EQ(navigator.location().program, 6);
     expectTemporaryFolderEmpty();
 }
@@ -238,7 +234,7 @@ TEST_F(E2eBuild, TwoAlbumsStartAtTheAlbumMenu) {
     EXPECT_EQ(navigator.location().domain, NavDomain::TitlesetMenu);
     ASSERT_EQ(navigator.buttons().size(), 2u);
     ASSERT_TRUE(navigator.activateButton(2));
-    navigator.playUntil(NavEvent::NavPack);
+    navigator.playToButtons();
     EXPECT_EQ(navigator.location().domain, NavDomain::Title);
     EXPECT_EQ(navigator.location().title, 2);
     // A title page carries its songs and "menu", which returns to the album menu.
@@ -272,7 +268,7 @@ TEST_F(E2eBuild, ThirteenAlbumsGetThreeMenuPages) {
     // Page 3 holds album 13 and "previous".
     ASSERT_EQ(navigator.buttons().size(), 2u);
     ASSERT_TRUE(navigator.activateButton(1));
-    navigator.playUntil(NavEvent::NavPack);
+    navigator.playToButtons();
     EXPECT_EQ(navigator.location().title, 13);
     expectTemporaryFolderEmpty();
 }
@@ -291,7 +287,7 @@ TEST_F(E2eBuild, MenuOnASongPageReturnsToTheAlbumJustLeft) {
         DvdNavigator navigator;
         ASSERT_TRUE(navigator.open(output())) << navigator.error();
         ASSERT_TRUE(navigator.playChapter(c.album, 1));
-        ASSERT_EQ(navigator.playUntil(NavEvent::NavPack), NavEvent::NavPack);
+        ASSERT_EQ(navigator.playToButtons(), NavEvent::NavPack);
         ASSERT_EQ(navigator.buttons().size(), 2u);
         ASSERT_TRUE(navigator.activateButton(2));
         ASSERT_EQ(navigator.playToStill(), NavEvent::Still);
@@ -519,7 +515,7 @@ TEST_F(E2eBuild, TheHighlightBarLiesInItsButtonInTheColoursOfThePalette) {
         const int height = std::string(tv) == "ntsc" ? 480 : 576;
         DvdNavigator navigator;
         ASSERT_TRUE(navigator.open(output())) << navigator.error();
-        ASSERT_EQ(navigator.playUntil(NavEvent::NavPack), NavEvent::NavPack);
+        ASSERT_EQ(navigator.playToButtons(), NavEvent::NavPack);
         const std::vector<tavrel::verify::NavButton> buttons = navigator.buttons();
         ASSERT_EQ(buttons.size(), 2u);
         // The bars as FFmpeg decodes the sub-picture: every bar pixel (value 2) inside a button
@@ -580,9 +576,11 @@ TEST_F(E2eBuild, VerifyWalksTheFolderAndItsImage) {
     song("Jazz/c.wav", 0.6);
     ASSERT_EQ(build({m_work.file("Rock"), m_work.file("Jazz")}).exitStatus, 0);
     // One menu page (2 albums) and three song pages (songs of the album and "menu": 3, 3, 2):
-    // every button pressed, every chapter played to its end.
+    // every button pressed, every chapter played to its end, "next chapter" on each chapter and
+    // "previous chapter" on the second.
     const std::string summary =
-        "4 pages, 10 buttons pressed, 3 chapter ends played: 0 problems\n";
+        "4 pages, 10 buttons pressed, 3 chapter ends played, 4 chapter keys pressed: "
+        "0 problems\n";
     ProcessResult folder = runProcess({TAVREL_CLI_PATH, "verify", output()});
     EXPECT_EQ(folder.exitStatus, 0) << folder.output << folder.errors;
     EXPECT_EQ(folder.output, summary);

@@ -44,7 +44,7 @@ TEST(E2eImage, BuildWritesAPlayableImageAndRemovesTheTemporaryDisc) {
     EXPECT_EQ(navigator.location().domain, NavDomain::TitlesetMenu);
     ASSERT_EQ(navigator.buttons().size(), 2u);
     ASSERT_TRUE(navigator.activateButton(2));
-    navigator.playUntil(NavEvent::NavPack);
+    navigator.playToButtons();
     EXPECT_EQ(navigator.location().domain, NavDomain::Title);
     EXPECT_EQ(navigator.location().title, 2);
 

@@ -291,11 +291,11 @@ private slots:
         QCOMPARE(tables.audioFormat, 0);  // AC-3
         DvdNavigator navigator;
         QVERIFY2(navigator.open(output.toStdString()), navigator.error().c_str());
-        QVERIFY(navigator.playUntil(NavEvent::NavPack) == NavEvent::NavPack);
+        QVERIFY(navigator.playToButtons() == NavEvent::NavPack);
         QVERIFY(navigator.location().domain == NavDomain::Title);
         QCOMPARE(navigator.buttons().size(), size_t(3));
         QVERIFY(navigator.activateButton(3));
-        navigator.playUntil(NavEvent::NavPack);
+        navigator.playToButtons();
         QCOMPARE(navigator.location().program, 3);
         QCOMPARE(filesBelow(temporary), QStringList{});
 

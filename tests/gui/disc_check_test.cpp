@@ -25,6 +25,7 @@ WalkReport walked(int problems, bool truncated = false) {
     report.pages = 9;
     report.buttons = 27;
     report.chapters = 6;
+    report.chapterKeys = 11;
     report.truncated = truncated;
     for (int i = 1; i <= problems; ++i)
         report.problems.push_back({"title 1, chapter " + std::to_string(i), "dead end: no next"});
@@ -40,10 +41,10 @@ private slots:
     void theMessageSaysWhatTheWalkFound() {
         QCOMPARE(discCheckText("/d/", walked(0)),
                  std::string("No problems found (9 pages, 27 buttons pressed, 6 chapter ends "
-                             "played)."));
+                             "played, 11 chapter keys pressed)."));
         QCOMPARE(discCheckText("/d/", walked(1, true)),
                  std::string("1 problem found (9 pages, 27 buttons pressed, 6 chapter ends played, "
-                             "stopped at the page limit):\n"
+                             "11 chapter keys pressed, stopped at the page limit):\n"
                              "title 1, chapter 1: dead end: no next"));
         WalkReport unreadable;
         unreadable.error = "no VIDEO_TS.IFO";

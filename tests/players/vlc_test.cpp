@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "verify/disc_navigator.h"
+#include "support/disc_tables.h"
 #include "support/media_fixtures.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -48,7 +49,8 @@ protected:
 
     static double frequencyOf(int song) { return tavrel::testing::toneDiscFrequency(song); }
 
-    // The first picture of every cell of title 1, as FFmpeg decodes the cell's sectors alone.
+    // The first picture of every chapter of title 1, as FFmpeg decodes the chapter's sectors
+    // alone.
     std::vector<std::vector<uint8_t>> titleOnePages(const std::string& disc) {
         std::vector<std::vector<uint8_t>> pages;
         auto all = discPages(disc);
@@ -58,20 +60,21 @@ protected:
     }
 
     // The first picture of every page of the disc's titleset, named "menu P" (its menu PGC P)
-    // and "title T song C", each decoded by FFmpeg from the page's cell alone.
+    // and "title T song C" (chapter C), each decoded by FFmpeg from the page's sectors alone.
     std::map<std::string, std::vector<uint8_t>> discPages(const std::string& disc) {
         std::map<std::string, std::vector<uint8_t>> pages;
         static const dvd_logger_cb quiet = {ignoreLog};
         dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, disc.c_str());
         if (!dvd) return pages;
         ifo_handle_t* vts = ifoOpen(dvd, 1);
-        auto cutCells = [&](const pgcit_t* table, const std::string& vobName, bool menu) {
+        auto cutPrograms = [&](const pgcit_t* table, const std::string& vobName, bool menu) {
             const std::string vob = tavrel::testing::readFile(disc + "VIDEO_TS/" + vobName);
             for (int p = 0; table && p < table->nr_of_pgci_srp; ++p) {
-                const pgc_t* pgc = table->pgci_srp[p].pgc;
-                for (int c = 0; pgc && pgc->cell_playback && c < pgc->nr_of_cells; ++c) {
-                    const size_t begin = size_t(pgc->cell_playback[c].first_sector) * 2048;
-                    const size_t end = (size_t(pgc->cell_playback[c].last_sector) + 1) * 2048;
+                if (!table->pgci_srp[p].pgc) continue;
+                const auto programs = tavrel::testing::programSectors(*table->pgci_srp[p].pgc);
+                for (size_t c = 0; c < programs.size(); ++c) {
+                    const size_t begin = size_t(programs[c].first) * 2048;
+                    const size_t end = (size_t(programs[c].second) + 1) * 2048;
                     if (end > vob.size()) continue;
                     const std::string cut = m_work.file("cell.vob");
                     tavrel::testing::writeFile(cut, vob.substr(begin, end - begin));
@@ -84,9 +87,9 @@ protected:
             }
         };
         if (vts) {
-            cutCells(vts->vts_pgcit, "VTS_01_1.VOB", false);
+            cutPrograms(vts->vts_pgcit, "VTS_01_1.VOB", false);
             if (vts->pgci_ut && vts->pgci_ut->nr_of_lus > 0)
-                cutCells(vts->pgci_ut->lu[0].pgcit, "VTS_01_0.VOB", true);
+                cutPrograms(vts->pgci_ut->lu[0].pgcit, "VTS_01_0.VOB", true);
             ifoClose(vts);
         }
         DVDClose(dvd);
@@ -229,15 +232,15 @@ TEST_F(VlcE2e, EveryPageShowsWithinASecondOfItsSongsStart) {
 }
 
 // The pages libdvdnav inside VLC went through and the button it had highlighted on each, from
-// VLC's log: "- cellN=" lines of its cell changes, then "buttonUpdate N" where it drew the
+// VLC's log: "- pgN=" lines of its cell changes, then "buttonUpdate N" where it drew the
 // highlight (menus) or "buttonUpdate not done b=N t=T" where it could not or does not (titles).
 // Between a button press and the next cell change the log shows the new title with the old
 // page still in place; those lines belong to no page and are left out: a page's title is the
 // one its first line after the cell change names, and nothing between a jump (DVDNAV_HOP_CHANNEL)
 // and the cell change it leads to belongs to a page.
 struct Highlight {
-    int title;  // 0 in a menu
-    int cell;
+    int title;    // 0 in a menu
+    int program;  // the chapter in a title
     int button;
     bool drawn = false;  // libdvdnav found the button in the current NAV pack
     int visit = 0;       // counts the cell changes before it
@@ -247,24 +250,28 @@ std::vector<Highlight> highlightsInLog(const std::string& log) {
     std::vector<Highlight> list;
     std::istringstream in(log);
     static const std::regex cell("- cellN=([0-9]+)");
+    static const std::regex program("- pgN=([0-9]+)");
     static const std::regex notDone("buttonUpdate not done b=([0-9]+) t=([0-9]+)");
     static const std::regex drawn("buttonUpdate ([0-9]+)");
-    int cellNumber = 0;
+    int programNumber = 0;
     int pageTitle = -1;
     int visit = 0;
     bool jumping = false;
     for (std::string line; std::getline(in, line);) {
         std::smatch m;
         if (std::regex_search(line, m, cell)) {
-            cellNumber = std::stoi(m[1]);
             pageTitle = -1;
             ++visit;
             jumping = false;
             continue;
         }
+        if (std::regex_search(line, m, program)) {
+            programNumber = std::stoi(m[1]);
+            continue;
+        }
         if (line.find("DVDNAV_HOP_CHANNEL") != std::string::npos) jumping = true;
         if (jumping) continue;
-        Highlight h{0, cellNumber, 0};
+        Highlight h{0, programNumber, 0};
         h.visit = visit;
         if (std::regex_search(line, m, notDone)) {
             h.title = std::stoi(m[2]);
@@ -275,7 +282,7 @@ std::vector<Highlight> highlightsInLog(const std::string& log) {
         } else {
             continue;
         }
-        if (cellNumber == 0) continue;  // first play, before any page
+        if (programNumber == 0) continue;  // first play, before any page
         if (pageTitle < 0) pageTitle = h.title;
         if (h.title == pageTitle) list.push_back(h);
     }
@@ -286,9 +293,9 @@ TEST_F(VlcE2e, TheRemoteControlAlwaysHasAButton) {
     // Album 1: two pages (6 songs, "next", "menu"; then 2 songs, "previous", "menu"); albums 2
     // and 3: one song and "menu"; the album menu has three buttons.
     const std::string disc = build({{8, 5.0}, {1, 3.0}, {1, 3.0}});
-    auto buttonsOn = [](int title, int cell) {
+    auto buttonsOn = [](int title, int chapter) {
         if (title == 0) return 3;
-        if (title == 1) return cell <= 6 ? 8 : 4;
+        if (title == 1) return chapter <= 6 ? 8 : 4;
         return 2;
     };
     VlcRemote vlc(disc);
@@ -311,14 +318,61 @@ TEST_F(VlcE2e, TheRemoteControlAlwaysHasAButton) {
     const std::vector<Highlight> highlights = highlightsInLog(log);
     std::set<std::pair<int, int>> pages;
     for (const Highlight& h : highlights) {
-        SCOPED_TRACE("title " + std::to_string(h.title) + " cell " + std::to_string(h.cell));
-        pages.insert({h.title, h.title == 0 ? 0 : h.cell});
+        SCOPED_TRACE("title " + std::to_string(h.title) + " chapter " + std::to_string(h.program));
+        pages.insert({h.title, h.title == 0 ? 0 : h.program});
         EXPECT_GE(h.button, 1);
-        EXPECT_LE(h.button, buttonsOn(h.title, h.cell));
+        EXPECT_LE(h.button, buttonsOn(h.title, h.program));
     }
     // Every page of the walk was reached, and nothing stopped.
     for (const auto& page : {std::pair{0, 0}, std::pair{3, 1}, std::pair{1, 1}, std::pair{1, 7}})
         EXPECT_TRUE(pages.count(page)) << page.first << " " << page.second << "\n" << log;
+    EXPECT_EQ(log.find("DVDNAV_STOP"), std::string::npos);
+}
+
+TEST_F(VlcE2e, TheChapterKeysLeaveAButtonThePageHas) {
+    // Page 1: songs 1-6 and "next" (7 buttons); page 2: song 7 and "previous" (2 buttons).
+    const std::string disc = build({{7, 6.0}});
+    VlcRemote vlc(disc);
+    ASSERT_TRUE(vlc.running()) << vlc.error();
+    sleepSeconds(1.5);
+    auto waitForChapter = [&](int chapter) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (vlc.chapter() != chapter && std::chrono::steady_clock::now() < deadline) {
+        }
+        return vlc.chapter() == chapter;
+    };
+    vlc.command("chapter 5");  // song 6, as the chapter keys start it
+    ASSERT_TRUE(waitForChapter(5)) << vlc.log();
+    sleepSeconds(1.5);
+    vlc.key("key-chapter-next");  // song 6 -> song 7
+    ASSERT_TRUE(waitForChapter(6)) << vlc.log();
+    sleepSeconds(0.5);
+    // VLC goes back a chapter when the one it plays started less than three seconds ago by its
+    // clock, else to the start of the chapter: a second press is then the one that goes back.
+    vlc.key("key-chapter-prev");  // song 7 -> song 6
+    if (!waitForChapter(5)) vlc.key("key-chapter-prev");
+    ASSERT_TRUE(waitForChapter(5)) << vlc.log();
+    sleepSeconds(1.5);
+    // Every highlight on a page the page has; where VLC stayed on song 6 or 7, the song's own
+    // button at last (VLC's chapter keys start the chapter through the title's pre commands,
+    // which select song 1's button, button 1 of every page).
+    const std::string log = vlc.log();
+    const std::vector<Highlight> highlights = highlightsInLog(log);
+    std::vector<int> judged;
+    for (size_t i = 0; i < highlights.size(); ++i) {
+        const Highlight& h = highlights[i];
+        SCOPED_TRACE("chapter " + std::to_string(h.program));
+        ASSERT_EQ(h.title, 1);
+        EXPECT_GE(h.button, 1);
+        EXPECT_LE(h.button, h.program <= 6 ? 7 : 2);
+        const bool lastOfStay =
+            i + 1 == highlights.size() || highlights[i + 1].program != h.program;
+        if (lastOfStay && h.program >= 6) {
+            judged.push_back(h.program);
+            EXPECT_EQ(h.button, h.program == 6 ? 6 : 1);
+        }
+    }
+    EXPECT_EQ(judged, (std::vector<int>{6, 7, 6})) << log;
     EXPECT_EQ(log.find("DVDNAV_STOP"), std::string::npos);
 }
 
@@ -385,8 +439,7 @@ protected:
             tavrel::verify::DvdNavigator navigator;
             int count = -1;
             if (navigator.open(disc) && navigator.playChapter(title, chapter) &&
-                navigator.playUntil(tavrel::verify::NavEvent::NavPack) ==
-                    tavrel::verify::NavEvent::NavPack)
+                navigator.playToButtons() == tavrel::verify::NavEvent::NavPack)
                 count = static_cast<int>(navigator.buttons().size());
             m_buttons[key] = count;
         }
@@ -489,7 +542,7 @@ TEST_P(VlcShapes, PlaysItsTonesPagesAndButtons) {
     const std::vector<Highlight> highlights = highlightsInLog(log);
     for (size_t i = 0; i < highlights.size(); ++i) {
         const Highlight& h = highlights[i];
-        SCOPED_TRACE("title " + std::to_string(h.title) + " cell " + std::to_string(h.cell) +
+        SCOPED_TRACE("title " + std::to_string(h.title) + " chapter " + std::to_string(h.program) +
                      " button " + std::to_string(h.button));
         // VLC draws a menu's highlight only when the button is on the page; its first lines on
         // a page may come before the page's NAV pack, so the last one of a visit is judged.
@@ -499,7 +552,7 @@ TEST_P(VlcShapes, PlaysItsTonesPagesAndButtons) {
                 EXPECT_TRUE(h.drawn);
             }
         } else {
-            EXPECT_TRUE(h.button >= 1 && h.button <= buttonsOf(disc, h.title, h.cell));
+            EXPECT_TRUE(h.button >= 1 && h.button <= buttonsOf(disc, h.title, h.program));
         }
     }
     EXPECT_EQ(log.find("DVDNAV_STOP"), std::string::npos);

@@ -38,4 +38,17 @@ DiscTables readTables(const std::string& folder) {
     return tables;
 }
 
+std::vector<std::pair<uint32_t, uint32_t>> programSectors(const pgc_t& pgc) {
+    std::vector<std::pair<uint32_t, uint32_t>> programs;
+    if (!pgc.program_map || !pgc.cell_playback) return programs;
+    for (int p = 0; p < pgc.nr_of_programs; ++p) {
+        const int first = pgc.program_map[p];
+        const int last = p + 1 < pgc.nr_of_programs ? pgc.program_map[p + 1] - 1 : pgc.nr_of_cells;
+        if (first < 1 || last < first || last > pgc.nr_of_cells) continue;
+        programs.emplace_back(uint32_t{pgc.cell_playback[first - 1].first_sector},
+                              uint32_t{pgc.cell_playback[last - 1].last_sector});
+    }
+    return programs;
+}
+
 }  // namespace tavrel::testing

@@ -1,7 +1,11 @@
 #pragma once
 // What libdvdread reads from the information files of a finished VIDEO_TS folder: titlesets,
 // chapters per title, menus and the first titleset's video and audio attributes.
+#include <dvdread/ifo_types.h>
+
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrel::testing {
@@ -18,5 +22,8 @@ struct DiscTables {
 
 // folder holds VIDEO_TS; readable stays false when libdvdread refuses it.
 DiscTables readTables(const std::string& folder);
+
+// The sectors (first, last) of each program of pgc, from its first cell to its last.
+std::vector<std::pair<uint32_t, uint32_t>> programSectors(const pgc_t& pgc);
 
 }  // namespace tavrel::testing

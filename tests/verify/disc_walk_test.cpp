@@ -63,7 +63,9 @@ TEST_F(DiscWalk, DiscsAsBuiltHaveNoProblem) {
     } cases[] = {{{8}, 8, 8}, {{1, 2, 1, 1, 1, 1, 1}, 10, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pages);
-        const WalkReport report = walkDisc(build(c.albums));
+        // Songs of two VOBUs at least: one of a single VOBU has run no command of its own when
+        // a chapter key leads to it.
+        const WalkReport report = walkDisc(build(c.albums, 1.0));
         ASSERT_TRUE(report.opened) << report.error;
         EXPECT_EQ(problemsText(report), "");
         EXPECT_EQ(report.pages, c.pages);
@@ -90,6 +92,45 @@ TEST_F(DiscWalk, AHighlightThePageDoesNotHave) {
                   "chapter 1\n"),
               std::string::npos)
         << problemsText(report);
+}
+
+TEST_F(DiscWalk, ChapterKeysToAPageWithFewerButtons) {
+    // Seven songs: page 1 holds songs 1-6 and "next" (7 buttons), page 2 song 7 and "previous".
+    // "next chapter" on song 6 with "next" selected runs no command of the disc; only the cell
+    // command of song 7's first cell selects a button page 2 has.
+    const std::string disc = build({7}, 1.5);
+    const WalkReport built = walkDisc(disc);
+    EXPECT_EQ(problemsText(built), "");
+    // next on every chapter (the last one starts the title again), previous on 2..7.
+    EXPECT_EQ(built.chapterKeys, 13);
+
+    // The same disc without those commands: byte 3 of the cell playback entry of every cell
+    // that starts a program (the PGC's program map) becomes 0.
+    for (const char* name : {"VTS_01_0.IFO", "VTS_01_0.BUP"}) {
+        const std::string path = disc + "VIDEO_TS/" + name;
+        std::string ifo = readFile(path);
+        ASSERT_GT(ifo.size(), 4096u);
+        auto at = [&](size_t offset) { return static_cast<uint8_t>(ifo[offset]); };
+        auto be16 = [&](size_t offset) { return size_t(at(offset)) << 8 | at(offset + 1); };
+        auto be32 = [&](size_t offset) { return be16(offset) << 16 | be16(offset + 2); };
+        const size_t table = be32(0xCC) * 2048;  // VTS_PGCIT
+        const size_t pgc = table + be32(table + 8 + 4);
+        const size_t programMap = pgc + be16(pgc + 0xE6);
+        const size_t cellTable = pgc + be16(pgc + 0xE8);
+        ASSERT_EQ(at(pgc + 2), 7) << "programs";
+        ASSERT_EQ(at(pgc + 3), 14) << "cells";
+        for (int p = 0; p < 7; ++p) {
+            const size_t entry = cellTable + 24 * (at(programMap + p) - 1);
+            ASSERT_NE(at(entry + 3), 0) << "program " << p + 1;
+            ifo[entry + 3] = 0;
+        }
+        writeFile(path, ifo);
+    }
+    const std::string text = problemsText(walkDisc(disc));
+    EXPECT_NE(text.find("title 1, chapter 7: highlighted button 7 of 2 after next chapter on "
+                        "title 1, chapter 6\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(DiscWalk, VobuTimesRunningBackwards) {
