@@ -75,6 +75,13 @@ std::string BuildDriver::stepCaption(int step) const {
     return formatText("Step %d of %d", step, static_cast<int>(m_request.mode) + 3);
 }
 
+StructureOptions BuildDriver::structureOptions() const {
+    StructureOptions options;
+    options.destinationFolder = m_workspace->stagingFolder();
+    options.tvMode = m_request.tvMode;
+    return options;
+}
+
 int BuildDriver::jobs() const { return m_request.jobs > 0 ? m_request.jobs : defaultJobCount(); }
 
 int BuildDriver::percentOfDisc(double seconds) const {
@@ -241,10 +248,7 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_running = true;
     m_host.enableProgressCancel(true);
 
-    StructureOptions options;
-    options.destinationFolder = m_workspace->stagingFolder();
-    options.tvMode = request.tvMode;
-    m_plan = planDiscStructure(m_disc, names, options);
+    m_plan = planDiscStructure(m_disc, names, structureOptions());
     m_songVobs = std::make_unique<SongVobs>(m_plan, m_engines, request.audioFormat);
     std::vector<std::optional<std::string>> errors(m_plan.songs.size());
 
@@ -307,9 +311,6 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
 
 BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
     const TempNames names(m_workspace->workFolder());
-    StructureOptions options;
-    options.destinationFolder = m_workspace->stagingFolder();
-    options.tvMode = request.tvMode;
     StructureProgress progress;
     progress.stepStarted = [this](int step) {
         m_host.setProgressCaption(stepCaption(step));
@@ -318,7 +319,7 @@ BuildOutcome BuildDriver::buildStructure(const BuildRequest& request) {
     progress.multiplexed = [this](double seconds) { multiplexProgress(seconds); };
     progress.authoring = [this](int phase, int percent) { authoringProgress(phase, percent); };
     try {
-        authorDisc(m_plan, m_songVobs->rects(), options, m_engines, progress);
+        authorDisc(m_plan, m_songVobs->rects(), structureOptions(), m_engines, progress);
     } catch (const base::FatalError& e) {
         fail(withoutErrorPrefix(e.what()));
         return BuildOutcome::Failed;

@@ -67,6 +67,8 @@ private:
     void pollCancel();
     int percentOfDisc(double seconds) const;
     int jobs() const;
+    // The disc is authored into the workspace's staging folder.
+    StructureOptions structureOptions() const;
     std::string stepCaption(int step) const;
 
     base::Host& m_host;
