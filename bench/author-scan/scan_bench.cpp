@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     checkAndLink(titles, titles.streams);
-    scanDomain(titles.streams,
-               {folder + "/VIDEO_TS/VTS_01", DomainKind::Titles, {}, kMaxVobFileSectors});
+    ScanSettings settings;
+    settings.outputBase = folder + "/VIDEO_TS/VTS_01";
+    scanDomain(titles.streams, settings);
     numberCells(titles.streams);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

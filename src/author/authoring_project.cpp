@@ -311,10 +311,11 @@ Outcome AuthoringProject::endMenus() {
     return Outcome::Done;
 }
 
-Outcome AuthoringProject::run(const AuthoringProgress& progress) {
+Outcome AuthoringProject::run(const AuthoringProgress& progress,
+                              const std::function<void(const std::string& vobFile)>& vobRead) {
     if (m_ran || m_outputFolder.empty() || m_titlesetCount == 0) return Outcome::Refused;
     m_ran = true;
-    AuthoringRun engine(progress);
+    AuthoringRun engine(progress, vobRead);
     // The manager lists titlesets up to the highest number written: with an earlier titleset in
     // the folder, the new ones would otherwise be left out of the title table.
     int highest = m_titlesetCount;

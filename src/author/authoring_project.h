@@ -84,7 +84,9 @@ public:
     Outcome endMenus();
     // Authors every titleset, then the manager. Refused before setOutputFolder, without a
     // titleset, or when run a second time.
-    Outcome run(const AuthoringProgress& progress = {});
+    // vobRead is told each VOB described here once the engine has read it whole.
+    Outcome run(const AuthoringProgress& progress = {},
+                const std::function<void(const std::string& vobFile)>& vobRead = {});
 
     int titlesetCount() const { return m_titlesetCount; }
 

@@ -37,7 +37,9 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-AuthoringRun::AuthoringRun(AuthoringProgress progress) : m_progress(std::move(progress)) {}
+AuthoringRun::AuthoringRun(AuthoringProgress progress,
+                           std::function<void(const std::string&)> vobRead)
+    : m_progress(std::move(progress)), m_vobRead(std::move(vobRead)) {}
 
 int AuthoringRun::createTitleset(MenuGroup& menus, PgcGroup& titles, const std::string& folder) {
     const std::string outputFolder = withoutTrailingSlash(folder);
@@ -65,11 +67,11 @@ int AuthoringRun::createTitleset(MenuGroup& menus, PgcGroup& titles, const std::
 
     const bool menuVobs = !menus.streams.vobs.empty();
     if (menuVobs) {
-        scanDomain(menus.streams, {base, DomainKind::TitlesetMenus, m_progress, m_maxFileSectors});
+        scanDomain(menus.streams, settings(base, DomainKind::TitlesetMenus));
         numberCells(menus.streams);
         completeAttributes(menus.streams, DomainKind::TitlesetMenus);
     }
-    scanDomain(titles.streams, {base, DomainKind::Titles, m_progress, m_maxFileSectors});
+    scanDomain(titles.streams, settings(base, DomainKind::Titles));
     splitFirstVobus(titles.streams);
     numberCells(titles.streams);
     completeAttributes(titles.streams, DomainKind::Titles);
@@ -95,8 +97,7 @@ void AuthoringRun::createManager(Pgc* firstPlay, MenuGroup& managerMenus, const 
     std::optional<ManagerMenuTables> tables;
     if (!managerMenus.streams.vobs.empty()) {
         logMessage(LogLevel::Warning, "INFO: Creating menu for TOC\n");
-        scanDomain(managerMenus.streams,
-                   {base, DomainKind::ManagerMenus, m_progress, m_maxFileSectors});
+        scanDomain(managerMenus.streams, settings(base, DomainKind::ManagerMenus));
         numberCells(managerMenus.streams);
         completeAttributes(managerMenus.streams, DomainKind::ManagerMenus);
         logMessage(LogLevel::Warning, "\n");

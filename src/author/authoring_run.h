@@ -17,7 +17,9 @@ namespace tavrel::author {
 
 class AuthoringRun {
 public:
-    explicit AuthoringRun(AuthoringProgress progress = {});
+    // vobRead is told each input VOB once it has been read whole (see ScanSettings).
+    explicit AuthoringRun(AuthoringProgress progress = {},
+                          std::function<void(const std::string&)> vobRead = {});
 
     // Titleset number: the smallest nn in 01..99 whose VTS_nn_0.IFO does not exist yet.
     // Returns that number.
@@ -34,7 +36,12 @@ private:
         if (m_progress) m_progress(phase, percent);
     }
 
+    ScanSettings settings(const std::string& base, DomainKind kind) const {
+        return {base, kind, m_progress, m_maxFileSectors, m_vobRead};
+    }
+
     AuthoringProgress m_progress;
+    std::function<void(const std::string&)> m_vobRead;
     int m_maxFileSectors = kMaxVobFileSectors;
 };
 

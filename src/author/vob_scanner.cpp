@@ -192,6 +192,7 @@ private:
             }
         }
         input.close();
+        if (m_settings.vobRead) m_settings.vobRead(vob.fileName);
         closeVobu();
         setVobuTimes(vob);
         keepLookedUpPackets(vob);

@@ -24,6 +24,8 @@ struct ScanSettings {
     DomainKind kind = DomainKind::Titles;
     AuthoringProgress progress;
     int maxFileSectors = kMaxVobFileSectors;  // smaller only in tests; never larger
+    // Told the name of each input VOB once it has been read whole; nothing reads it again.
+    std::function<void(const std::string& vobFile)> vobRead;
 };
 
 // The output file of a domain; fileNumber -1 is the unnumbered manager menu file.

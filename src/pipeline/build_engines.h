@@ -53,8 +53,10 @@ public:
                                   int chapter, int pgc) = 0;
     virtual Outcome endMenu() = 0;
     virtual Outcome endMenus() = 0;
-    // progress(phase, percent): phase 0 generating, 1 fixing, 2 finished.
-    virtual Outcome run(const std::function<void(int phase, int percent)>& progress) = 0;
+    // progress(phase, percent): phase 0 generating, 1 fixing, 2 finished. vobRead is told each
+    // VOB added here once the authoring has read it whole.
+    virtual Outcome run(const std::function<void(int phase, int percent)>& progress,
+                        const std::function<void(const std::string& vob)>& vobRead) = 0;
 };
 
 // One page to draw. Title pages list songs of album `albumIndex`; album-list pages list albums.

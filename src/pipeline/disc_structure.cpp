@@ -105,8 +105,11 @@ void authorDisc(const StructurePlan& plan, const std::vector<menu::MenuButtonRec
         check(authoring->endMenu(), "the end of a menu");
     }
     check(authoring->endMenus(), "the end of the menus");
-    authoring->run(progress.authoring ? progress.authoring
-                                      : std::function<void(int, int)>([](int, int) {}));
+    // The song and album-menu VOBs are intermediates of this build: each goes as soon as the
+    // authoring has taken it into the disc, before the system would write it out to the disk.
+    authoring->run(
+        progress.authoring ? progress.authoring : std::function<void(int, int)>([](int, int) {}),
+        removeFile);
 }
 
 }  // namespace tavrel::pipeline

@@ -73,8 +73,9 @@ public:
     }
     Outcome endMenu() override { return m_project.endMenu(); }
     Outcome endMenus() override { return m_project.endMenus(); }
-    Outcome run(const std::function<void(int, int)>& progress) override {
-        return m_project.run(progress);
+    Outcome run(const std::function<void(int, int)>& progress,
+                const std::function<void(const std::string&)>& vobRead) override {
+        return m_project.run(progress, vobRead);
     }
 
 private:

@@ -101,14 +101,21 @@ void handMadeTitle(Titleset& ts, const std::vector<std::int64_t>& starts, std::i
     numberCells(ts.titles.streams);
 }
 
+ScanSettings scanInto(const std::string& base, DomainKind kind) {
+    ScanSettings settings;
+    settings.outputBase = base;
+    settings.kind = kind;
+    return settings;
+}
+
 void authorTitleset(Titleset& ts, const std::string& base) {
     for (MenuLanguage& language : ts.menus.languages)
         checkAndLink(*language.group, ts.menus.streams);
     checkAndLink(ts.titles, ts.titles.streams);
-    scanDomain(ts.menus.streams, {base, DomainKind::TitlesetMenus, {}, kMaxVobFileSectors});
+    scanDomain(ts.menus.streams, scanInto(base, DomainKind::TitlesetMenus));
     numberCells(ts.menus.streams);
     completeAttributes(ts.menus.streams, DomainKind::TitlesetMenus);
-    scanDomain(ts.titles.streams, {base, DomainKind::Titles, {}, kMaxVobFileSectors});
+    scanDomain(ts.titles.streams, scanInto(base, DomainKind::Titles));
     numberCells(ts.titles.streams);
     completeAttributes(ts.titles.streams, DomainKind::Titles);
     writeTitlesetInformation(base, ts.menus, ts.titles);

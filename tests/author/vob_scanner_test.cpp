@@ -59,6 +59,28 @@ TEST(VobScanner, DropsSectorsBeforeTheFirstNavPack) {
     EXPECT_TRUE(std::all_of(out.begin(), out.begin() + kPack, [](auto b) { return b == 0; }));
 }
 
+// A build removes each song VOB as soon as it is told the VOB was read whole.
+TEST(VobScanner, TellsEachInputOnceReadWholeAndNeverReadsItAgain) {
+    ScanDomain domain;
+    VobBuilder first = songVob(2, 0);
+    VobBuilder second = songVob(3, 0);
+    domain.add("first.vob", first);
+    domain.add("second.vob", second);
+    std::vector<std::string> told;
+    ScanSettings settings;
+    settings.outputBase = domain.base();
+    settings.vobRead = [&](const std::string& vob) {
+        told.push_back(std::filesystem::path(vob).filename().string());
+        std::filesystem::remove(vob);
+    };
+    scanDomain(domain.streams, settings);
+    EXPECT_EQ(told, (std::vector<std::string>{"first.vob", "second.vob"}));
+    EXPECT_EQ(fileBytes(domain.base() + "_1.VOB").size(),
+              first.bytes().size() + second.bytes().size());
+    ASSERT_EQ(domain.streams.vobs.size(), 2u);
+    EXPECT_EQ(domain.streams.vobs[1]->vobus.front().sector, first.sectors());
+}
+
 TEST(VobScanner, SystemHeaderLongerThan18BytesIsNotANavPack) {
     LogCapture log;
     ScanDomain domain;

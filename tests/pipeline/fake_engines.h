@@ -89,7 +89,8 @@ public:
         ++m_log.endMenusCalls;
         return Outcome::Done;
     }
-    Outcome run(const std::function<void(int, int)>& progress) override {
+    Outcome run(const std::function<void(int, int)>& progress,
+                const std::function<void(const std::string&)>& vobRead) override {
         ++m_log.runs;
         // Written before any failure, as a real run leaves files when the disc fills up.
         const bool writes = !m_log.outputFolder.empty();
@@ -100,6 +101,8 @@ public:
         }
         if (m_log.onRun) m_log.onRun();
         if (writes) touch(m_log.outputFolder + "/VIDEO_TS/VIDEO_TS.IFO");
+        for (const auto& [vob, sub] : m_log.titleVobs) vobRead(vob);
+        for (const std::string& vob : m_log.menuVobs) vobRead(vob);
         for (int p = 0; p <= 100; p += 10) progress(0, p);
         for (int p = 0; p <= 100; p += 25) progress(1, p);
         for (int p = 0; p <= 100; p += 50) progress(1, p);
