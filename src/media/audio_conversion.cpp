@@ -196,7 +196,9 @@ std::unique_ptr<AudioConversion> AudioConversion::open(const std::string& source
                                                        AudioOutputKind kind, Consumer consumer,
                                                        std::string* error) {
     std::string reason;
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(source, &reason);
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(
+        source, &reason,
+        kind == AudioOutputKind::Wav ? Resampling::Transparent : Resampling::Standard);
     std::unique_ptr<Encoder> encoder;
     if (decoder && kind != AudioOutputKind::Wav) {
         encoder = std::make_unique<Encoder>();

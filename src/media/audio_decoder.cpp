@@ -33,7 +33,7 @@ struct SourceShape {
     }
 };
 
-ResamplerPtr makeResampler(const SourceShape& in) {
+ResamplerPtr makeResampler(const SourceShape& in, Resampling resampling) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     AVChannelLayout source = in.layout;  // the call takes non-const pointers but only reads
     SwrContext* raw = nullptr;
@@ -41,8 +41,8 @@ ResamplerPtr makeResampler(const SourceShape& in) {
                             AVSampleFormat(in.format), in.rate, 0, nullptr) < 0)
         return nullptr;
     ResamplerPtr swr(raw);
-    // soxr at its default precision is a high-quality resampler and faster than swr's own.
-    av_opt_set_int(swr.get(), "resampler", SWR_ENGINE_SOXR, 0);
+    if (resampling == Resampling::Transparent)
+        av_opt_set_int(swr.get(), "resampler", SWR_ENGINE_SOXR, 0);
     // With 16-bit inside, soxr dithers with a seed from the clock and an address, so the same
     // song would give other samples on every build; in float it never dithers, and the last step
     // to 16 bits is plain rounding.
@@ -67,6 +67,7 @@ struct AudioDecoder::Impl {
     detail::PacketPtr packet = detail::makePacket();
     detail::FramePtr frame = detail::makeFrame();
     ResamplerPtr resampler;
+    Resampling resampling = Resampling::Transparent;
     SourceShape shape;
     std::vector<int16_t> pending;  // converted frames not yet handed out
     size_t pendingStart = 0;       // in values
@@ -110,7 +111,7 @@ struct AudioDecoder::Impl {
             if (resampler) drainResampler();
             av_channel_layout_uninit(&shape.layout);
             shape = now;
-            resampler = makeResampler(shape);
+            resampler = makeResampler(shape, resampling);
         } else {
             av_channel_layout_uninit(&now.layout);
         }
@@ -168,22 +169,25 @@ AudioDecoder::~AudioDecoder() {
     if (m_impl) av_channel_layout_uninit(&m_impl->shape.layout);
 }
 
-std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, std::string* error) {
+std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, std::string* error,
+                                                 Resampling resampling) {
     std::string reason;
     auto input = detail::MediaInput::openFile(path, &reason);
-    return start(std::move(input), reason, error);
+    return start(std::move(input), reason, error, resampling);
 }
 
 std::unique_ptr<AudioDecoder> AudioDecoder::openMemory(std::span<const uint8_t> bytes,
                                                        std::string* error) {
     std::string reason;
     auto input = detail::MediaInput::openMemory(bytes, &reason);
-    return start(std::move(input), reason, error);
+    return start(std::move(input), reason, error, Resampling::Transparent);
 }
 
 std::unique_ptr<AudioDecoder> AudioDecoder::start(std::unique_ptr<detail::MediaInput> input,
-                                                  std::string reason, std::string* error) {
+                                                  std::string reason, std::string* error,
+                                                  Resampling resampling) {
     auto impl = std::make_unique<Impl>();
+    impl->resampling = resampling;
     impl->input = std::move(input);
     if (impl->input) impl->decoder = impl->input->openDecoder(&reason);
     if (!impl->decoder || !impl->packet || !impl->frame) {

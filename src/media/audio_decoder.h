@@ -18,11 +18,18 @@ class MediaInput;
 inline constexpr int kOutputRate = 48000;
 inline constexpr int kOutputChannels = 2;
 
+// How another sample rate is brought to 48 kHz. Transparent (soxr) keeps everything above 19 kHz
+// and every image below 16-bit resolution, for sound that stays uncompressed; Standard
+// (libswresample's own filter, as the ffmpeg command line resamples) costs half the CPU and is
+// enough ahead of an AC-3 or MPEG audio encoder, whose band ends below where the two differ.
+enum class Resampling { Transparent, Standard };
+
 class AudioDecoder {
 public:
     // nullptr, with a reason in error when given, when path has no playable audio.
     static std::unique_ptr<AudioDecoder> open(const std::string& path,
-                                              std::string* error = nullptr);
+                                              std::string* error = nullptr,
+                                              Resampling resampling = Resampling::Transparent);
     // The same over a file's bytes, which the caller keeps alive meanwhile (the fuzz target).
     static std::unique_ptr<AudioDecoder> openMemory(std::span<const uint8_t> bytes,
                                                     std::string* error = nullptr);
@@ -44,7 +51,8 @@ private:
     struct Impl;
     explicit AudioDecoder(std::unique_ptr<Impl> impl);
     static std::unique_ptr<AudioDecoder> start(std::unique_ptr<detail::MediaInput> input,
-                                               std::string reason, std::string* error);
+                                               std::string reason, std::string* error,
+                                               Resampling resampling);
     std::unique_ptr<Impl> m_impl;
 };
 
