@@ -32,7 +32,7 @@ const std::string& workFolder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace tavrel::author;
-    tavrel::base::setLogSink(&quiet);
+    const tavrel::base::ScopedLogSink silence(quiet);
     const std::string input = workFolder() + "/in.vob";
     {
         std::FILE* file = std::fopen(input.c_str(), "wb");

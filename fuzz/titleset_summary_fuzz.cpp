@@ -11,11 +11,7 @@
 #include "base/log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        tavrel::base::setLogSink([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    const tavrel::base::ScopedLogSink quiet([](const std::string&) {});
     const std::vector<uint8_t> bytes(data, data + size);
     try {
         const tavrel::author::TitlesetSummary summary =
