@@ -11,7 +11,7 @@ extern "C" {
 
 #include "media/audio_decoder.h"
 #include "media/media_input.h"
-#include "media/wav_writer.h"
+#include "media/wav_header.h"
 #include "mpeg/byte_order.h"
 
 namespace tavrel::media {
@@ -232,7 +232,7 @@ bool AudioConversion::step() {
         if (m_encoder) {
             if (!m_encoder->encode(m_block.data(), n, m_output)) return fail(m_encoder->error());
         } else {
-            if (uint64_t(m_frames + int64_t(n)) * kBytesPerFrame > WavWriter::kMaxDataSize)
+            if (uint64_t(m_frames + int64_t(n)) * kBytesPerFrame > kMaxWavDataSize)
                 return fail("the WAV file would exceed 4 GiB");
             appendPcm(m_block.data(), n);
         }

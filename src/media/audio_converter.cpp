@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "media/audio_conversion.h"
 #include "media/audio_decoder.h"
-#include "media/wav_writer.h"
+#include "media/wav_header.h"
 
 namespace tavrel::media {
 namespace {

@@ -8,7 +8,7 @@
 #include "ffmpeg_reader.h"
 #include "media/audio_converter.h"
 #include "media/probe.h"
-#include "media/wav_writer.h"
+#include "media/wav_header.h"
 #include "support/log_capture.h"
 #include "support/media_fixtures.h"
 #include "support/temp_folder.h"

@@ -1,0 +1,30 @@
+#include "media/wav_header.h"
+
+#include <algorithm>
+
+#include "mpeg/byte_order.h"
+
+namespace tavrel::media {
+
+std::array<uint8_t, kWavHeaderSize> wavHeader(int sampleRate, uint32_t dataSize) {
+    constexpr int kChannels = 2;
+    constexpr int kBytesPerFrame = kChannels * 2;
+    std::array<uint8_t, kWavHeaderSize> h{};
+    uint8_t* p = h.data();
+    std::copy_n("RIFF", 4, p);
+    mpeg::writeLe32(p + 4, dataSize + 36);
+    std::copy_n("WAVE", 4, p + 8);
+    std::copy_n("fmt ", 4, p + 12);
+    mpeg::writeLe32(p + 16, 16);
+    mpeg::writeLe16(p + 20, 1);
+    mpeg::writeLe16(p + 22, kChannels);
+    mpeg::writeLe32(p + 24, uint32_t(sampleRate));
+    mpeg::writeLe32(p + 28, uint32_t(sampleRate) * kBytesPerFrame);
+    mpeg::writeLe16(p + 32, kBytesPerFrame);
+    mpeg::writeLe16(p + 34, 16);
+    std::copy_n("data", 4, p + 36);
+    mpeg::writeLe32(p + 40, dataSize);
+    return h;
+}
+
+}  // namespace tavrel::media

@@ -1,0 +1,18 @@
+#pragma once
+// The 44-byte header of a 16-bit stereo PCM WAVE file (48 kHz for converted songs), whose
+// samples follow little-endian. Nothing here throws.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace tavrel::media {
+
+inline constexpr size_t kWavHeaderSize = 44;
+
+// The header of a 16-bit stereo PCM file of dataSize audio bytes.
+std::array<uint8_t, kWavHeaderSize> wavHeader(int sampleRate, uint32_t dataSize);
+
+// The largest data size the header can describe (RIFF size = data + 36), whole frames.
+inline constexpr uint32_t kMaxWavDataSize = 0xFFFFFFFFu - 36u - 3u;
+
+}  // namespace tavrel::media
