@@ -212,23 +212,11 @@ void linkPgcGroup(PgcGroup& group, StreamDescription& streams) {
                            static_cast<int>(i), static_cast<int>(k));
 }
 
-namespace {
-
-bool carriesMpegAudio(const VobDescription& vob) {
-    for (int channel = kFirstMpegAudioChannel; channel < kFirstMpegAudioChannel + 8; ++channel)
-        if (!vob.channels[channel].empty()) return true;
-    return false;
-}
-
-}  // namespace
-
 void splitFirstVobus(StreamDescription& streams) {
     for (Pgc* pgc : streams.pgcs) {
         for (const auto& source : pgc->sources) {
             if (source->firstVobuCommand == 0 || !source->vob || source->cells.size() != 1)
                 continue;
-            // VLC starts MPEG audio afresh at a cell boundary and loses about a tenth of a second.
-            if (carriesMpegAudio(*source->vob)) continue;
             const auto& vobus = source->vob->vobus;
             const CellDescription whole = source->cells.front();
             // Cell times count from the VOB's first VOBU; the boundary is the second one's start.

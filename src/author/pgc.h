@@ -118,7 +118,6 @@ std::size_t lastPacketAtOrBefore(const std::vector<PacketTime>& packets, std::in
 // Channels: 0-7 AC-3 0x80-0x87, 8-15 MPEG audio 0xC0-0xC7, 16-23 LPCM 0xA0-0xA7, 24-31 DTS
 // 0x88-0x8F, 32-63 sub-picture 0x20-0x3F.
 inline constexpr int kChannelCount = 64;
-inline constexpr int kFirstMpegAudioChannel = 8;
 inline constexpr int kFirstSubpictureChannel = 32;
 
 struct VobDescription {
@@ -193,7 +192,7 @@ inline void checkAndLink(PgcGroup& group, StreamDescription& streams) {
 
 // After scanning, before cell numbering: the whole-VOB cell of every source with a first-VOBU
 // command becomes its first VOBU (the chapter, running that command, without buttons) and the
-// rest. A VOB of one VOBU, or with MPEG audio, keeps its one cell.
+// rest. A VOB of one VOBU keeps its one cell.
 void splitFirstVobus(StreamDescription& streams);
 
 }  // namespace tavrel::author

@@ -45,6 +45,10 @@ struct Stream {
     std::deque<BufferEntry> buffer;  // P-STD model: bytes in, removed at decoding time
     uint64_t buffered = 0;
     bool needsBufferField = true;
+    // The VOB's second VOBU may begin a cell of its own (a song's first VOBU is one). VLC 3 drops
+    // the first MPEG audio packet after a cell change, and the sound in it, but never passes on
+    // a packet without audio bytes: there the stream's first packet is an empty one.
+    bool emptyPacketDue = false;
     uint64_t late = 0;
 
     bool done() const { return parsed && sent >= fetched; }
@@ -180,6 +184,11 @@ public:
                 plan = planPacket(*chosen, now());
                 m_clock = std::max(m_clock, plan.fit * kClockSevenths);
             }
+            if (chosen->emptyPacketDue) {
+                writePacket(*chosen, Plan{});
+                plan = planPacket(*chosen, now());
+                m_clock = std::max(m_clock, plan.fit * kClockSevenths);
+            }
             writePacket(*chosen, plan);
             writeSubpicturePack();
             if (m_progress) m_progress(static_cast<double>(m_checkedTime / kClock));
@@ -251,7 +260,11 @@ private:
         mux::writeNavigationPack(m_output.nextPack(), now());
         advance();
         m_lastWasNavigation = true;
-        for (auto& s : m_streams) s.needsBufferField = true;
+        ++m_navigationPacks;
+        for (auto& s : m_streams) {
+            s.needsBufferField = true;
+            s.emptyPacketDue = m_navigationPacks == 2 && s.es->kind() == StreamKind::MpegAudio;
+        }
     }
 
     void advance() { m_clock += kPackTimeSevenths; }
@@ -336,11 +349,12 @@ private:
         const uint64_t bytes = plan.payload + s.privateHeader;
         if (!s.buffer.empty() && s.buffer.back().removal == removal)
             s.buffer.back().bytes += bytes;
-        else
+        else if (bytes > 0)
             s.buffer.push_back({removal, bytes});
         s.buffered += bytes;
         s.sent = end;
         s.needsBufferField = false;
+        s.emptyPacketDue = false;
     }
 
     std::vector<Stream> m_streams;  // the video first
@@ -352,6 +366,7 @@ private:
     int64_t m_reference = 0;
     int64_t m_checkedTime = 0;
     bool m_lastWasNavigation = false;
+    int m_navigationPacks = 0;
 };
 
 Stream makeStream(std::unique_ptr<ElementaryStream> es) {

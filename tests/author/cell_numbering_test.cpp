@@ -159,13 +159,12 @@ TEST(CellNumbering, OpenGopWarnsUnlessTheCellContinuesThePreviousOne) {
 TEST(CellNumbering, TheFirstVobuOfASongBecomesACellOfItsOwn) {
     // The first VOBU lasts 0.6 s (54,000 ticks), the others 0.5 s: the boundary comes from the
     // scan, whatever the multiplexer made.
-    // A VOB with MPEG audio stays whole: VLC loses some of its sound at a cell boundary.
     struct Case {
         int vobus;
         int firstVobuCommand;
         int audioChannel;  // where the VOB's audio packets are
         int cells;         // DVD cells of the VOB afterwards
-    } cases[] = {{4, 2, 0, 2}, {4, 2, 16, 2}, {1, 2, 0, 1}, {4, 0, 0, 1}, {4, 2, 8, 1}};
+    } cases[] = {{4, 2, 0, 2}, {4, 2, 16, 2}, {1, 2, 0, 1}, {4, 0, 0, 1}, {4, 2, 8, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.vobus << " VOBUs, command " << c.firstVobuCommand
                                         << ", channel " << c.audioChannel);

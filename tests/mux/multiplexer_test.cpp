@@ -469,6 +469,45 @@ TEST(Multiplexer, NavigationPacksEveryHalfSecondOfALongSong) {
     }
 }
 
+// A song's first VOBU may be a cell of its own, and VLC 3 drops the first MPEG audio packet
+// after a cell change with its sound: the second VOBU's MPEG audio starts with a packet that has
+// no audio bytes, the rest of its pack padding. Other VOBUs and formats start with sound.
+TEST_F(MuxInputs, TheSecondVobuStartsItsMpegAudioWithAnEmptyPacket) {
+    // 00 00 01 C0, PES_packet_length 6; '10' and no flags; no PTS, PES_extension_flag; 3 header
+    // bytes: P-STD_buffer_flag with the reserved 111, then '01', scale 0, 32 units of 128 bytes.
+    const uint8_t emptyPacket[] = {0, 0, 1, 0xC0, 0, 6, 0x80, 0x01, 0x03, 0x1E, 0x40, 0x20};
+    for (const auto& audio : kAudio) {
+        SCOPED_TRACE(audio.file);
+        const std::string out = file(std::string("empty_") + audio.codec + ".vob");
+        Vob vob = parseVob(mux(file("ntsc.m2v"), file(audio.file), "", out));
+        int navigationPacks = 0;
+        for (size_t i = 0; i + 2 < vob.packs.size(); ++i) {
+            if (!vob.isNavigation(i) || ++navigationPacks == 1) continue;  // the picture's
+            SCOPED_TRACE(navigationPacks);
+            const VobPack& next = vob.packs[i + 1];
+            ASSERT_TRUE(next.valid);
+            const VobPacket& first = next.packets.at(0);
+            EXPECT_EQ(first.streamId, audio.streamId);
+            if (navigationPacks == 2 && audio.streamId == 0xC0) {
+                ASSERT_EQ(next.packets.size(), 2u);
+                EXPECT_EQ(first.payloadLength, 0u);
+                EXPECT_EQ(
+                    std::memcmp(vob.pack(i + 1) + first.offset, emptyPacket, sizeof emptyPacket),
+                    0);
+                EXPECT_EQ(next.packets[1].streamId, 0xBE);
+                const VobPacket& sound = vob.packs[i + 2].packets.at(0);
+                EXPECT_EQ(sound.streamId, 0xC0);
+                EXPECT_TRUE(sound.hasPts);
+                EXPECT_GT(sound.payloadLength, 2000u);
+            } else {
+                EXPECT_TRUE(first.hasPts);
+                EXPECT_GT(first.payloadLength, 0u);
+            }
+        }
+        EXPECT_GE(navigationPacks, 8);  // 4 s of sound
+    }
+}
+
 TEST_F(MuxInputs, EveryGroupOfPicturesStartsAfterANavigationPack) {
     // Two seconds of moving video: GOPs of 15 pictures with B pictures between the anchors.
     const std::string clip = file("clip.m2v");

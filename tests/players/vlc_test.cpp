@@ -189,7 +189,8 @@ TEST_P(VlcTone, EverySongSoundsAtItsPitchAndLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, VlcTone,
                          ::testing::Values(ToneCase{"ntsc", "lpcm"}, ToneCase{"pal", "lpcm"},
-                                           ToneCase{"pal", "ac3"}, ToneCase{"ntsc", "mp2"}),
+                                           ToneCase{"pal", "ac3"}, ToneCase{"ntsc", "mp2"},
+                                           ToneCase{"pal", "mp2"}),
                          [](const auto& info) {
                              return std::string(info.param.tv) + "_" + info.param.audio;
                          });
@@ -329,9 +330,11 @@ TEST_F(VlcE2e, TheRemoteControlAlwaysHasAButton) {
     EXPECT_EQ(log.find("DVDNAV_STOP"), std::string::npos);
 }
 
-TEST_F(VlcE2e, TheChapterKeysLeaveAButtonThePageHas) {
+class VlcChapterKeys : public VlcE2e, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(VlcChapterKeys, LeaveAButtonThePageHas) {
     // Page 1: songs 1-6 and "next" (7 buttons); page 2: song 7 and "previous" (2 buttons).
-    const std::string disc = build({{7, 6.0}});
+    const std::string disc = build({{7, 6.0}}, {"--audio", GetParam()});
     VlcRemote vlc(disc);
     ASSERT_TRUE(vlc.running()) << vlc.error();
     sleepSeconds(1.5);
@@ -375,6 +378,10 @@ TEST_F(VlcE2e, TheChapterKeysLeaveAButtonThePageHas) {
     EXPECT_EQ(judged, (std::vector<int>{6, 7, 6})) << log;
     EXPECT_EQ(log.find("DVDNAV_STOP"), std::string::npos);
 }
+
+// MPEG audio songs get the same two cells as the others.
+INSTANTIATE_TEST_SUITE_P(Formats, VlcChapterKeys, ::testing::Values("lpcm", "mp2"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Every kind of disc the builds make, played in VLC: title 1's songs at their pitch and level,
 // the page shown at first play and after each walk of the remote control, and a highlighted

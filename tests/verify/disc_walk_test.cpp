@@ -32,10 +32,11 @@ protected:
     void SetUp() override { setenv("TAVREL_CONFIG_DIR", m_work.file("config").c_str(), 1); }
 
     // albums[i] songs of `seconds` in album i + 1; returns the disc folder.
-    std::string build(const std::vector<int>& albums, double seconds = 0.5) {
+    std::string build(const std::vector<int>& albums, double seconds = 0.5,
+                      const std::vector<std::string>& options = {}) {
         std::vector<tavrel::testing::ToneAlbum> tones;
         for (int songs : albums) tones.push_back({songs, seconds});
-        return tavrel::testing::buildToneDisc(m_work, tones);
+        return tavrel::testing::buildToneDisc(m_work, tones, options);
     }
 
     // Calls patch on the PCI (the bytes from offset 45 of the pack) of every NAV pack of file,
@@ -131,6 +132,18 @@ TEST_F(DiscWalk, ChapterKeysToAPageWithFewerButtons) {
                         "title 1, chapter 6\n"),
               std::string::npos)
         << text;
+}
+
+TEST_F(DiscWalk, ChapterKeysOnMpegAudioDiscs) {
+    // Seven songs in MP2 audio: their first VOBUs are cells of their own as on the other
+    // formats, so the chapter keys land on a button the page has.
+    for (const char* tv : {"ntsc", "pal"}) {
+        SCOPED_TRACE(tv);
+        const WalkReport report = walkDisc(build({7}, 1.5, {"--tv", tv, "--audio", "mp2"}));
+        ASSERT_TRUE(report.opened) << report.error;
+        EXPECT_EQ(problemsText(report), "");
+        EXPECT_EQ(report.chapterKeys, 13);
+    }
 }
 
 TEST_F(DiscWalk, VobuTimesRunningBackwards) {
