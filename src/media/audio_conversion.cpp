@@ -218,7 +218,7 @@ std::unique_ptr<AudioConversion> AudioConversion::open(const std::string& source
 }
 
 bool AudioConversion::step() {
-    if (m_finished || failed()) return false;
+    if (m_finished || m_failed) return false;
     m_output.clear();
     if (!m_started && m_kind == AudioOutputKind::Wav) {
         // Both sizes 0, the RIFF one too: readers of a stream take that as "up to the end".
@@ -250,6 +250,7 @@ bool AudioConversion::step() {
 int64_t AudioConversion::sourcePosition() const { return m_decoder->sourcePosition(); }
 
 bool AudioConversion::fail(std::string reason) {
+    m_failed = true;
     m_error = std::move(reason);
     return false;
 }

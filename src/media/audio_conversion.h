@@ -40,7 +40,7 @@ public:
     bool step();
 
     bool finished() const { return m_finished; }
-    bool failed() const { return !m_error.empty(); }
+    bool failed() const { return m_failed; }
     const std::string& error() const { return m_error; }
 
     // Samples of the source consumed so far, at the source's rate (the probe's sampleCount is
@@ -66,6 +66,7 @@ private:
     int64_t m_frames = 0;
     bool m_started = false;
     bool m_finished = false;
+    bool m_failed = false;
     std::string m_error;
 };
 
