@@ -45,9 +45,10 @@ struct Stream {
     std::deque<BufferEntry> buffer;  // P-STD model: bytes in, removed at decoding time
     uint64_t buffered = 0;
     bool needsBufferField = true;
-    // The VOB's second VOBU may begin a cell of its own (a song's first VOBU is one). VLC 3 drops
-    // the first MPEG audio packet after a cell change, and the sound in it, but never passes on
-    // a packet without audio bytes: there the stream's first packet is an empty one.
+    // The VOB's first and second VOBUs each begin a cell (a song, and the rest of it after its
+    // first VOBU). VLC 3 drops the first MPEG audio or AC-3 packet after a cell change, and the
+    // sound in it, but never passes on a packet without audio bytes: there the stream's first
+    // packet is an empty one.
     bool emptyPacketDue = false;
     uint64_t late = 0;
 
@@ -263,7 +264,8 @@ private:
         ++m_navigationPacks;
         for (auto& s : m_streams) {
             s.needsBufferField = true;
-            s.emptyPacketDue = m_navigationPacks == 2 && s.es->kind() == StreamKind::MpegAudio;
+            s.emptyPacketDue = m_navigationPacks <= 2 && (s.es->kind() == StreamKind::MpegAudio ||
+                                                          s.es->kind() == StreamKind::Ac3);
         }
     }
 

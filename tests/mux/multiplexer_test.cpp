@@ -270,6 +270,7 @@ TEST_F(MuxInputs, BuffersNeitherOverflowNorStarve) {
             uint64_t fullest = 0;
             std::set<size_t> lengths;
             for (const auto& a : sound) {
+                if (a.bytes == 0) continue;  // the empty packet that starts a cell
                 lengths.insert(a.bytes);
                 const uint64_t lastFrame = (a.esStart + a.bytes - 1) / audio.frameBytes;
                 if (a.esStart + a.bytes == soundEs.size() ||
@@ -469,39 +470,52 @@ TEST(Multiplexer, NavigationPacksEveryHalfSecondOfALongSong) {
     }
 }
 
-// A song's first VOBU may be a cell of its own, and VLC 3 drops the first MPEG audio packet
-// after a cell change with its sound: the second VOBU's MPEG audio starts with a packet that has
-// no audio bytes, the rest of its pack padding. Other VOBUs and formats start with sound.
-TEST_F(MuxInputs, TheSecondVobuStartsItsMpegAudioWithAnEmptyPacket) {
+// A song begins a cell, and so does the rest of it after its first VOBU; VLC 3 drops the first
+// MPEG audio or AC-3 packet after a cell change with its sound: the first two VOBUs' audio starts
+// with a packet that has no audio bytes, the rest of its pack padding. Other VOBUs, and LPCM,
+// start with sound.
+TEST_F(MuxInputs, TheFirstTwoVobusStartTheirCompressedAudioWithAnEmptyPacket) {
     // 00 00 01 C0, PES_packet_length 6; '10' and no flags; no PTS, PES_extension_flag; 3 header
     // bytes: P-STD_buffer_flag with the reserved 111, then '01', scale 0, 32 units of 128 bytes.
-    const uint8_t emptyPacket[] = {0, 0, 1, 0xC0, 0, 6, 0x80, 0x01, 0x03, 0x1E, 0x40, 0x20};
+    const std::vector<uint8_t> emptyMpeg = {0, 0, 1, 0xC0, 0, 6, 0x80, 0x01, 0x03, 0x1E, 0x40, 0x20};
+    // 00 00 01 BD, length 10; the same header with scale 1, 58 units of 1024 bytes; substream
+    // 0x80, no frame starts here, no first access unit.
+    const std::vector<uint8_t> emptyAc3 = {0, 0, 1,    0xBD, 0, 10, 0x80, 0x01, 0x03,
+                                           0x1E, 0x60, 0x3A, 0x80, 0, 0, 0};
     for (const auto& audio : kAudio) {
         SCOPED_TRACE(audio.file);
+        const std::vector<uint8_t>* empty =
+            audio.streamId == 0xC0 ? &emptyMpeg : audio.substream == 0x80 ? &emptyAc3 : nullptr;
         const std::string out = file(std::string("empty_") + audio.codec + ".vob");
         Vob vob = parseVob(mux(file("ntsc.m2v"), file(audio.file), "", out));
         int navigationPacks = 0;
-        for (size_t i = 0; i + 2 < vob.packs.size(); ++i) {
-            if (!vob.isNavigation(i) || ++navigationPacks == 1) continue;  // the picture's
+        bool soundSeen = true;  // in this VOBU
+        for (size_t i = 0; i + 1 < vob.packs.size(); ++i) {
+            if (vob.isNavigation(i)) {
+                ++navigationPacks;
+                soundSeen = false;
+                continue;
+            }
+            const VobPack& pack = vob.packs[i];
+            ASSERT_TRUE(pack.valid);
+            const VobPacket& first = pack.packets.at(0);
+            if (soundSeen || first.streamId != audio.streamId || first.substream != audio.substream)
+                continue;
             SCOPED_TRACE(navigationPacks);
-            const VobPack& next = vob.packs[i + 1];
-            ASSERT_TRUE(next.valid);
-            const VobPacket& first = next.packets.at(0);
-            EXPECT_EQ(first.streamId, audio.streamId);
-            if (navigationPacks == 2 && audio.streamId == 0xC0) {
-                ASSERT_EQ(next.packets.size(), 2u);
-                EXPECT_EQ(first.payloadLength, 0u);
-                EXPECT_EQ(
-                    std::memcmp(vob.pack(i + 1) + first.offset, emptyPacket, sizeof emptyPacket),
-                    0);
-                EXPECT_EQ(next.packets[1].streamId, 0xBE);
-                const VobPacket& sound = vob.packs[i + 2].packets.at(0);
-                EXPECT_EQ(sound.streamId, 0xC0);
+            soundSeen = true;
+            if (empty && navigationPacks <= 2) {
+                ASSERT_EQ(pack.packets.size(), 2u);
+                EXPECT_EQ(first.length, empty->size());
+                EXPECT_EQ(std::memcmp(vob.pack(i) + first.offset, empty->data(), empty->size()),
+                          0);
+                EXPECT_EQ(pack.packets[1].streamId, 0xBE);
+                const VobPacket& sound = vob.packs[i + 1].packets.at(0);
+                EXPECT_EQ(sound.streamId, audio.streamId);
                 EXPECT_TRUE(sound.hasPts);
                 EXPECT_GT(sound.payloadLength, 2000u);
             } else {
                 EXPECT_TRUE(first.hasPts);
-                EXPECT_GT(first.payloadLength, 0u);
+                EXPECT_GT(first.payloadLength, size_t(audio.privateHeader));
             }
         }
         EXPECT_GE(navigationPacks, 8);  // 4 s of sound
