@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's commands. BUILD_DIR may be set to build elsewhere.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)

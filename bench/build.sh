@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A whole build of one hour of MP3 (15 songs of 4 minutes, 44.1 kHz stereo, 192 kbit/s) in
 # LPCM, AC-3 and MP2, side by side in one run with what the same work costs with standard
 # tools: (a) the ffmpeg command line converting one song after another, (b) 16 ffmpeg processes

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs one command and prints what it cost: wall seconds, peak resident memory of its largest
 process (KiB), and the bytes it wrote from /proc/PID/io (write() calls, and the bytes that went
 to the storage layer, less those cancelled because their file was deleted first).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tavrel_module(NAME [DEPS target...] [PKG pkg-config-module...])
 # One static library per folder of src/: every .cpp of the folder is a source. A folder whose
 # sources have not been written yet becomes an interface library so the tree always configures.

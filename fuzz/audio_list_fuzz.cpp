@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any sequence of the audio list page's commands keeps the tree's shape: one disc entry, albums
 // under it numbered in order, songs under albums, the limits of 99, and rows that match the tree.
 #include <cstdint>

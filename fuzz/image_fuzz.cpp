@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture decoders over arbitrary bytes: the first byte picks the decoder, the rest is the
 // file. A decoded picture is also drawn and resampled, so sizes and palettes that decoders
 // accept are exercised by the drawing code too.

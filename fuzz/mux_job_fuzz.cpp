@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole multiplexing jobs on arbitrary inputs: the bytes are split into a video file, an audio
 // file (its kind chosen by the first byte) and a sub-picture file, multiplexed into a VOB and
 // the VOB checked for whole packs that start with a navigation pack. A FatalError is a clean

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the multiplexer's elementary-stream parsers (MPEG video, MPEG audio,
 // AC-3, LPCM from WAV) and its sub-picture pack check: every access unit is listed and every
 // byte read back; a FatalError is a clean refusal, anything else a fault.

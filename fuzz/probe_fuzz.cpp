@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Probing and decoding outside audio and video files: any bytes must come back as a length or as
 // "no play length", and decode as far as they can, without a crash, a hang or unbounded memory.
 #include <cstddef>

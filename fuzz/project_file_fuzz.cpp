@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Project and settings files from outside: whatever the bytes, opening must neither crash nor
 // hang, and what was read must save and read back as the same list.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the VOB scanner as a one-VOB title domain, then numbers its cells,
 // completes its attributes and builds the titleset information file from what was found.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Titleset information files read back by the manager writer: a folder may hold a VTS_nn_0.IFO
 // of an earlier build or of anyone. Any bytes must give a summary or a FatalError naming the
 // file, never a read outside the buffer.

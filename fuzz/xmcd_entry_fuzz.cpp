@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // xmcd entries from a CDDB server or the local database: whatever the bytes, parsing must
 // neither crash nor keep a control character, and the track titles it keeps must come back the
 // same after writing the entry and parsing it again.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Scanning speed against cp: an hour of LPCM song VOBs (15 songs of 4 minutes) scanned into
 # VIDEO_TS, and the same bytes copied with cp, each twice (warm page cache). Peak memory of the
 # scan comes from /usr/bin/time when it is installed.

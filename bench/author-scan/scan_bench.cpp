@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark driver for the VOB scanner, built by run.sh against the build tree's libraries.
 //   scan_bench mux STILL.m2v SOUND.wav OUT.vob       one song VOB through the multiplexer
 //   scan_bench scan OUTPUT_FOLDER VOB...             scans the VOBs as one title of songs

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Authoring an hour of LPCM song VOBs (one album) against copying the same VOB bytes with cat, in
 # one run. Authoring reads every VOB once and rewrites the NAV packs in place, so it should stay
 # close to the copy: about twice its time, most of it the scan (figures in bench/README.md).

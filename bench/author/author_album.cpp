@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Authors song VOBs as one album through the authoring project, as a build's step 4 does, and
 // prints the run's wall time and the progress calls it made:
 //   author_album OUTPUT_FOLDER SUBPICTURE SONG.vob...

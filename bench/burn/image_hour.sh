@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writing the DVD image of an hour's disc (an LPCM hour: about 700 MB of VOBs) with
 # `tavrel-cli burn --image` against `cp -r` of the same VIDEO_TS folder, each followed by sync,
 # in interleaved rounds. The image reads every file once and writes it once, beside a few hundred

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times `tavrel-cli rip` of every track of a generated CUE/BIN image against `cp` of its BIN,
 # interleaved rounds, each followed by `sync`; prints min/median/max of both and of the ratio.
 #   bench/cd/rip_image.sh [MINUTES] [TRACKS] [ROUNDS]     (default 20 minutes, 5 tracks, 5 rounds)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's build against tavrel-cli's: the same hour of generated songs (AC-3, PAL) built
 # from the build page under Xvfb (build_paint_gaps) and by tavrel-cli build, interleaved, three
 # rounds each; each round also builds once more from the program while asking the main window

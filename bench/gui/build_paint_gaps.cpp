@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One build from the program's build page (AC-3, PAL, into OUTPUT with TEMP) of the songs
 // given, one album; asks the main window to repaint every 10 ms meanwhile and records when it
 // does: the largest gap between paints says how long the window stood still in the build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adds songs to the audio list page as "Add audio files" does (each file probed) and records
 // when the audio list repaints meanwhile: the largest gap between paints says how long the
 // window stood still. usage: paint_gaps FILE... (run under a display; run.sh uses Xvfb)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Responsiveness of the audio list page while 99 songs are added (each probed): the largest gap
 # between two paints of the list, three rounds under Xvfb, beside ffprobe reading the same 99
 # files one after the other (the work the probing does, without a window).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the GUI benchmarks put in place of the person at the keyboard: file dialogs that answer
 // with a fixed list (empty: cancelled) and a preview player that plays nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the background path of a menu page: decode a JPEG and draw it stretched onto a
 // 720 x 480 page (the two-pass resampler), and the BMP save of that page.
 //   image_bench PICTURE.jpg [runs]

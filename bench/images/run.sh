@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Background decode + resample benchmark on one core (CORE=n picks it; see bench/README.md).
 #   bench/images/run.sh [BUILD_DIR]     default BUILD_DIR: build-bench-images
 set -e

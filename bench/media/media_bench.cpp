@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times media/ on real-sized inputs; built and run by run.sh, never by CI.
 //   media_bench probe FILE...          probes every file, prints the total time
 //   media_bench convert SOURCE OUTPUT  one conversion, prints its time

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The 44.1 -> 48 kHz resampler (run by hand): CPU per ten minutes of 44.1 kHz stereo and the
 # quality of the 16-bit result, for soxr at its default precision (what the converter uses),
 # soxr at precision 16 and libswresample's own filter (the ffmpeg command line's default).

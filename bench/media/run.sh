@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Benchmarks for media/ (run by hand): probing 99 songs, converting one hour of 44.1 kHz MP3 to
 # each output beside the ffmpeg command line doing the same conversion, encoding a still page.
 #   bench/media/run.sh [BUILD_DIR]   (default: build-bench beside the source tree)

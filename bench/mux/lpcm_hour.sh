@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Multiplexing an hour of LPCM songs against copying the same input bytes with cp, in one run.
 # The multiplexer should be bound by the disk: at most 1.3 times the time of cp.
 #   bench/mux/lpcm_hour.sh [BUILD_DIR] [WORK_DIR]

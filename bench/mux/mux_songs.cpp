@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Multiplexes songs one after the other in one process, as a build does:
 //   mux_songs STILL.m2v OUTPUT_FOLDER SONG.wav...
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // While the thumbnail list loads a folder, a widget beside it repaints as fast as the GUI
 // thread lets it; prints the largest gap between two of its paints during the load, the
 // median gap, and the time until the list held every thumbnail.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Thumbnails of 200 JPEGs of 4000 x 3000 loading while the window keeps painting: the largest
 # gap between two paints (aim: under 50 ms) and the time until the list is full, beside ffmpeg
 # decoding and scaling the same 200 pictures to 140 pixels wide in one process (the peer).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the current-entry marker: a 32 x 32 green arrow pointing right (arrow.bmp, 24 bits, on
 neutral grey) and its mask (arrow_mask.bmp, 24 bits: black = arrow, white = transparent)."""
 import struct

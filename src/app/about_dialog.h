@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "About Tavrel": the icon, the version from version.ini, the home page and support links of
 // link.ini and the legal notice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The audio list page: the audio list view, the buttons beside and below it, the context menu
 // and the preview playback controls. Every command is one QAction whatever starts it (a

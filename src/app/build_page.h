@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The build page: source and destination radios with their folder fields and "Select...", the
 // recorder drop-down (the DVD writers the kit found when the page was made), the "Image file"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Add CD tracks to audio list": the "CD-ROM" drop-down of drives and CUE/BIN images, the disc's
 // tracks with check boxes and names that edit in place, and "Add to audio list", which rips the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small window "Getting CDDB data,please wait..." over the tracks dialog while a disc loads.
 // It is modal to the dialog, so nothing else there can be clicked meanwhile; its "Cancel"

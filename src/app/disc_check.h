@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // After a build: the offer to play the disc just written through the way a remote control would
 // (the verify module's walk over libdvdnav) and a message with what the walk found. Talks to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help window: the pages of the data folder's help/ shown with Qt's text browser, a list of
 // the pages beside them. One window for the whole program; a missing page says where it was

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel: the desktop program. "tavrel [FILE.prj]" opens that project at start.
 #include <QApplication>
 

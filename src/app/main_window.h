@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the page selector, the three pages (audio list, menu design, build) of
 // which one shows, the About, Help and Home page buttons, and the audio list's shortcuts,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialogs the audio list page opens to ask for files, to show the Windows-media notice and
 // to import CD tracks, behind one interface so the page's tests can answer them without windows.

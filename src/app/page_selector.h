@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The page selector above the pages: three equal areas side by side; a click in area k shows
 // page k. Its picture is the one of the page shown ("selector-<k>").

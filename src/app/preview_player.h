@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Preview playback of one song at a time. play() stops whatever plays first; finished() comes
 // on the GUI thread when a song ends by itself or cannot be played at all (then it comes at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The progress window shared by the build, ripping and burning: a caption, one status line, a
 // bar from 0 to 100 and "Cancel". It is modeless and owned by the main window, hidden when idle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's Host: messages and questions as modal message boxes with their captions and
 // icons (an empty caption is "Tavrel"), the wait cursor, and pending events dispatched from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/sdl_preview_player.h"
 
 #include <SDL2/SDL.h>

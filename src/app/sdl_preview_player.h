@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Preview playback with SDL2's audio subsystem (the only SDL2 user): media's shared decoder
 // feeds 48 kHz, 16-bit stereo frames to SDL's audio thread, which notes the end of the song on

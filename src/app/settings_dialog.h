@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Settings dialog opened by "Setting..." on the build page: the audio format radios and the
 // "Delete temporary files when finished." check box over project::SettingsDialogState, whose

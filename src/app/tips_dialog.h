@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Tip of the Day": a tip from tips.txt on a white field under "Did you know...", the next tip
 // on request, and the choice whether tips show at start-up. The place of the next tip is kept

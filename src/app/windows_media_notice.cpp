@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/windows_media_notice.h"
 
 #include <QDialogButtonBox>

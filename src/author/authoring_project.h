@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The object through which a build describes a disc to the authoring engine: titlesets, title
 // PGCs with their VOBs and buttons, menu PGCs with buttons, then run(). Rectangles are frame

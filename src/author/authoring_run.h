@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The top of the authoring engine: authors one titleset (scan, number cells, complete attributes,
 // write VTS_nn_0.IFO/.BUP, fix the NAV packs) or the video manager (VIDEO_TS.IFO/.BUP) into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one big-endian byte writer behind every on-disc table the engine writes (IFO tables, NAV
 // packs): fields are put at byte offsets of a growing, zero-filled buffer, or appended. Offsets and

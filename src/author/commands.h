@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 8-byte DVD-Video virtual machine commands the disc needs, built directly as byte patterns
 // (byte 0 first, multi-byte parameters big-endian). Builders return the bytes by value; they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tables shared by the titleset and manager information files: BCD playback times, the
 // attribute block, the PGC with its command table, program map and cell tables, the PGC

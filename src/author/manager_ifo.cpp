@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "author/manager_ifo.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The video manager information file VIDEO_TS.IFO (and its identical backup VIDEO_TS.BUP): the
 // first-play PGC, the title search table, the titleset attribute table and, when the manager has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The NAV pack of a VOBU as the fixer writes it: presentation control (PCI) and data search
 // (DSI) information laid out from plain values. Times are 90 kHz ticks, addresses are sectors

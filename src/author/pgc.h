@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The authoring engine's description of one domain: programme chains (PGCs) with their sources,
 // cells and buttons, PGC groups and menu groups, and the stream and VOB descriptions the scanner

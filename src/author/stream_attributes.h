@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Video, audio and sub-picture attributes of a domain and of each VOB channel: 1-based indexes
 // into fixed word lists (0 = unset), set once and never overwritten, detected by the scanner from

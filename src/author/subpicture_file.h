@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sub-picture file of a menu page: a bar under every button, coded as one DVD sub-picture
 // unit (run-length, two fields, one display control sequence) and cut into ready-made 2048-byte

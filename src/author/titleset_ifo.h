@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The titleset information file VTS_nn_0.IFO and its byte-identical backup VTS_nn_0.BUP, written
 // after the titleset's domains have been scanned, numbered and completed. Tables start on sector

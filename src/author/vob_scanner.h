@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Scanning of one domain's input VOBs: their sectors are copied (re-timed so each VOB's clock
 // starts at its first VOBU) into the domain's output VOB files while the VOBU records, channel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rewrites the NAV pack of every VOBU of a scanned, cell-numbered domain in place in its output
 // VOB files: PCI (times, cell elapsed time, button highlights) and DSI (addresses, reference

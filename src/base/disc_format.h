@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disc's TV system and audio format, shared by the settings, the encoders and the build.
 // The numbers are the ones option.ini stores; nothing here throws.

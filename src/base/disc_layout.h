@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a disc puts an information file's backup, shared by the authoring run (whose pointer
 // fields give the end of each file set) and the image builder (which places the files). Units

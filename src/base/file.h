@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One open file, owned: opened for reading or writing, or created, then read and written through
 // calls that finish the whole request or fail. The destructor closes without a check; close()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whether a path names a regular file before it is opened as a song, a picture or a project:
 // opening a FIFO blocks until someone writes to it, and a folder or a device is no input at

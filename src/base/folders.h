@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's folders. Every folder text ends with "/"; nothing here throws.
 //  - data folder (read-only: backgrounds, tips, help, version.ini, link.ini): TAVREL_DATA_DIR,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the core talks to its user. The program implements this with Qt widgets, the command line
 // with text on stderr, the tests with a scripted host. The core never shows a window itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Initialisation files with private-profile semantics: "[Section]" lines and "key=value" lines,
 // sections and keys found case-insensitively and kept in file order, CRLF or LF, values read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The log shared by the multiplexer and the authoring engine. Messages carry their own prefixes
 // ("ERR:  ", "WARN: ", "INFO: ", "STAT: "); the level only decides whether a message is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small text and file helpers shared by every module. Failures come back as results, never as
 // exceptions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `StartBurnJob`: one burn of a VIDEO_TS folder with the progress window around it, to a
 // recorder through the kit or, with an image path, into an .iso file. Direct burns (an existing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `BurnFolder`: a VIDEO_TS folder onto the disc in a recorder, step by step as the kit allows
 // (check the disc, ask for another, blank a used rewritable one, write the image track-at-once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Field writers for the image's tables: UDF is little-endian (ECMA-167 1/7.1), ISO 9660 records
 // many numbers in both byte orders (ECMA-119 7.2, 7.3). The caller keeps every write inside its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recorder as the burn routine sees it: one call per step of a burn, each answering in the
 // burning kit's terms (a result code, a status, an explanation). libburn_kit.h implements it

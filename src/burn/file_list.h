@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `BuildFileList`: the files of a VIDEO_TS folder in DVD-Video order, opened for reading and
 // kept open until the list goes, so the disc gets the files as they were when checked. Names on

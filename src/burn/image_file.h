@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes the DVD image to an .iso file. The bytes go to a file without a name in the target's
 // folder, which gets its name only when every byte is written, so a failure, a cancel or a

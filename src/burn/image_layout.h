@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The first pass of the DVD image: where every table and file of the UDF 1.02 file system and
 // its ISO 9660 bridge goes. Files lie in the order given (DVD-Video order), each in one run of

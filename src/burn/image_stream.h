@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The DVD image as a stream of bytes read front to back: its layout is worked out and its tables
 // written into memory when it is made (the first two passes), the files' data is read from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ISO 9660 bridge of the image (ECMA-119): primary volume descriptor and terminator, both
 // path tables and the three directories, pointing at the same sectors as the UDF side. Writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The burning kit over libburn, the one place that speaks to it: drive scan with the MMC
 // profiles each drive reports, and the steps of a burn on a drive grabbed by its address

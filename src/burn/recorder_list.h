@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recorder list of the build page: the drives that can write some DVD format, in discovery
 // order, as the drop-down shows them. Nothing throws but std::bad_alloc.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The UDF 1.02 side of the image (ECMA-167 2nd edition, OSTA UDF 1.02): the volume recognition
 // sequence, both volume descriptor sequences, the closed integrity descriptor, the anchors, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the image says about itself: the volume label and the moment it was made, shared by its
 // UDF and ISO 9660 tables. The label is UTF-8; each file system keeps what its fields allow.

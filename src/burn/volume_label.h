@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `MakeVolumeLabel`: the disc's volume label. Folder texts end with "/"; nothing throws.
 #include <optional>

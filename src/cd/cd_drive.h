@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one module over libcdio and libcdio-paranoia: the list of CD drives, a drive or a CUE/BIN
 // image opened as a disc (libcdio finds the BIN under the CUE's own base name), its table of

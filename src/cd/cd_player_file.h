@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Cdplayer.ini" in the config folder: per disc a section named by the disc's CD player key
 // ("%X" of the disc id) with its artist, title, genre code, year and track titles, as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Asking a CDDB server over HTTP for a disc's entry: "cddb query" with the table of contents,
 // then "cddb read" of the first match, at protocol level 6 (UTF-8; an answer in Latin-1 is

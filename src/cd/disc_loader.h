@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading a disc as the tracks dialog does on opening and on "Reload CD": the table of contents,
 // then the names from the local database or Cdplayer.ini, the CDDB server and the disc's CD-Text.

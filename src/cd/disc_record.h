@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The audio CD as the tracks dialog and the CDDB client see it: the table of contents (track
 // entries and the lead-out, positions in sectors of 1/75 s counted from the start of the program

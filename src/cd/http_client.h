@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small HTTP/1.0 client over POSIX sockets, enough for a CDDB server: one GET per connection,
 // the answer's body as lines. Every wait is bounded (connect, each read, the whole exchange),

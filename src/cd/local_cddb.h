@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The local CDDB database: a folder of xmcd entries, one sub-folder per category, each holding
 // files named after a range of the disc id's first byte ("00to1f": lo "TO" hi, any case), each

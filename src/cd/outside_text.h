@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names that come from outside (a CDDB server, the local database, Cdplayer.ini, CD-Text) made
 // fit for the disc record and for file names: control characters dropped, cut to a sane length

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cd/title_lookup.h"
 
 #include "cd/cd_player_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Finding the names of a disc's tracks: the disc id, then the local database or else
 // Cdplayer.ini, then the CDDB server (whose entry is stored in the local database), CD-Text

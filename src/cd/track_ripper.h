@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rips chosen tracks of a disc into WAV files of a folder, with the progress window and its
 // Cancel button through base::Host, and adds the ripped tracks to the audio list as songs of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The WAV file of one ripped track: 44,100 Hz, 16-bit stereo PCM, the 44-byte header first with
 // both sizes 0, completed by finish(). The file is created new (never over an existing file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The xmcd CD database entry, as the local database keeps it and a CDDB server sends it: its
 // text read into the disc record's texts and written from them. Entries are outside input:

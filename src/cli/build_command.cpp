@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli build: an audio list (a project file, or audio files and folders) to a DVD-Video
 // folder, with the program's own settings from option.ini as defaults.
 #include <unistd.h>

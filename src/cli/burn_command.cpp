@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli burn: a finished DVD-Video folder onto a disc in a DVD writer, or into an ISO image
 // (UDF 1.02 with an ISO 9660 bridge) that any burning program or virtual drive takes.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli cd: the table of contents of an audio CD or CUE/BIN image with the names found for
 // it and where they came from.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the cd and rip commands share: the disc named on the command line (a device or a .cue
 // image, else the first drive), loaded with its names, and the text of its track list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The subcommands of tavrel-cli. Each takes the arguments after its name and returns the exit
 // status: 0 success, 1 failure, 2 usage error. A FatalError from the engines passes through;

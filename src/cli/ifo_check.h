@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A look at a DVD-Video information file's own bytes before libdvdread reads it: the reader
 // trusts the file's sizes and table addresses, and a truncated or damaged file trips it inside

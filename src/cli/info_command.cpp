@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli info: the structure of a finished DVD-Video folder as an independent reader
 // (libdvdread) sees it: titlesets, titles, chapters, menus, buttons, audio format, size.
 #include <dvdread/dvd_reader.h>

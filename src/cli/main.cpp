@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli: the command-line front end of Tavrel.
 #include <QGuiApplication>
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli mux: multiplexes one still video, an optional audio file and an optional
 // sub-picture file into a VOB, as a build does for each song and menu page.
 #include <cstdio>

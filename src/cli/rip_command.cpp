@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli rip: tracks of an audio CD or CUE/BIN image to WAV files named by their titles.
 #include <unistd.h>
 

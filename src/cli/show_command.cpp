@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli show: prints a project file's audio list as the audio list page would show it.
 #include <cstdio>
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line's Host: messages and questions as text on stderr, questions answered by
 // --yes (OK/Yes) or refused (No/Cancel, saying which flag to add), the progress window as one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text from outside (titles from project files, CD databases, file names) on its way to a
 // terminal: control characters other than line breaks and tabs become "?", so a title cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli verify: walks a finished disc like a remote control (verify module) and lists what
 // a player would stumble over.
 #include <cstdio>

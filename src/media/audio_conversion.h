@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One song converted block by block into what the disc's audio track is made of, its bytes handed
 // in file order to the caller's consumer: a ".wav" file's bytes (with both header sizes 0, since

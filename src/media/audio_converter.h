@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Converts one song into what the disc's audio track is made of, chosen by the output's
 // extension: ".wav" (PCM 48 kHz, stereo, 16-bit, 44-byte header), ".ac3" (AC-3 elementary stream,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one audio decoder that conversion and preview playback share: the first audio stream of a
 // file as 48 kHz, 16-bit, stereo frames (mono duplicated, more channels mixed down). Positions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The audio files the program takes: the containers the probe and the conversion open, and the
 // file-name extensions that stand for them. One table, so a folder scan, the command line and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inside media/ only: an opened container with its first decodable audio stream, over a file or
 // a memory buffer. FFmpeg types appear as opaque pointers so no FFmpeg header leaks from here.

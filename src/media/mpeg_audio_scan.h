@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inside media/ only: the play length of a plain MPEG audio file (.mp3) from its frame headers
 // alone (ISO/IEC 11172-3 and 13818-3 frame layout, LAME's Xing/Info tag for encoder delay and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Measures the play length of an audio file or of the first audio stream of a video file:
 // sample count at the stream's own sample rate. Both are 0 when the file has no playable audio

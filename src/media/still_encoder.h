@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns a menu or song page (a 24-bit BMP file or a picture in memory) into the MPEG-2 still that
 // the multiplexer puts on the disc: 720x480 at 30000/1001 Hz (NTSC) or 720x576 at 25 Hz (PAL), Main

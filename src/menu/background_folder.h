@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entries of a background folder that count as backgrounds: every entry in the order the
 // file system lists them, without hidden entries (a leading "."), directories and anything that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows bitmap decoder: 12-byte and 40-byte-or-longer headers; uncompressed 1/2/4/8/24 bits,
 // run-length 4 and 8 bits, 16 and 32 bits with or without bit-field masks (made 24-bit). Input

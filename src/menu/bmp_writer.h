@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The BMP file writer: a 14-byte file header, the picture's 40-byte information header, its
 // palette and its pixel rows, all little-endian. Works in memory; the image keeps ownership.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The colour palette popup's values: its 19 x 12 grid of 10-pixel cells (a grey ramp in column
 // 0, the 216 colours of six levels per channel in columns 1-18), the colour text "#RRGGBB" and

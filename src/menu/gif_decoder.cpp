@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "menu/gif_decoder.h"
 
 #include <gif_lib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GIF decoder over giflib: the first picture of the file on its logical screen, as an 8-bit
 // palette picture, with the transparent index (and its colour) when the file declares one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "menu/ico_decoder.h"
 
 #include "menu/bmp_decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu side's image object: one decoded picture (palette or 24-bit, rows bottom-up), loaded
 // by extension, drawn scaled onto 24-bit surfaces, resampled, saved as BMP. Sizes in pixels. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Bounds-checked little-endian reads over a decoder's input bytes (a read past the end sets a
 // flag and yields 0 instead of touching memory outside the buffer), and the packed palette-row

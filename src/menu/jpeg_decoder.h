@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // JPEG decoder over libjpeg (the version 62 interface): colour pictures become 24-bit, greyscale
 // ones 8-bit with a grey palette, CMYK is converted. Input is the file's whole content,

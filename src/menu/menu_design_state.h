@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rules of the menu design page without its widgets: which background a thumbnail click,
 // the "..." file choice and the "Use other image" toggle choose, what the font dialog and the

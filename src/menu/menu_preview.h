@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu preview: the chosen background, resampled once to 518 x 360 and drawn at 513 x 360,
 // with the first entries of the audio list in the chosen font and colour, composed into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu appearance settings: which background every menu page is drawn on, the text colour
 // (0x00BBGGRR) and the font description, kept in the [Menu] and [Font] sections of option.ini.

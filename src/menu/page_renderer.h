@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu page renderer: draws one menu page (up to six entry names centred over the stretched
 // background, the "previous", "next" and "menu" labels, the arrow beside the current song) into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Resampling of 32-bit pixels (blue, green, red, 0 in one little-endian word): the two-pass
 // bilinear resampler used for drawing, and the area-averaging and bilinear reductions used to

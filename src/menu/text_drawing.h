@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text on menu pages: a Windows-style font description turned into a Qt font, texts measured
 // (width, and height = ascent + descent, in pixels) and drawn with a transparent background onto

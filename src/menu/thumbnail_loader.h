@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The thumbnail loader: makes the square thumbnails of a background folder's pictures on a
 // thread of its own, one folder at a time. A load asked for while another runs waits for it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Windows metafile decoder over libwmf: a placeable or plain WMF is played into a 24-bit
 // picture of its size at 96 dots per inch (at most 4000 pixels a side, aspect kept) on magenta,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame header of MPEG audio (ISO/IEC 11172-3 and 13818-3, MPEG-2.5 included): what one
 // frame holds and how long it is, read from its first four bytes. Nothing here throws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Multi-byte fields at a place in a buffer the caller has bounds-checked: big-endian as MPEG
 // streams and DVD tables store them, little-endian as WAV and BMP files do. Values are unsigned

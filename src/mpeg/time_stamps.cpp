@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mpeg/time_stamps.h"
 
 namespace tavrel::mpeg {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The clock fields of ISO/IEC 13818-1 program streams: the SCR of a pack header (33-bit base in
 // 90 kHz ticks and 9-bit extension in 27 MHz units) and the 5-byte PTS/DTS field of a PES header

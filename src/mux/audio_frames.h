@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Frame headers of the compressed audio inputs (MPEG audio, AC-3) and the stream that cuts such
 // a file into access units: one frame each, bytes between frames that are no frame belong to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where elementary-stream bytes come from: a file read with bounded positioned reads, memory
 // (tests and fuzzers), or a source that produces its bytes on demand. Offsets and sizes are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One input of the multiplexer as a sequence of access units over a byte stream. Times are
 // 27 MHz units from the stream's own start; offsets are bytes of the elementary stream (for WAV

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LPCM from a WAV file: 48 kHz, 16-bit, stereo, the 44-byte header skipped, little-endian
 // samples turned big-endian as DVD LPCM carries them.
 #include <algorithm>

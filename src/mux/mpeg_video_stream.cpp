@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MPEG-1/MPEG-2 video elementary streams: indexed once (pictures, their headers, GOP starts),
 // then timed from the frame rate, the field counts and the temporal references.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The DVD program-stream multiplexer: one still-picture (or other MPEG) video stream, an optional
 // audio stream (LPCM from ".wav", AC-3, MPEG audio) and optional ready-made sub-picture packs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The VOB being written: whole packs through a large buffer, the last pack held back so the
 // program end code can go into its padding. A file that cannot be written logs "ERR:  " and

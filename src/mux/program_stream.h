@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ISO/IEC 13818-1 program-stream syntax as the DVD profile uses it: 2048-byte packs with a
 // 14-byte pack header, the 24-byte system header of navigation packs, PES packet headers and

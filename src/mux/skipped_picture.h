@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A coded P picture whose every macroblock repeats the picture before it (ISO/IEC 13818-2 and
 // 11172-2: forward prediction with zero motion, no coefficients, the macroblocks between the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mux/subpicture_packs.h"
 
 #include "base/file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The ready-made sub-picture packs of a menu page, held in memory for one multiplexing job:
 // whole 2048-byte blocks of the sub-picture file (an incomplete last block is ignored). Blocks

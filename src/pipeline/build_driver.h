@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The build driver: the checks before a build, step 1 (every song's audio converted into its
 // VOB, on workers), the hand-over to the authoring, progress texts and percentages, cancellation,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a build drives: the audio list it reads, and the engines of its steps (audio conversion,
 // page rendering, still encoding, multiplexing, authoring). The driver and the structure plan

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one mapping from the build page's choices (option.ini, with whatever a front end changed
 // on top) to the request the build driver takes, shared by the program and tavrel-cli so the

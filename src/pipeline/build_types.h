@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The build's view of one disc: what the audio list holds (albums and songs in disc order) and
 // the choices of the build page. Plain values, copied from the list at the start of a build, so

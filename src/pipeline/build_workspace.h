@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where one build writes, so that it never loses, overwrites or follows what is not its own:
 // a private work folder for the intermediates (a fresh name inside the temporary folder, mode

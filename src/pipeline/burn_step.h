@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Burning inside a build: build mode 0 burns the source folder, build mode 2 (step 5) the disc
 // the authoring wrote into the temporary folder, each through burn::StartBurnJob, to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A song's audio converted while the multiplexer reads it: a byte source over the conversion of
 // one song that converts block by block as reads reach further and keeps only the bytes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file-system questions a build asks before it starts: which disc files of an earlier build
 // lie in a destination's VIDEO_TS folder, and how much room a folder's file system has.

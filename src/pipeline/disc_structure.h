@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Carries out the plan of a disc (structure_plan.h): every song's page, still and VOB (step 1 of
 // a build, on workers, each song's audio converted straight into its VOB), then the authoring

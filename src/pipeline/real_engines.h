@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The build's interfaces bound to the real modules: the project's audio list, media's audio
 // conversion and still encoding, menu's page renderer, the multiplexer and the authoring

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the numbered tasks of a build step (one per song) on a fixed number of threads, taking
 // them in index order. With one thread the tasks run on the calling thread one after another,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The disc's structure worked out from the audio list and the build's options alone, before any
 // engine runs: one title per album, every song's page with its buttons and their targets, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Names of the intermediate files of a build in the temporary folder: still videos, VOBs and
 // sub-picture files of song pages and album-menu pages.

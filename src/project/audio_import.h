@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Adding audio files as the audio list page's "Add audio files" does, shared by the program and
 // the command line: the loop that measures each file and reports, one by one, those that cannot

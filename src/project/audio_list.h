@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The audio list: the content of one disc as a tree of one disc entry, its albums (each a title
 // of the DVD) and their songs (each a program), with the editing commands of the audio list

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tree behind the audio list view: nodes carrying entry records, the rows that the view
 // shows (depth-first over expanded nodes, row 0 is the disc entry), collapsed flags and the one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What survives between runs: the build page's choices in option.ini (sections Source and
 // Destinate; the config folder), the version text of version.ini and the link targets of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "project/disc_limits.h"
 
 #include "base/text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The most one disc holds: 99 albums (titles of the titleset) and 99 songs per album (chapters
 // of a title), as DVD-Video allows. The audio list stops there when songs are added by hand; a

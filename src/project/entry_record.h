@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One entry of the audio list: the disc entry, an album or a song. Durations are seconds; a
 // song's column texts are its file path and its play time "HH:MM:SS". Plain value, no throws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which song the preview buttons under the audio list play: play takes the selected song,
 // next and previous first move the selection by the page's rules and then play what they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Project files (".prj"): the audio list saved as an initialisation file with the sections
 // Title, Path, Time and Duration, keys "0", "<album>" and "<album>-<song>" (1-based). Saving

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "project/settings_dialog_state.h"
 
 namespace tavrel::project {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The state behind the Settings dialog: the audio format radios and the "Delete temporary files
 // when finished." check box, changed at once on click and put back by Cancel. The dialog window

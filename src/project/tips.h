@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Tip of the Day": tips.txt in the data folder, one tip per line (lines beginning with a blank,
 // a tab, a line end or ";" are not tips), read round and round; the profile's Tip section

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The audio list view: the rows of a project::AudioTree drawn as an indented tree in three
 // columns ("DVD Titles", "File Path", "Play Time") with connector lines, expand boxes, icons

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The colour button of the menu design page: shows a colour (0x00BBGGRR) with a drop-down
 // notch and opens the colour palette popup beside itself; the colour dialog is reached through

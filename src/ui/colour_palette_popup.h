@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The colour palette popup of the colour button: a 191 x 150 grid of colours with a swatch, the
 // colour text and a more-colours button below. Hovering picks the colour under the pointer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colours between the settings' 0x00BBGGRR values and Qt's QColor.
 #include <QColor>

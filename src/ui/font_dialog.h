@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu design page's font dialog: Qt's font dialog (face, size, style, strike-out and
 // underline) with a colour choice that starts at black, mapped to and from the stored font

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A text that opens a web address when clicked. The address is asked for at the moment of the
 // click (the link.ini key is read then, and a missing one is reported by whoever looks it up);

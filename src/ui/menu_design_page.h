@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu design page of the main window: the menu preview, the thumbnail list of the built-in
 // backgrounds, "Use other image" with the other file's path and "...", the font label, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu preview on the menu design page: paints the preview's page buffer (513 x 360 inside
 // a light grey cross-hatch) and redraws it whenever the audio list or the settings change. It

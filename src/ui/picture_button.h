@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A button that draws one of three pictures by its state (normal; hovered or focused;
 // pressed), with magenta as the transparent colour, an optional text beside the picture and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's pictures from the resources (drawn at twice their size on screen, so they come
 // with a device pixel ratio of 2). Button pictures are opaque with magenta (255, 0, 255) as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The thumbnail list of the menu design page: one square picture per picture file of a folder,
 // labelled with the file name without its extension, in the folder's listing order. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "verify/disc_navigator.h"
 
 #include <dvdnav/dvdnav.h>

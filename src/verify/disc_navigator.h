@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Plays a DVD-Video folder or image through libdvdnav the way a person with a remote control
 // would: follow first play, stop at stills, look at the buttons of the current NAV pack, pick

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checks a finished DVD-Video folder or image the way a remote control uses it: from first play,
 // every button of every page reached, the end of every chapter and the next and previous chapter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole discs authored through the authoring project from the multiplexer's VOBs, played back
 // through libdvdnav as a viewer would.
 #include <dvdread/dvd_reader.h>

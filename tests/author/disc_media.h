@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Media for whole-disc tests, made once per television standard and audio format with FFmpeg and
 // the multiplexer: one MPEG-2 still, one song VOB and one menu VOB carrying a page's sub-picture.

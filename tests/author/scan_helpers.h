@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A domain of hand-made VOBs in a temporary folder, scanned the way the authoring run does it.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hand-made program streams for the scanner tests: 2048-byte packs with pack headers, NAV packs,
 // video elementary-stream pieces, LPCM, AC-3, MPEG audio and sub-picture packets, laid out from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "author/vobu_fixer.h"
 
 #include <dvdread/nav_read.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Real VIDEO_TS folders to make images of: albums of songs authored by the engine from the
 // multiplexer's VOBs (one song VOB reused for every song), with one album menu page when there

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The burn job's decisions with a fake recorder: which drives are offered, what is asked when
 // the disc is not blank, what a failure says, and what cancel does.
 #include "burn/burn_routine.h"

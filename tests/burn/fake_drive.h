@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A recorder for the burn routine's tests: discs put in one after another, every step logged,
 // any step made to fail. The write reads the whole image, reporting progress in quarters.

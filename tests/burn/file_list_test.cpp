@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BuildFileList and MakeVolumeLabel: which files a disc gets, in which order, and what a folder
 // that is no DVD-Video folder is told.
 #include "burn/file_list.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the image file: nothing at the image path unless every byte was written, an existing
 // file replaced only when asked, and the source folder left as it was.
 #include "burn/image_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What readers we did not write find in a disc image: isoinfo (the ISO 9660 side), 7-Zip,
 // udfinfo and libdvdread (the UDF side, as a DVD player's software reads it).

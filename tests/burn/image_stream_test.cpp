@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UDF bridge image of VIDEO_TS folders, judged by isoinfo, 7-Zip, udfinfo and libdvdread:
 // same files and sizes on both sides, the same extents, DVD-Video order without holes except the
 // blank sectors before a BUP, and the authoring run's end-of-set fields agreeing with where the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole write path through libburn's stdio: pseudo-drive, which writes the track into a
 // file. What it cannot show: it has no DVD profile (so it is no DVD writer for the recorder
 // list), reports every disc as blank and not erasable, cannot blank, close or eject; those

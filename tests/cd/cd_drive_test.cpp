@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of contents, CD-Text and sector reads of generated CUE/BIN images through libcdio.
 #include "cd/cd_drive.h"
 

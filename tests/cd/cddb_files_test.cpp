@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The xmcd entry, the local database and Cdplayer.ini, with entries written out by hand.
 #include <gtest/gtest.h>
 

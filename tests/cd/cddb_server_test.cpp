@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CDDB client against a loopback server of the test's own: matches, reads, character sets,
 // and servers that misbehave. No traffic leaves 127.0.0.1.
 #include "cd/cddb_server.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Disc records for the CD tests, built from track starts without any image.
 #include <vector>

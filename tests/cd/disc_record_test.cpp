@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disc id, play times and default texts, with values worked out by hand from the CDDB
 // formula.
 #include "cd/disc_record.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ripping generated images: WAV files equal to the source PCM sample for sample, progress texts,
 // cancel, damaged images, full disks and names that try to leave the folder.
 #include "cd/track_ripper.h"

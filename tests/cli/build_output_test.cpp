@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli build as a new user meets it: the audio formats it takes, what it prints on a pipe
 // and on a terminal, the GNU long-option form, --version and --help.
 #include <regex>

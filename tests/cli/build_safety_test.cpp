@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli build against a hostile or an unlucky user: links and look-alike files in the
 // folders it writes, two builds at once, old discs, lists past the limits, signals, FIFOs,
 // read-only and full folders, damaged information files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli build and info as a user runs them: options, usage errors, questions and refusals
 // that end before any media work.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli burn as a user runs it: to an image file or a libburn stdio: pseudo-drive, with its
 // refusals, exit statuses and Ctrl-C; the images are listed by isoinfo.
 #include <gtest/gtest.h>

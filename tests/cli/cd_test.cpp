@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli cd and rip on generated CUE/BIN images, as a user would run them; names come from
 // CD-Text and from a loopback CDDB server.
 #include <gtest/gtest.h>

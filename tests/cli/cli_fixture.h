@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the built tavrel-cli as a user would, with a config folder of its own (the user's
 // option.ini must not change what a command does) and a work folder for inputs and outputs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli mux as a user runs it on single VOBs.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole builds through tavrel-cli on generated songs, judged by readers we did not write:
 // libdvdread for the tables, libdvdnav (through the navigation harness) for what a player does,
 // FFmpeg for the sound in the VOBs.

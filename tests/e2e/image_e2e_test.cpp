@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-cli build --image: a whole build whose disc goes into an ISO image, played from the
 // image by libdvdnav and opened by mpv, labelled as asked, with the temporary disc removed
 // afterwards.

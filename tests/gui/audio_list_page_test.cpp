@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio list page driven as a user drives it: buttons, context menu, keys, the rename
 // editor, preview playback with a fake player, drag and drop, and closing the main window.
 #include "app/audio_list_page.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio list view over a tree the test builds: cutting texts with "...", expand boxes,
 // the keypad keys, the focused column and the bottom edge of a drag.
 #include "ui/audio_list_view.h"

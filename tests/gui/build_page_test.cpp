@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The build page as a user meets it: which fields the radios enable, what "Select..." puts in
 // a field, the recorders a kit finds, the "Image file" destination, the Settings dialog's OK
 // and Cancel, what closing the window leaves in option.ini, and the disc check after a build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole builds from the program's build page with the real engines, the real progress window
 // and real message boxes (answered by pressing their buttons): the disc is read back by
 // libdvdread and played through libdvdnav, and through the disc check on Yes; a build into an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CD tracks dialog over generated CUE/BIN images, driven as a user drives it: the list of
 // tracks and where their names came from, ticking, renaming in place, ripping into songs of an
 // album, cancelling, "Reload CD", no drive at all, a broken image and a CDDB server that answers

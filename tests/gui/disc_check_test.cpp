@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the disc check after a build says: the problems a walk found (a long list cut short with
 // a pointer to tavrel-cli verify), a disc that cannot be read, and the wait cursor around the
 // walk. A walk of a real disc: build_page_test.cpp and build_program_test.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the GUI tests share: a fake preview player, file dialogs answered from a script, a kit
 // that finds no drive, test songs made with the ffmpeg command line, and mouse events sent

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real tavrel under Xvfb, driven with xdotool: open a project given on the command line,
 # add a song with key A through the file dialog, add the two tracks of a CUE/BIN image through
 # the CD tracks dialog, save with the Save button, take a screenshot, quit, then read the saved

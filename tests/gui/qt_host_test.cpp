@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's Host: message boxes with their captions, icons and buttons, answered here by
 // pressing a button of the box as soon as it is up; the wait cursor.
 #include "app/qt_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-screenshots FOLDER: draws every window and dialog of the program with a filled audio
 // list and writes one PNG each into FOLDER, for people to look at (scripts/screenshots runs it
 // under Xvfb at scale 1 and 2).

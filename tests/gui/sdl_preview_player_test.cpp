@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real preview player on SDL's disk driver, which writes what it would play into a file:
 // those bytes must be the song as ffmpeg decodes it, then silence.
 #include "app/sdl_preview_player.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tips dialog over files the test writes: a changed file, a file without tip lines, a
 // missing file, and what Close and the dialog's end store.
 #include "app/tips_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads what media/ wrote back through the ffmpeg and ffprobe command lines: readers we did not
 // write, so a test passes only when the output is right for them.

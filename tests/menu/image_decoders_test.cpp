@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each decoder on hand-built files of its variants, on files made by ffmpeg (compared with
 // ffmpeg's own decoding) and on broken files.
 #include <gif_lib.h>

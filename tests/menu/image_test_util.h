@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for the image service tests: little-endian byte building, pictures decoded by the
 // ffmpeg command line (an independent reader) as top-down blue-green-red rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the thumbnail loader tests: a receiver that collects what a list would show, and
 // JPEG pictures of one colour made by the ffmpeg command line.

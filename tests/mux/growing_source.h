@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A byte source that behaves as a song still being converted: it makes its bytes in small
 // irregular pieces only when a read or sizeUpTo needs them, keeps only the kMaxReadBehind bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inputs for the multiplexer tests: MPEG-2 stills and compressed audio from the ffmpeg command
 // line, WAV files with exactly the 44-byte header and reproducible samples, and sub-picture

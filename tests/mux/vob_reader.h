@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A program-stream reader written for the tests from ISO/IEC 13818-1 alone, so the
 // multiplexer's output is judged by code that shares nothing with it: packs, their SCR, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The build page's choices as the driver's request: the build mode and what the burn step needs
 // for each destination, the same for the program and tavrel-cli.
 #include "pipeline/build_request.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build modes 0 and 2 in the driver with a fake recorder: the step captions, the hand-over to
 // the burn job, the clean-up of the temporary disc and the completion message.
 #include "pipeline/burn_step.h"

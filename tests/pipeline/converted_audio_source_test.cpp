@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pipeline/converted_audio_source.h"
 
 #include <gtest/gtest.h>

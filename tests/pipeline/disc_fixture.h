@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A disc of albums "Album N - Live" with the given song counts, songs "Song N" of 10 s each.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Engines that do no media work: each writes a small file where the real one would, records
 // what it was asked, and lays out buttons the way the page renderer's contract says (entries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole builds played in VLC 3 (over libdvdnav), the most used software player: the tone of
 // every song, the right page within a second of each song's start, and a highlighted button that
 // exists on every page the remote control reaches. VLC runs headless as an unprivileged user.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes small CUE/BIN images of generated tones for the CD tests: one BIN (named after the
 // CUE, as libcdio wants) holding every track, audio tracks as 16-bit stereo PCM that differs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/disc_tables.h"
 
 #include <dvdread/dvd_reader.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What libdvdread reads from the information files of a finished VIDEO_TS folder: titlesets,
 // chapters per title, menus and the first titleset's video and audio attributes.

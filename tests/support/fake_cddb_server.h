@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A CDDB server on 127.0.0.1 (port 0) for the tests: a thread that answers one connection after
 // another with what a handler says for its request line, then closes it. It ends when the object

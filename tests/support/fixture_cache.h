@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Generated test media made once per build tree. gtest_discover_tests runs every test in a
 // process of its own, so a fixture made in SetUpTestSuite would otherwise be encoded again for

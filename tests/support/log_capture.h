@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Collects the log's messages while it lives (from any thread), so tests can look for the lines
 // a run gave. Captures nest like the sinks they install.

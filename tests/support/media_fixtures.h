@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test media made on the spot with the ffmpeg command line's own encoders, so tests need nothing
 // outside the repository and the Debian packages.

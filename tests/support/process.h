@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a program (no shell) and collects what it prints, for tests that drive tavrel-cli, ffmpeg
 // or ffprobe.

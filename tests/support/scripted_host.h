@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A Host for tests: records every message, question and progress change, and answers
 // questions from a script (Ok/Yes by default when the script runs out, or a fixed answer).

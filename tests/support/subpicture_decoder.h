@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // FFmpeg's program-stream reader and DVD sub-picture decoder as a judge of sub-pictures: the
 // pixel values (0..3) of every unit in a file, placed on a 720-pixel-wide page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A disc built by tavrel-cli from albums of generated tones, for tests that play or walk it.
 #include <string>

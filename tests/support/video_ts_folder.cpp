@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/video_ts_folder.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The smallest folder the burn file list takes: VIDEO_TS.IFO/.BUP, VTS_01_0.IFO/.BUP (three
 // sectors each) and one title VOB whose sectors carry their number in their first byte. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // VLC 3 as a judge of finished discs, run headless as an unprivileged user (VLC refuses root):
 // the sound of a title into a WAV file, and a remote-controlled player under Xvfb whose pictures

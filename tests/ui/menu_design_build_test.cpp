@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A build started after the menu design page changed background, font and colour draws its
 // song pages in that look: the still FFmpeg decodes from the title VOB matches the page
 // renderer's own drawing for the page's settings, and not the one for the first-run settings.

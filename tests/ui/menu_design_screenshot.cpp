@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the menu design page for people to look at (run under xvfb-run, never by CTest):
 // the page with its thumbnails loaded and a two-album list, then the screen with the colour
 // palette popup open and the pointer on a colour.

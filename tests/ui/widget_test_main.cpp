@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The widget tests' main: one QApplication for the whole run, on the offscreen platform unless
 // the caller chose one.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Waits in widget tests: runs the event loop until a condition holds or the time is up.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disc walker on discs tavrel-cli builds, and on copies damaged byte by byte from the DVD
 // formats (NAV pack PCI, the titleset's chapter table) so each kind of fault shows once.
 #include "verify/disc_walk.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of test programs whose code draws text: like a front end, it creates the
 // QGuiApplication that fonts need, on the offscreen platform, since tests show no window.
 #include <gtest/gtest.h>
