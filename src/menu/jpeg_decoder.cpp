@@ -106,8 +106,8 @@ bool decodeInto(std::span<const std::uint8_t> bytes, Image& image, jpeg_decompre
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
     info.scale_num = 1;
-    info.scale_denom = reductionFor(std::max(info.image_width, info.image_height),
-                                    largerSideAtLeast);
+    info.scale_denom =
+        reductionFor(std::max(info.image_width, info.image_height), largerSideAtLeast);
     jpeg_start_decompress(&info);
     const int width = int(info.output_width);
     const int height = int(info.output_height);
@@ -158,8 +158,7 @@ bool decodeJpeg(std::span<const std::uint8_t> bytes, Image& image, int largerSid
     ErrorManager errors;
     JSAMPLE* volatile cmykRow = nullptr;
     char failure[kFailureLength] = "";
-    const bool ok =
-        decodeInto(bytes, image, info, errors, &cmykRow, failure, largerSideAtLeast);
+    const bool ok = decodeInto(bytes, image, info, errors, &cmykRow, failure, largerSideAtLeast);
     jpeg_destroy_decompress(&info);
     if (!ok) image.setLastError(failure);
     return ok;

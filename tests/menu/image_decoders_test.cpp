@@ -440,9 +440,9 @@ TEST(JpegDecoder, ReducesNoFurtherThanTheLargerSideAsked) {
     struct Case {
         int largerSideAtLeast, width, height;
     };
-    for (const Case& c : {Case{0, 1600, 1200}, Case{140, 200, 150}, Case{200, 200, 150},
-                          Case{201, 400, 300}, Case{800, 800, 600}, Case{801, 1600, 1200},
-                          Case{5000, 1600, 1200}}) {
+    for (const Case& c :
+         {Case{0, 1600, 1200}, Case{140, 200, 150}, Case{200, 200, 150}, Case{201, 400, 300},
+          Case{800, 800, 600}, Case{801, 1600, 1200}, Case{5000, 1600, 1200}}) {
         SCOPED_TRACE(c.largerSideAtLeast);
         Image image;
         ASSERT_TRUE(image.loadFromMemory(ImageType::Jpeg, bytes, c.largerSideAtLeast));
@@ -452,8 +452,8 @@ TEST(JpegDecoder, ReducesNoFurtherThanTheLargerSideAsked) {
     Image reduced;
     ASSERT_TRUE(reduced.loadImageByExtension(path, 140));
     const testing::ProcessResult shrunk = testing::runProcess(
-        {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vf", "scale=200:150:flags=area",
-         "-f", "rawvideo", "-pix_fmt", "bgr24", "-"});
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vf", "scale=200:150:flags=area", "-f",
+         "rawvideo", "-pix_fmt", "bgr24", "-"});
     ASSERT_EQ(shrunk.output.size(), std::size_t(200 * 150 * 3));
     const testing::Decoded decoded{200, 150, shrunk.output};
     double total = 0;
