@@ -91,7 +91,7 @@ protected:
                     << r.errors;
                 EXPECT_EQ(r.errors.find("Writing data"), std::string::npos) << r.errors;
                 EXPECT_EQ(entryKind(path), entry.kind);
-                EXPECT_EQ(readFile(m_work.file("theirs.txt")), "theirs");
+                EXPECT_TRUE(readFile(m_work.file("theirs.txt")) == "theirs");
                 fs::remove(path);
                 std::vector<std::string> left;
                 for (const auto& e : fs::directory_iterator(m_work.path()))
