@@ -48,7 +48,8 @@ public:
 private:
     static std::optional<std::string> pseudoDriveFile(const std::string& recorder) {
         const std::string kPseudoDrive = "stdio:";
-        if (recorder.rfind(kPseudoDrive, 0) != 0) return std::nullopt;
+        // "stdio:" alone is libburn's null drive, which holds no disc.
+        if (recorder.rfind(kPseudoDrive, 0) != 0 || recorder == kPseudoDrive) return std::nullopt;
         return recorder.substr(kPseudoDrive.size());
     }
 

@@ -2,9 +2,11 @@
 #pragma once
 // `BurnFolder`: a VIDEO_TS folder onto the disc in a recorder, step by step as the kit allows
 // (check the disc, ask for another, blank a used rewritable one, write the image track-at-once
-// with progress, close, eject), talking to the user through the host. Returns the burn status:
-// 0 when the disc was written, closed and ejected; otherwise the system error code of a failed
-// step, or kBurnNotDone. Nothing throws but std::bad_alloc.
+// with progress, close, eject), talking to the user through the host. A stdio: pseudo-drive's
+// file is written as a ReplacementFile: it takes the name only when the disc is complete, and
+// only a regular file there is ever replaced. Returns the burn status: 0 when the disc was
+// written, closed and ejected; otherwise the system error code of a failed step, or
+// kBurnNotDone. Nothing throws but std::bad_alloc.
 #include <ctime>
 #include <functional>
 #include <optional>

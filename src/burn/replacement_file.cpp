@@ -61,7 +61,7 @@ ReplacementFile::ReplacementFile(const std::string& path) : m_path(path) {
     m_named = path + randomSuffix();
     m_fd = ::open(m_named.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (m_fd < 0) {
-        m_error = "Could not create " + base::systemErrorText(m_named, errno);
+        fail("Could not create ", errno);
         m_named.clear();
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -97,43 +98,38 @@ std::optional<std::string> bytesProblem(const std::vector<uint8_t>& bytes) {
     return std::nullopt;
 }
 
-// The name beside path with the backup's extension, in the spelling the folder uses.
-std::optional<std::string> backupOf(const std::string& path) {
-    std::string backup = path.substr(0, path.size() - 3);
-    const bool lower = std::islower(static_cast<unsigned char>(path.back()));
-    backup += lower ? "bup" : "BUP";
-    std::error_code ec;
-    if (std::filesystem::exists(backup, ec)) return backup;
-    return std::nullopt;
+std::string upperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
-// The path of name in videoTs, upper case first, then lower; nullopt when neither is there.
-std::optional<std::string> findName(const std::filesystem::path& videoTs, const std::string& name) {
+// The folder's entries by upper-case name, as a player finds them whatever their case; an
+// upper-case entry wins over other spellings.
+std::map<std::string, std::string> entriesByUpperName(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> names;
     std::error_code ec;
-    const std::string upper = (videoTs / name).string();
-    if (std::filesystem::exists(std::filesystem::symlink_status(upper, ec))) return upper;
-    std::string lowerName = name;
-    for (char& c : lowerName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::string lower = (videoTs / lowerName).string();
-    if (std::filesystem::exists(std::filesystem::symlink_status(lower, ec))) return lower;
-    return std::nullopt;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        auto [at, inserted] = names.emplace(upperCase(name), name);
+        if (!inserted && name == at->first) at->second = name;
+    }
+    return names;
 }
 
 }  // namespace
 
-std::optional<std::string> informationFileProblem(const std::string& path) {
-    std::string problem;
-    const std::optional<std::vector<uint8_t>> bytes = readInformationFile(path, problem);
-    if (!bytes) return problem;
-    return bytesProblem(*bytes);
-}
-
 std::vector<StructureProblem> checkStructure(const std::string& videoTs) {
     std::vector<StructureProblem> problems;
-    std::vector<std::string> names = {"VIDEO_TS.IFO"};
-    for (int t = 1; t <= 99; ++t) names.push_back(base::formatText("VTS_%02d_0.IFO", t));
+    const std::map<std::string, std::string> entries = entriesByUpperName(videoTs);
+    auto pathOf = [&](const std::string& upperName) -> std::optional<std::string> {
+        const auto at = entries.find(upperName);
+        if (at == entries.end()) return std::nullopt;
+        return (std::filesystem::path(videoTs) / at->second).string();
+    };
+    std::vector<std::string> names = {"VIDEO_TS"};
+    for (int t = 1; t <= 99; ++t) names.push_back(base::formatText("VTS_%02d_0", t));
     for (const std::string& name : names) {
-        const std::optional<std::string> path = findName(videoTs, name);
+        const std::optional<std::string> path = pathOf(name + ".IFO");
         if (!path) continue;
         std::string problem;
         const std::optional<std::vector<uint8_t>> bytes = readInformationFile(*path, problem);
@@ -143,7 +139,7 @@ std::vector<StructureProblem> checkStructure(const std::string& videoTs) {
             problems.push_back({*path, "is damaged: " + problem, true});
             continue;
         }
-        const std::optional<std::string> backup = backupOf(*path);
+        const std::optional<std::string> backup = pathOf(name + ".BUP");
         if (!backup) continue;
         std::string backupProblem;
         const std::optional<std::vector<uint8_t>> copy =

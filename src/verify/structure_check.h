@@ -13,13 +13,11 @@
 
 namespace tavrel::verify {
 
-// nullopt when the file at path (VIDEO_TS.IFO or VTS_nn_0.IFO) can be handed to the reader,
-// else what is wrong with it, e.g. "cut short: 6144 bytes, its header says 10240".
-std::optional<std::string> informationFileProblem(const std::string& path);
-
 struct StructureProblem {
     std::string path;      // the information file
-    std::string what;      // "is damaged: ..." or "differs from its backup VIDEO_TS.BUP"
+    // "is damaged: cut short: 6144 bytes, its header says 10240", "differs from its backup
+    // VIDEO_TS.BUP", ...
+    std::string what;
     bool damaged = false;  // the file must not be handed to a reader
     std::string text() const { return path + " " + what; }
 };
