@@ -15,6 +15,7 @@
 #include "burn/recorder_list.h"
 #include "cli/commands.h"
 #include "cli/terminal_host.h"
+#include "verify/structure_check.h"
 
 namespace tavrel::cli {
 
@@ -24,7 +25,9 @@ constexpr const char* kBurnHelp =
     "usage: tavrel-cli burn FOLDER (--device DEV | --image FILE.iso) [OPTIONS]\n"
     "\n"
     "Writes a DVD-Video folder (VIDEO_TS, or the folder holding it) to a blank or rewritable DVD,\n"
-    "or into an ISO image file.\n"
+    "or into an ISO image file. A folder whose information files are damaged or differ from\n"
+    "their backups (.BUP) is refused, and so is one with a link or anything else that is no\n"
+    "regular file among its disc files.\n"
     "\n"
     "Destination (one of):\n"
     "  --device DEV   the DVD writer, e.g. /dev/sr0 (\"stdio:FILE\" writes into FILE what the\n"
@@ -36,7 +39,8 @@ constexpr const char* kBurnHelp =
     "                 such a disc is refused\n"
     "  --speed N      write at N times DVD speed (1x = 1385 kB/s); default: the fastest\n"
     "  --label L      the disc's volume label; default: the folder's name\n"
-    "  --yes          replace an existing image file, or the file of a stdio: drive\n"
+    "  --yes          replace an existing image file, or the file of a stdio: drive (only a\n"
+    "                 regular file is ever replaced)\n"
     "  --help         this text\n"
     "\n"
     "SOURCE_DATE_EPOCH, when set, is the date the image records (seconds since 1970).\n"
@@ -132,6 +136,7 @@ int runBurnCommand(const Arguments& arguments) {
             "The disc in the writer holds data. Add --blank to blank it first (what it holds is "
             "lost).";
     job.request.canWaitForDisc = false;
+    job.request.checkFolder = verify::structureProblem;
     std::unique_ptr<burn::DriveKit> kit;
     if (options.image) {
         job.imagePath = *options.image;
