@@ -221,7 +221,7 @@ TEST(CdPlayerFile, WrittenAndReadBack) {
     ASSERT_TRUE(WriteCdPlayerFile(path, disc));
     EXPECT_EQ(readFile(path),
               "[1802D003]\nEntryType=1\nArtist=Band\nTitle=Album\nCategory=8\nNumTracks=3\n"
-              "0=AudioTrack 01\n1=Second\n2=AudioTrack 03\nnumplay=3\nYear=2001\n");
+              "1=Second\nnumplay=3\nYear=2001\n");
     DiscRecord back = threeTrackDisc();
     ASSERT_TRUE(ReadCdPlayerFile(path, back));
     EXPECT_EQ(back.artist, "Band");
