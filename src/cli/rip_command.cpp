@@ -146,6 +146,7 @@ int runRipCommand(const Arguments& arguments) {
     host.catchInterrupts();
     // A file-size limit then fails the write, which the rip reports, instead of killing it.
     ::signal(SIGXFSZ, SIG_IGN);
+    TerminalHost::setEndNote(writeRipEndNote);
     std::unique_ptr<OpenedDisc> disc = openDisc(source, host);
     if (!disc) return 1;
     const cd::DiscRecord& record = disc->record;
@@ -164,7 +165,6 @@ int runRipCommand(const Arguments& arguments) {
         host.showMessage("The disc has no audio tracks to rip", "Error", base::MessageIcon::Error);
         return 1;
     }
-    TerminalHost::setEndNote(writeRipEndNote);
     const cd::RipOutcome outcome = cd::RipSelectedTracks(
         *disc->cd, record, tracks, output, host, [&](const cd::RippedTrack& track) {
             std::printf("%02d  %s\n", record.entries[static_cast<size_t>(track.track)].number,
