@@ -149,7 +149,10 @@ bool TrackWavFile::giveName(const std::string& path) {
     if (m_hiddenPath.empty()) {
         // linkat never replaces what has the name, and does not follow a link that has it.
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        // Without /proc, the same by the descriptor (which may need a privilege).
+        return errno == ENOENT && ::linkat(m_fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
     }
     if (::renameat2(AT_FDCWD, m_hiddenPath.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) !=
         0) {

@@ -142,7 +142,8 @@ int runRipCommand(const Arguments& arguments) {
     }
     if (output.empty()) return reportUsageError("rip", "no --output folder given");
 
-    TerminalHost host(false, ::isatty(STDERR_FILENO) == 1);
+    const bool interactive = ::isatty(STDERR_FILENO) == 1;
+    TerminalHost host(false, interactive);
     host.catchInterrupts();
     // A file-size limit then fails the write, which the rip reports, instead of killing it.
     ::signal(SIGXFSZ, SIG_IGN);
@@ -167,12 +168,13 @@ int runRipCommand(const Arguments& arguments) {
     }
     const cd::RipOutcome outcome = cd::RipSelectedTracks(
         *disc->cd, record, tracks, output, host, [&](const cd::RippedTrack& track) {
+            // Off the status line, which the next progress step draws again.
+            if (interactive) std::fputs("\r\033[K", stderr);
             std::printf("%02d  %s\n", record.entries[static_cast<size_t>(track.track)].number,
                         terminalSafe(track.path).c_str());
             std::fflush(stdout);
             ++g_tracksKept;
         });
-    TerminalHost::setEndNote(nullptr);
     const bool complete = !outcome.cancelled && outcome.failed == 0 && !outcome.ripped.empty();
     if (outcome.cancelled) host.showMessage("Cancelled.", {}, base::MessageIcon::None);
     if (!complete) host.showMessage(keptText(outcome, output), {}, base::MessageIcon::None);
