@@ -109,10 +109,11 @@ Ripper::TrackResult Ripper::ripTrack(int track, RippedTrack& ripped) {
 
 RipOutcome Ripper::run(const std::vector<int>& tracks) {
     RipOutcome outcome;
-    std::vector<int> audio;
+    std::vector<int> audio, seen;
     for (int track : tracks) {
         if (track < 0 || track >= m_disc.trackCount()) continue;
-        if (std::find(audio.begin(), audio.end(), track) != audio.end()) continue;
+        if (std::find(seen.begin(), seen.end(), track) != seen.end()) continue;
+        seen.push_back(track);
         if (m_disc.entries[static_cast<size_t>(track)].isData()) {
             // Its sectors are no sound; as a WAV they would only be loud noise.
             m_host.showMessage(
