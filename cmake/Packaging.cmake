@@ -2,14 +2,18 @@
 # What `cmake --install` and the Debian package add beside the programs and their data: the man
 # pages (written in scdoc, made into roff here), the desktop entry, the AppStream metainfo, the
 # project file's MIME type, the icons, the copyright and the changelog. The release (version and
-# date) comes from the changelog's first entry, which must name the project's version.
+# date) comes from the changelog's first entry, which must name the project's version; the web
+# page from res/link.ini.
 
-set(TAVREL_HOME_PAGE "" CACHE STRING
-    "The project's web page: the metainfo's home page and the base of its screenshot addresses")
+# The project's web page is the one the program's home-page button opens: link.ini's.
+file(STRINGS ${PROJECT_SOURCE_DIR}/res/link.ini home_page_line REGEX "^Home page=")
+string(REGEX REPLACE "^Home page=[ \t]*" "" TAVREL_HOME_PAGE "${home_page_line}")
 set(TAVREL_PACKAGE_MAINTAINER "Tavrel developers <tavrel@example.org>" CACHE STRING
     "The Debian package's maintainer")
 
 set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog}
+             ${PROJECT_SOURCE_DIR}/res/link.ini)
 file(STRINGS ${changelog} changelog_lines)
 list(GET changelog_lines 0 changelog_head)
 if(NOT changelog_head MATCHES "^tavrel \\(([^)]+)\\)")
