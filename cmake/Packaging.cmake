@@ -13,7 +13,7 @@ set(TAVREL_PACKAGE_MAINTAINER "Tavrel developers <tavrel@example.org>" CACHE STR
 
 set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog}
-             ${PROJECT_SOURCE_DIR}/res/link.ini)
+             ${PROJECT_SOURCE_DIR}/res/link.ini ${PROJECT_SOURCE_DIR}/res/version.ini)
 file(STRINGS ${changelog} changelog_lines)
 list(GET changelog_lines 0 changelog_head)
 if(NOT changelog_head MATCHES "^tavrel \\(([^)]+)\\)")
@@ -21,6 +21,11 @@ if(NOT changelog_head MATCHES "^tavrel \\(([^)]+)\\)")
 endif()
 if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
   message(FATAL_ERROR "${changelog} ends at ${CMAKE_MATCH_1}, the project is ${PROJECT_VERSION}")
+endif()
+# The About box shows version.ini's version.
+file(STRINGS ${PROJECT_SOURCE_DIR}/res/version.ini version_line REGEX "^Version=")
+if(NOT version_line STREQUAL "Version=${PROJECT_VERSION}")
+  message(FATAL_ERROR "res/version.ini says ${version_line}, the project is ${PROJECT_VERSION}")
 endif()
 foreach(line ${changelog_lines})
   if(line MATCHES "^ -- .*>  (.+)$")
