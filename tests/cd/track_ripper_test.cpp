@@ -17,29 +17,10 @@ namespace tavrel::cd {
 namespace {
 
 using testing::CdImage;
+using testing::namesIn;
 using testing::readFile;
 using testing::ScriptedHost;
 using testing::TempFolder;
-
-std::string le32(uint32_t v) {
-    return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
-}
-
-// The 44 bytes worked out from the WAVE format for 44.1 kHz 16-bit stereo PCM.
-std::string expectedHeader(uint32_t dataSize) {
-    return "RIFF" + le32(dataSize + 36) + "WAVEfmt " + le32(16) +
-           std::string("\x01\x00\x02\x00", 4) + le32(44100) + le32(176400) +
-           std::string("\x04\x00\x10\x00", 4) + "data" + le32(dataSize);
-}
-
-std::vector<std::string> filesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct RipFixture : ::testing::Test {
     TempFolder folder;
@@ -72,7 +53,7 @@ TEST_F(RipFixture, WavFilesHoldTheTracksSampleForSample) {
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_EQ(outcome.failed, 1);
     ASSERT_EQ(outcome.ripped.size(), 3u);
-    EXPECT_EQ(filesIn(out),
+    EXPECT_EQ(namesIn(out),
               (std::vector<std::string>{"AudioTrack 02.wav", "AudioTrack 04.wav", "Opening.wav"}));
     const int tracks[] = {0, 1, 3};
     for (int i = 0; i < 3; ++i) {
@@ -80,8 +61,7 @@ TEST_F(RipFixture, WavFilesHoldTheTracksSampleForSample) {
         const std::string bytes = readFile(outcome.ripped[i].path);
         const std::string& pcm = image.trackBytes[tracks[i]];
         ASSERT_EQ(bytes.size(), 44 + pcm.size());
-        EXPECT_EQ(bytes.substr(0, 44), expectedHeader(static_cast<uint32_t>(pcm.size())));
-        EXPECT_TRUE(bytes.substr(44) == pcm);
+        EXPECT_TRUE(bytes == testing::cdWavFile(pcm));
     }
     // Lengths count one sector less than the track has: 299 / 75 = 3 s, 9 / 75 = 0 s.
     EXPECT_EQ(outcome.ripped[0].seconds, 3);
@@ -134,15 +114,13 @@ TEST_F(RipFixture, CancelInTheSecondTrackKeepsTheFirstWholeAndAddsNoSong) {
     RipOutcome outcome = rip({0, 1, 2});
     EXPECT_TRUE(outcome.cancelled);
     ASSERT_EQ(outcome.ripped.size(), 1u);
-    EXPECT_EQ(filesIn(out), std::vector<std::string>{"AudioTrack 01.wav"});
-    EXPECT_EQ(
-        readFile(out + "AudioTrack 01.wav"),
-        expectedHeader(static_cast<uint32_t>(image.trackBytes[0].size())) + image.trackBytes[0]);
+    EXPECT_EQ(namesIn(out), std::vector<std::string>{"AudioTrack 01.wav"});
+    EXPECT_TRUE(readFile(out + "AudioTrack 01.wav") == testing::cdWavFile(image.trackBytes[0]));
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.questions[0].text, "Cancel current processing?");
     // The import's way: nothing of a cancelled rip stays.
     removeRippedTracks(outcome);
-    EXPECT_TRUE(filesIn(out).empty());
+    EXPECT_TRUE(namesIn(out).empty());
     project::AudioList list(host);
     addRippedTracks(list, disc, outcome);
     EXPECT_TRUE(list.empty());
@@ -165,7 +143,7 @@ TEST_F(RipFixture, AFailingReadLeavesNoFileAndAddsNothing) {
     RipOutcome outcome = rip({1});
     EXPECT_EQ(outcome.failed, 1);
     EXPECT_TRUE(outcome.ripped.empty());
-    EXPECT_TRUE(filesIn(out).empty());
+    EXPECT_TRUE(namesIn(out).empty());
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find("Could not read track 02"), std::string::npos)
         << host.messages[0].text;
@@ -184,11 +162,11 @@ TEST_F(RipFixture, NamesNeverLeaveTheFolderNorReplaceAFile) {
     testing::writeFile(out + "Same.wav", "mine");
     RipOutcome outcome = rip({0, 1, 2, 3});
     ASSERT_EQ(outcome.ripped.size(), 4u);
-    EXPECT_EQ(filesIn(out),
+    EXPECT_EQ(namesIn(out),
               (std::vector<std::string>{"AudioTrack 02.wav", "Same (2).wav", "Same (3).wav",
                                         "Same.wav", "_.._escape.wav"}));
     EXPECT_EQ(readFile(out + "Same.wav"), "mine");
-    EXPECT_EQ(filesIn(folder.path()).size(), 3u);  // disc.cue, disc.bin, out
+    EXPECT_EQ(namesIn(folder.path()).size(), 3u);  // disc.cue, disc.bin, out
 }
 
 TEST_F(RipFixture, AFullDiskLeavesNoPartialFile) {
@@ -199,7 +177,7 @@ TEST_F(RipFixture, AFullDiskLeavesNoPartialFile) {
         rlimit limit{100 * 1024, 100 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         RipOutcome outcome = rip({0, 1});
-        return outcome.failed == 2 && outcome.ripped.empty() && filesIn(out).empty() &&
+        return outcome.failed == 2 && outcome.ripped.empty() && namesIn(out).empty() &&
                host.messages.size() == 1 &&
                host.messages[0].text.find("Could not write") != std::string::npos;
     };

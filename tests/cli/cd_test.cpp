@@ -24,6 +24,7 @@ namespace {
 using tavrel::testing::CdImage;
 using tavrel::testing::FakeCddbServer;
 using tavrel::testing::httpOk;
+using tavrel::testing::namesIn;
 using tavrel::testing::readFile;
 using tavrel::testing::runProcess;
 using tavrel::testing::TempFolder;
@@ -57,28 +58,6 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-// The names in a folder, sorted.
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string le32(uint32_t v) {
-    return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
-}
-
-// A whole WAV of a track: the 44-byte header worked out from the WAVE format for 44.1 kHz
-// 16-bit stereo PCM, then the track's bytes.
-std::string wholeWav(const std::string& pcm) {
-    const auto size = static_cast<uint32_t>(pcm.size());
-    return "RIFF" + le32(size + 36) + "WAVEfmt " + le32(16) + std::string("\x01\x00\x02\x00", 4) +
-           le32(44100) + le32(176400) + std::string("\x04\x00\x10\x00", 4) + "data" + le32(size) +
-           pcm;
-}
 
 class CdCommands : public ::testing::Test {
 protected:
@@ -352,7 +331,7 @@ TEST_F(CdCommands, HostileNamesMakeNoHiddenFileAndNoEscape) {
     auto rip = cli({"rip", plain.cue, "--output", out});
     ASSERT_EQ(rip.exitStatus, 0) << rip.errors;
     EXPECT_EQ(namesIn(out), (std::vector<std::string>{"31mRed.wav", "wav.wav"}));
-    EXPECT_EQ(readFile(out + "wav.wav"), wholeWav(plain.trackBytes[0]));
+    EXPECT_EQ(readFile(out + "wav.wav"), tavrel::testing::cdWavFile(plain.trackBytes[0]));
     for (const std::string& text : {listing.output, listing.errors, rip.output, rip.errors})
         EXPECT_EQ(text.find('\x9B'), std::string::npos) << text;
 }
@@ -372,7 +351,7 @@ TEST_F(CdCommands, RipTakesTrackNumbersAsCdListsThem) {
     ASSERT_EQ(rip.exitStatus, 0) << rip.errors;
     EXPECT_EQ(rip.output, "99  " + out + "AudioTrack 01.wav\n");  // once
     EXPECT_EQ(namesIn(out), std::vector<std::string>{"AudioTrack 01.wav"});
-    EXPECT_EQ(readFile(out + "AudioTrack 01.wav"), wholeWav(pcm));
+    EXPECT_EQ(readFile(out + "AudioTrack 01.wav"), tavrel::testing::cdWavFile(pcm));
     auto none = cli({"rip", dir.file("t99.cue"), "--tracks", "1", "--output", out});
     EXPECT_EQ(none.exitStatus, 1);
     EXPECT_NE(none.errors.find("no track 1"), std::string::npos) << none.errors;
@@ -401,14 +380,14 @@ TEST_F(CdCommands, AnInterruptedRipLeavesOnlyWholeTracks) {
         EXPECT_EQ(result.exitStatus, 1) << result.errors;
         EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1),
                   "01  " + out + "AudioTrack 01.wav\n");
-        EXPECT_EQ(readFile(out + "AudioTrack 01.wav"), wholeWav(disc.trackBytes[0]));
+        EXPECT_EQ(readFile(out + "AudioTrack 01.wav"), tavrel::testing::cdWavFile(disc.trackBytes[0]));
         // Nothing else, unless the second track was whole before the signal came.
         for (const std::string& name : namesIn(out)) {
             SCOPED_TRACE(name);
             if (name == "AudioTrack 01.wav") continue;
             EXPECT_EQ(name, "AudioTrack 02.wav");
             EXPECT_EQ(fileState(out + name).type, S_IFREG);
-            EXPECT_TRUE(readFile(out + name) == wholeWav(disc.trackBytes[1]));
+            EXPECT_TRUE(readFile(out + name) == tavrel::testing::cdWavFile(disc.trackBytes[1]));
         }
         EXPECT_NE(result.errors.find("ept 1 whole track"), std::string::npos) << result.errors;
         EXPECT_EQ(result.errors.find("nothing was built"), std::string::npos) << result.errors;

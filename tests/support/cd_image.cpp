@@ -72,4 +72,15 @@ CdImage writeCdImage(const std::string& folder, const std::string& name,
     return image;
 }
 
+std::string cdWavFile(const std::string& pcm) {
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
+                           char(v >> 24 & 0xFF)};
+    };
+    const auto size = static_cast<std::uint32_t>(pcm.size());
+    return "RIFF" + le32(size + 36) + "WAVEfmt " + le32(16) + std::string("\x01\x00\x02\x00", 4) +
+           le32(44100) + le32(176400) + std::string("\x04\x00\x10\x00", 4) + "data" + le32(size) +
+           pcm;
+}
+
 }  // namespace tavrel::testing

@@ -23,6 +23,10 @@ struct CdImage {
     std::vector<std::string> trackBytes;  // exactly what each track holds in the BIN
 };
 
+// A whole ripped track as the WAVE format has it for 44.1 kHz 16-bit stereo PCM: the 44-byte
+// header worked out by hand, then the track's bytes.
+std::string cdWavFile(const std::string& pcm);
+
 struct ImageTexts {
     std::string performer;
     std::string title;

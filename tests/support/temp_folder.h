@@ -3,6 +3,7 @@
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // object goes.
 #include <string>
+#include <vector>
 
 namespace tavrel::testing {
 
@@ -24,5 +25,7 @@ private:
 // Whole file as bytes; empty when it cannot be read.
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// The names in a folder, sorted; empty when it cannot be read.
+std::vector<std::string> namesIn(const std::string& folder);
 
 }  // namespace tavrel::testing
