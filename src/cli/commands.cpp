@@ -26,16 +26,4 @@ int reportUsageError(const char* command, const std::string& text) {
     return 2;
 }
 
-std::optional<int> helpOrUsageError(const Arguments& arguments, const char* help) {
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        std::fputs(help, stdout);
-        return 0;
-    }
-    if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
-        std::fputs(help, stderr);
-        return 2;
-    }
-    return std::nullopt;
-}
-
 }  // namespace tavrel::cli

@@ -10,6 +10,7 @@
 #include "cd/track_ripper.h"
 #include "cli/cd_source.h"
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
 
@@ -26,7 +27,8 @@ constexpr const char* kRipHelp =
     "\n"
     "  --tracks LIST  track numbers such as 1,3-5 (default: every audio track)\n"
     "  --output DIR   where the WAV files go (created when missing)\n"
-    "  --help         this text\n"
+    "  -q, --quiet    print only errors\n"
+    "  -h, --help     this text\n"
     "\n"
     "Ctrl-C cancels (no file of the rip is kept); a second Ctrl-C ends at once. Exit status:\n"
     "0 every track ripped, 1 failed or cancelled, 2 usage error.\n";
@@ -59,34 +61,23 @@ std::optional<std::vector<int>> parseTrackList(const std::string& text) {
 }  // namespace
 
 int runRipCommand(const Arguments& arguments) {
-    std::string source, output;
+    std::optional<std::string> output;
     std::optional<std::vector<int>> numbers;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kRipHelp, stdout);
-            return 0;
-        }
-        if (argument == "--output") {
-            if (i + 1 >= arguments.size())
-                return reportUsageError("rip", "--output needs a folder");
-            output = arguments[++i];
-        } else if (argument == "--tracks") {
-            if (i + 1 >= arguments.size())
-                return reportUsageError("rip", "--tracks needs a list such as 1,3-5");
-            numbers = parseTrackList(arguments[++i]);
-            if (!numbers)
-                return reportUsageError(
-                    "rip", "--tracks takes numbers such as 1,3-5, not '" + arguments[i] + "'");
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return reportUsageError("rip", "unknown option '" + argument + "'");
-        } else if (!source.empty()) {
-            return reportUsageError("rip", "more than one disc given");
-        } else {
-            source = argument;
-        }
-    }
-    if (output.empty()) return reportUsageError("rip", "no --output folder given");
+    const std::vector<Option> table = {
+        {"output", 0, "a folder", storeText(output)},
+        {"tracks", 0, "a list such as 1,3-5",
+         [&numbers](const std::string& value) -> Problem {
+             numbers = parseTrackList(value);
+             if (!numbers) return "--tracks takes numbers such as 1,3-5, not '" + value + "'";
+             return std::nullopt;
+         }},
+    };
+    CommandLine line;
+    if (std::optional<int> status = parseCommandLine("rip", kRipHelp, arguments, table, line))
+        return *status;
+    if (line.operands.size() > 1) return reportUsageError("rip", "more than one disc given");
+    const std::string source = line.operands.empty() ? std::string() : line.operands.front();
+    if (!output || output->empty()) return reportUsageError("rip", "no --output folder given");
 
     TerminalHost host(false, ::isatty(STDERR_FILENO) == 1);
     host.catchInterrupts();
@@ -111,7 +102,7 @@ int runRipCommand(const Arguments& arguments) {
         host.showMessage("The disc has no audio tracks to rip", "Error", base::MessageIcon::Error);
         return 1;
     }
-    const cd::RipOutcome outcome = cd::RipSelectedTracks(*disc->cd, record, tracks, output, host);
+    const cd::RipOutcome outcome = cd::RipSelectedTracks(*disc->cd, record, tracks, *output, host);
     for (const cd::RippedTrack& track : outcome.ripped)
         std::printf("%02d  %s\n", track.track + 1, terminalSafe(track.path).c_str());
     if (outcome.cancelled) {
