@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/commands.h"
 
-#include <cstdio>
-
 namespace tavrel::cli {
 
 const std::vector<Command>& commands() {
@@ -18,12 +16,6 @@ const std::vector<Command>& commands() {
          runVerifyCommand},
     };
     return table;
-}
-
-int reportUsageError(const char* command, const std::string& text) {
-    std::fprintf(stderr, "tavrel-cli %s: %s\nTry 'tavrel-cli %s --help'.\n", command, text.c_str(),
-                 command);
-    return 2;
 }
 
 }  // namespace tavrel::cli

@@ -3,12 +3,11 @@
 // The subcommands of tavrel-cli. Each takes the arguments after its name and returns the exit
 // status: 0 success, 1 failure, 2 usage error. A FatalError from the engines passes through;
 // main turns it into status 1.
-#include <string>
 #include <vector>
 
-namespace tavrel::cli {
+#include "cli/option_parser.h"
 
-using Arguments = std::vector<std::string>;
+namespace tavrel::cli {
 
 struct Command {
     const char* name;
@@ -19,9 +18,6 @@ struct Command {
 
 // Every subcommand, in the order `tavrel-cli --help` lists them.
 const std::vector<Command>& commands();
-
-// Tells on stderr what is wrong with command's arguments and where its help is; returns 2.
-int reportUsageError(const char* command, const std::string& text);
 
 int runBuildCommand(const Arguments& arguments);
 int runBurnCommand(const Arguments& arguments);

@@ -32,6 +32,12 @@ Problem take(const Option& option, const std::string& written, const std::string
 
 }  // namespace
 
+int reportUsageError(const char* command, const std::string& text) {
+    std::fprintf(stderr, "tavrel-cli %s: %s\nTry 'tavrel-cli %s --help'.\n", command, text.c_str(),
+                 command);
+    return 2;
+}
+
 OptionAction storeText(std::optional<std::string>& into) {
     return [&into](const std::string& value) -> Problem {
         into = value;

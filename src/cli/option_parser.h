@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
 
 namespace tavrel::cli {
+
+using Arguments = std::vector<std::string>;
 
 // A usage problem, in words for "tavrel-cli COMMAND: ...".
 using Problem = std::optional<std::string>;
@@ -39,6 +40,9 @@ struct CommandLine {
     bool quiet = false;
     int verbose = 0;  // only counted where the table has --verbose
 };
+
+// Tells on stderr what is wrong with command's arguments and where its help is; returns 2.
+int reportUsageError(const char* command, const std::string& text);
 
 // Reads arguments against options; the first problem ends the reading.
 Problem parseOptions(const Arguments& arguments, const std::vector<Option>& options,
