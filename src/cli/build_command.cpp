@@ -116,8 +116,7 @@ std::optional<uint32_t> parseColour(const std::string& text) {
 // A whole number from lowest to highest, or nothing.
 std::optional<int> numberIn(const std::string& text, int lowest, int highest) {
     const int number = base::parseLeadingInt(text);
-    if (number < lowest || number > highest || std::to_string(number) != text)
-        return std::nullopt;
+    if (number < lowest || number > highest || std::to_string(number) != text) return std::nullopt;
     return number;
 }
 

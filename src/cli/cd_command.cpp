@@ -42,7 +42,7 @@ int runCdCommand(const Arguments& arguments) {
         return *status;
     if (drives) {
         const auto found = cd::listDrives();
-        if (found.empty()) std::fprintf(stderr, "No CD drive found\n");
+        if (found.empty()) std::fprintf(stderr, "tavrel-cli: No CD drive found\n");
         for (const cd::DriveInfo& drive : found)
             std::printf("%s\n", terminalSafe(drive.description).c_str());
         return 0;

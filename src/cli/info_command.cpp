@@ -20,8 +20,8 @@
 
 #include "base/text.h"
 #include "cli/commands.h"
-#include "cli/option_parser.h"
 #include "cli/ifo_check.h"
+#include "cli/option_parser.h"
 
 namespace tavrel::cli {
 

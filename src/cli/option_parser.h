@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 namespace tavrel::cli {
 
 using Arguments = std::vector<std::string>;
@@ -22,9 +21,9 @@ using Problem = std::optional<std::string>;
 using OptionAction = std::function<Problem(const std::string& value)>;
 
 struct Option {
-    const char* name;    // the long form, without "--"
-    char letter;         // the short form, or 0
-    const char* needs;   // what the value is ("a folder"), or nullptr for a flag
+    const char* name;   // the long form, without "--"
+    char letter;        // the short form, or 0
+    const char* needs;  // what the value is ("a folder"), or nullptr for a flag
     OptionAction action;
 };
 

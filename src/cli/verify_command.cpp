@@ -31,7 +31,8 @@ int runVerifyCommand(const Arguments& arguments) {
     CommandLine line;
     if (std::optional<int> status = parseCommandLine("verify", kVerifyHelp, arguments, {}, line))
         return *status;
-    if (line.operands.size() != 1) return reportUsageError("verify", "give one DVD-Video folder or image");
+    if (line.operands.size() != 1)
+        return reportUsageError("verify", "give one DVD-Video folder or image");
     const std::string& disc = line.operands[0];
     std::error_code error;
     if (!std::filesystem::exists(disc, error)) {

@@ -145,8 +145,12 @@ TEST_F(CliManners, NothingIsLeftInHomeButWhatWasAskedFor) {
     TempFolder home;
     const ProcessOptions options = inHome(home.path());
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--help"}, {"--version"}, {"build", "--help"}, {"help", "cd"},
-          {"show", "--help"}, {"build", "-q", m_work.file("missing.wav")}}) {
+         {std::vector<std::string>{"--help"},
+          {"--version"},
+          {"build", "--help"},
+          {"help", "cd"},
+          {"show", "--help"},
+          {"build", "-q", m_work.file("missing.wav")}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         cli(arguments, options);
         EXPECT_EQ(everythingIn(home.path()), std::vector<std::string>{});
@@ -154,7 +158,8 @@ TEST_F(CliManners, NothingIsLeftInHomeButWhatWasAskedFor) {
     // A build into the default temporary folder (~/.cache/tavrel/), and one whose tracks come
     // from a CD, which are ripped there first: the output is all that stays.
     const std::string song = tone("a.wav");
-    const tavrel::testing::CdImage cd = tavrel::testing::writeCdImage(m_work.path(), "disc", {{75}});
+    const tavrel::testing::CdImage cd =
+        tavrel::testing::writeCdImage(m_work.path(), "disc", {{75}});
     for (const std::vector<std::string>& inputs :
          {std::vector<std::string>{song}, std::vector<std::string>{"--cd", cd.cue}}) {
         SCOPED_TRACE(inputs.back());

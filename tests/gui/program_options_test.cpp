@@ -21,13 +21,11 @@ class ProgramOptionsTest : public QObject {
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         ProcessOptions options;
         options.timeoutSeconds = 30;
-        options.environment = {{"QT_QPA_PLATFORM", std::nullopt},
-                               {"DISPLAY", std::nullopt},
-                               {"WAYLAND_DISPLAY", std::nullopt},
-                               {"TAVREL_CONFIG_DIR", std::nullopt},
-                               {"XDG_CONFIG_HOME", std::nullopt},
-                               {"XDG_CACHE_HOME", std::nullopt},
-                               {"HOME", m_home.path().toStdString()}};
+        options.environment = {
+            {"QT_QPA_PLATFORM", std::nullopt},    {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},    {"TAVREL_CONFIG_DIR", std::nullopt},
+            {"XDG_CONFIG_HOME", std::nullopt},    {"XDG_CACHE_HOME", std::nullopt},
+            {"HOME", m_home.path().toStdString()}};
         return tavrel::testing::runProcess(argv, options);
     }
 
@@ -55,8 +53,9 @@ private slots:
                          .match(lines.value(0))
                          .hasMatch(),
                      version.output.c_str());
-            QVERIFY(lines.contains("License GPLv3+: GNU GPL version 3 or later "
-                                   "<https://gnu.org/licenses/gpl.html>"));
+            QVERIFY(
+                lines.contains("License GPLv3+: GNU GPL version 3 or later "
+                               "<https://gnu.org/licenses/gpl.html>"));
             QVERIFY(lines.contains("There is NO WARRANTY, to the extent permitted by law."));
         }
         QVERIFY(homeIsEmpty());

@@ -84,7 +84,8 @@ TEST_F(BuildSettingsTest, TemporaryFolderIsTheCacheUnlessOptionIniNamesOne) {
     }
     unsetenv("XDG_CACHE_HOME");
     // A folder the user saved stays what it was, the old default too.
-    writeFile(dir.file("option.ini"), "[Destinate]\nTemporary folder=" + dir.path() + "tavreltmp/\n");
+    writeFile(dir.file("option.ini"),
+              "[Destinate]\nTemporary folder=" + dir.path() + "tavreltmp/\n");
     EXPECT_EQ(LoadBuildSettings(dir.file("option.ini")).temporaryFolder, dir.path() + "tavreltmp/");
     // Reading settings makes no folder.
     EXPECT_FALSE(std::filesystem::exists(dir.path() + ".cache"));
