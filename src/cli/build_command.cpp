@@ -113,13 +113,6 @@ std::optional<uint32_t> parseColour(const std::string& text) {
     return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
 }
 
-// A whole number from lowest to highest, or nothing.
-std::optional<int> numberIn(const std::string& text, int lowest, int highest) {
-    const int number = base::parseLeadingInt(text);
-    if (number < lowest || number > highest || std::to_string(number) != text) return std::nullopt;
-    return number;
-}
-
 std::vector<Option> optionTable(BuildOptions& o) {
     const OptionAction colour = [&o](const std::string& value) -> Problem {
         o.colour = parseColour(value);
@@ -149,13 +142,13 @@ std::vector<Option> optionTable(BuildOptions& o) {
          }},
         {"font-size", 0, "a number",
          [&o](const std::string& value) -> Problem {
-             o.fontSize = numberIn(value, 4, 200);
+             o.fontSize = wholeNumber(value, 4, 200);
              if (!o.fontSize) return "--font-size takes a number of pixels from 4 to 200";
              return std::nullopt;
          }},
         {"jobs", 'j', "a number",
          [&o](const std::string& value) -> Problem {
-             o.jobs = numberIn(value, 0, project::kMaxJobs);
+             o.jobs = wholeNumber(value, 0, project::kMaxJobs);
              if (!o.jobs)
                  return "--jobs takes a number of songs from 1 to 256, or 0 for one per core";
              return std::nullopt;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/text.h"
 #include "burn/burn_job.h"
 #include "burn/libburn_kit.h"
 #include "burn/recorder_list.h"
@@ -63,9 +62,9 @@ std::optional<int> parse(const Arguments& arguments, BurnOptions& options) {
         {"label", 0, "a text", storeText(options.label)},
         {"speed", 0, "a number",
          [&options](const std::string& value) -> Problem {
-             options.speed = base::parseLeadingInt(value);
-             if (options.speed < 1 || options.speed > 48 || std::to_string(options.speed) != value)
-                 return "--speed takes a whole number from 1 to 48";
+             const std::optional<int> speed = wholeNumber(value, 1, 48);
+             if (!speed) return "--speed takes a whole number from 1 to 48";
+             options.speed = *speed;
              return std::nullopt;
          }},
         {"blank", 0, nullptr, setFlag(options.blank)},

@@ -67,6 +67,12 @@ OptionAction countFlag(int& count) {
     };
 }
 
+std::optional<int> wholeNumber(const std::string& text, int lowest, int highest) {
+    const int number = base::parseLeadingInt(text);
+    if (number < lowest || number > highest || std::to_string(number) != text) return std::nullopt;
+    return number;
+}
+
 Problem parseOptions(const Arguments& arguments, const std::vector<Option>& commandOptions,
                      CommandLine& line) {
     std::vector<Option> options = commandOptions;

@@ -33,6 +33,9 @@ OptionAction storeNonEmpty(std::optional<std::string>& into);  // "" counts as m
 OptionAction setFlag(bool& flag);
 OptionAction countFlag(int& count);
 
+// text as a whole number from lowest to highest ("12", not "12px" or "012"), or nothing.
+std::optional<int> wholeNumber(const std::string& text, int lowest, int highest);
+
 struct CommandLine {
     std::vector<std::string> operands;
     bool help = false;
