@@ -5,8 +5,10 @@
 # tools: (a) the ffmpeg command line converting one song after another, (b) 16 ffmpeg processes
 # at once (xargs -P 16), each followed by `cp -r` of the finished VIDEO_TS. Rounds interleave
 # the three; printed are min / median / max of our time divided by (a) and by (b), the bytes
-# our build writes per byte of the disc (/proc/PID/io), and the peak RSS of builds of 15 and
-# of 99 songs.
+# our build writes per byte of the disc (write() calls and what reached the storage layer, from
+# /proc/PID/io, and the sectors the disk took in, dirty pages flushed before and after), the
+# longest stretch in which the build kept fewer than two cores busy (share of its wall time),
+# and the peak RSS of builds of 15 and of 99 songs.
 #   bench/build.sh [ROUNDS]        (default 3; BUILD_DIR default build/, WORK_DIR default /tmp)
 # Run by hand on an otherwise quiet machine if you can; it needs about 25 GB free in WORK_DIR.
 set -euo pipefail
@@ -47,7 +49,7 @@ ffmpeg_args() {  # FORMAT: the output options of the same conversion our build m
 
 ours_build() {  # FORMAT SONG_FOLDER LOG [JOBS]
   rm -rf "$work/out" "$work/tmp"
-  python3 "$measure" "$cli" build --yes --jobs "${4:-0}" --audio "$1" --output "$work/out" \
+  python3 "$measure" --disk "$work" "$cli" build --yes --jobs "${4:-0}" --audio "$1" --output "$work/out" \
     --temp "$work/tmp" "$2" >/dev/null 2>"$3" || { cat "$3" >&2; exit 1; }
 }
 
@@ -57,7 +59,9 @@ copy_disc() {  # LOG: cp -r of the disc our build made
   rm -rf "$work/copy"
 }
 
-declare -A against_a against_b per_disc wall_ours wall_a wall_b rss15
+percent() { awk "BEGIN { printf \"%.1f\", 100 * $1 / $2 }"; }
+declare -A against_a against_b per_disc wall_ours wall_a wall_b rss15 storage_per_disc \
+  disk_per_disc low_cpu
 for round in $(seq 1 "$rounds"); do
   for format in lpcm ac3 mp2; do
     ours_build "$format" "$work/songs" "$work/ours.log"
@@ -66,6 +70,9 @@ for round in $(seq 1 "$rounds"); do
     wchar=$(field "$work/ours.log" wchar)
     rss15[$format]+="$(field "$work/ours.log" rss_kib) "
     per_disc[$format]+="$(ratio "$wchar" "$disc") "
+    storage_per_disc[$format]+="$(ratio "$(field "$work/ours.log" write_bytes)" "$disc") "
+    disk_per_disc[$format]+="$(ratio "$(field "$work/ours.log" disk_bytes)" "$disc") "
+    low_cpu[$format]+="$(percent "$(field "$work/ours.log" low_cpu_longest)" "$ours") "
 
     rm -rf "$work/conv" && mkdir -p "$work/conv"
     python3 "$measure" bash -c 'for song in "$1"/*.mp3; do
@@ -123,4 +130,12 @@ for format in lpcm ac3 mp2; do
     "$(echo "${per_disc[$format]}" | tr ' ' '\n' | grep . | tail -1)" "${per_disc99[$format]}" \
     "$rss15_mib" "$(mib "${rss99[$format]}")" "$(mib "${rss15_8[$format]}")" \
     "$(mib "${rss99_8[$format]}")"
+done
+echo
+echo "ours, 15 songs, min / median / max: bytes per disc byte written by write(), reaching the"
+echo "storage layer and taken in by the disk; longest stretch below two busy cores, % of wall"
+for format in lpcm ac3 mp2; do
+  printf "%-5s | write() %s | storage %s | disk %s | below two cores %s %%\n" "$format" \
+    "$(echo "${per_disc[$format]}" | stats)" "$(echo "${storage_per_disc[$format]}" | stats)" \
+    "$(echo "${disk_per_disc[$format]}" | stats)" "$(echo "${low_cpu[$format]}" | stats)"
 done

@@ -12,7 +12,7 @@ src=$here/../../src
 work=$(mktemp -d /tmp/tavrel-bench-thumbs.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 libs=""
-for m in ui menu project author base; do libs="$libs $build/src/$m/libtavrel_$m.a"; done
+for m in ui menu project author mpeg base; do libs="$libs $build/src/$m/libtavrel_$m.a"; done
 c++ -std=c++20 -O2 -fPIC -I"$src" "$here/paint_gaps.cpp" $libs \
     $(pkg-config --cflags --libs Qt6Widgets libwmf) -ljpeg -lgif -o "$work/paint_gaps"
 mkdir "$work/pictures"

@@ -169,6 +169,7 @@ void CdTracksDialog::loadDisc() {
     fillTrackList();
     QString note = QString("Names from %1.").arg(cd::titleSourceName(loaded.source));
     if (!loaded.serverNote.empty()) note += "\n" + text(loaded.serverNote);
+    if (!loaded.fileNote.empty()) note += "\n" + text(loaded.fileNote);
     showNote(note);
 }
 
@@ -221,7 +222,8 @@ void CdTracksDialog::addToAudioList() {
             ticked.push_back(row);
     setEnabled(false);
     m_busy = true;
-    const cd::RipOutcome outcome = cd::RipSelectedTracks(*m_cd, m_disc, ticked, m_folder, m_host);
+    cd::RipOutcome outcome = cd::RipSelectedTracks(*m_cd, m_disc, ticked, m_folder, m_host);
+    if (outcome.cancelled) cd::removeRippedTracks(outcome);
     cd::addRippedTracks(m_list, m_disc, outcome);
     m_busy = false;
     setEnabled(true);

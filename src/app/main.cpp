@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel: the desktop program. "tavrel [FILE.prj]" opens that project at start.
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,7 +13,6 @@
 #include "app/qt_host.h"
 #include "app/sdl_preview_player.h"
 #include "app/skin.h"
-#include "app/tips_dialog.h"
 #include "base/licence_notice.h"
 #include "burn/libburn_kit.h"
 #include "project/tips.h"
@@ -82,10 +82,6 @@ int main(int argc, char** argv) {
     tavrel::app::applySkin(application);
 
     tavrel::app::QtHost host;
-    if (tavrel::project::showTipsAtStartup()) {
-        tavrel::app::TipsDialog tips(host);
-        tips.exec();
-    }
     tavrel::app::QtPageDialogs dialogs;
     tavrel::app::SdlPreviewPlayer player;
     tavrel::app::SdlPreviewPlayer completionSound;
@@ -95,5 +91,8 @@ int main(int argc, char** argv) {
     window.show();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1) window.audioListPage()->openProjectFile(arguments.at(1));
+    // The tip of the day opens over the main window once that is up, never alone before it.
+    if (tavrel::project::showTipsAtStartup())
+        QTimer::singleShot(0, &window, &tavrel::app::MainWindow::showTips);
     return application.exec();
 }

@@ -75,6 +75,24 @@ MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& pl
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, m_audioList->action(command), &QAction::trigger);
     }
+    // The pages by keyboard, as tabs of a desktop program go: Ctrl+Tab and Ctrl+Page Down
+    // forward, with Shift or Page Up back, Alt+1..3 straight to one.
+    const auto addPageKey = [this](const QKeySequence& sequence, auto choosePage) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, choosePage] { showPage(choosePage(m_pages->currentIndex())); });
+    };
+    const auto next = [](int page) { return (page + 1) % PageSelector::kPages; };
+    const auto previous = [](int page) {
+        return (page + PageSelector::kPages - 1) % PageSelector::kPages;
+    };
+    addPageKey(QKeySequence(Qt::CTRL | Qt::Key_Tab), next);
+    addPageKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown), next);
+    addPageKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), previous);
+    addPageKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), previous);
+    addPageKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp), previous);
+    for (int page = 0; page < PageSelector::kPages; ++page)
+        addPageKey(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + page)), [page](int) { return page; });
     // The desktop's usual Quit key closes the window as its close button does.
     auto* quit = new QShortcut(QKeySequence::Quit, this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);

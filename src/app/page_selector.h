@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The page selector above the pages: three equal areas side by side; a click in area k shows
-// page k. Its picture is the one of the page shown ("selector-<k>").
+// page k. Its picture is the one of the page shown ("selector-<k>"). It takes the keyboard
+// focus like a tab bar: Left and Right (Home, End) choose the page, a frame shows the focus.
 #include <QPixmap>
 #include <QWidget>
 
@@ -24,8 +25,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void choose(int page);
+
     QPixmap m_pictures[kPages];
     int m_current = 0;
 };

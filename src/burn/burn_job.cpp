@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "burn/burn_job.h"
 
-#include <sys/stat.h>
-
 #include "base/folders.h"
-#include "base/text.h"
-#include "burn/file_list.h"
 #include "burn/image_file.h"
 #include "burn/volume_label.h"
 
@@ -14,29 +10,17 @@ namespace {
 
 // The image file in place of the disc: same file list, label and progress texts.
 int writeImage(const BurnRequest& request, const std::string& imagePath, base::Host& host) {
-    std::string folder;
-    BurnFileList list = listDiscFolder(request.folder, &folder);
-    if (list.result != FileListResult::Complete) {
-        host.showMessage(list.message);
-        return kBurnNotDone;
-    }
-    struct stat existing {};
-    const bool exists = ::lstat(imagePath.c_str(), &existing) == 0;
-    if (exists && listsFile(list, imagePath)) {
-        host.showMessage(
-            base::formatText("%s is one of the files the image is made of.", imagePath.c_str()),
-            "Error", base::MessageIcon::Error);
-        return kBurnNotDone;
-    }
-    if (exists && !confirmReplacing(imagePath, host)) return kBurnNotDone;
-    ImageStream image(list.files, {MakeVolumeLabel(folder, request.label), request.created});
+    std::optional<PreparedBurn> prepared = prepareBurn(request, imagePath, host);
+    if (!prepared) return kBurnNotDone;
+    ImageStream image(prepared->list.files,
+                      {MakeVolumeLabel(prepared->folder, request.label), request.created});
     WriteProgressReport show(host);
     CancelCheck cancelled(host);
-    const ImageWriteResult result =
-        writeImageFile(image, imagePath, exists, [&](std::uint64_t done, std::uint64_t total) {
-            show(done, total);
-            return !cancelled();
-        });
+    const ImageWriteResult result = writeImageFile(image, imagePath, prepared->replacing,
+                                                   [&](std::uint64_t done, std::uint64_t total) {
+                                                       show(done, total);
+                                                       return !cancelled();
+                                                   });
     if (!result.written && !result.cancelled)
         host.showMessage(result.message, "Error", base::MessageIcon::Error);
     return result.written ? 0 : kBurnNotDone;

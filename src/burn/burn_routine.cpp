@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "base/text.h"
-#include "burn/file_list.h"
+#include "burn/replacement_file.h"
 #include "burn/volume_label.h"
 
 namespace tavrel::burn {
@@ -20,50 +21,59 @@ public:
         : m_request(request), m_kit(kit), m_host(host) {}
 
     int run() {
-        std::string folder;
-        BurnFileList list = listDiscFolder(m_request.folder, &folder);
-        if (list.result != FileListResult::Complete) {
-            m_host.showMessage(list.message);
-            return m_status;
-        }
-        // A pseudo-drive is a file: never one that the disc is made of, and a user's file only
-        // when the user says so (libburn writes over it without asking).
-        const std::string kPseudoDrive = "stdio:";
-        if (m_request.recorder.rfind(kPseudoDrive, 0) == 0) {
-            const std::string file = m_request.recorder.substr(kPseudoDrive.size());
-            if (listsFile(list, file)) {
-                m_host.showMessage(file + " is one of the files the image is made of.");
+        const std::optional<std::string> file = pseudoDriveFile(m_request.recorder);
+        std::optional<PreparedBurn> prepared = prepareBurn(m_request, file.value_or(""), m_host);
+        if (!prepared) return m_status;
+        std::string address = m_request.recorder;
+        // libburn would write into the file in place, through a link, without cutting it: it gets
+        // a new file instead, which takes the name once the disc is complete.
+        std::optional<ReplacementFile> replacement;
+        if (file) {
+            replacement.emplace(*file);
+            if (replacement->descriptor() < 0) {
+                m_host.showMessage(replacement->error(), "Error", base::MessageIcon::Error);
                 return m_status;
             }
-            struct stat existing {};
-            if (::stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-                !confirmReplacing(file, m_host))
-                return m_status;
+            address = "stdio:/dev/fd/" + std::to_string(replacement->descriptor());
         }
-        ImageStream image(list.files,
-                          {MakeVolumeLabel(folder, m_request.label), m_request.created});
-        DriveError error;
-        m_drive = m_kit.open(m_request.recorder, &error);
-        if (!m_drive) {
-            report("Construct DVD burner failed, exception %ld, status %ld, text '%s'", error);
-            return m_status;
-        }
-        bool trackAtOnce = false;
-        if (failed(m_drive->probeTrackAtOnce(&trackAtOnce),
-                   "Probe supported write modes failed, exception %ld, status %ld, text '%s'\n"))
-            return m_status;
-        if (!trackAtOnce) {
-            m_host.showMessage("Track-At-Once is unsupported!!!");
-            return m_status;
-        }
-        for (;;) {
-            const Step step = discLoop(image);
-            if (step != Step::Retry) break;
+        writeDisc(*prepared, address);
+        m_drive.reset();
+        if (replacement && m_status == 0 && !replacement->commit(prepared->replacing)) {
+            m_host.showMessage(replacement->error(), "Error", base::MessageIcon::Error);
+            m_status = kBurnNotDone;
         }
         return m_status;
     }
 
 private:
+    static std::optional<std::string> pseudoDriveFile(const std::string& recorder) {
+        const std::string kPseudoDrive = "stdio:";
+        // "stdio:" alone is libburn's null drive, which holds no disc.
+        if (recorder.rfind(kPseudoDrive, 0) != 0 || recorder == kPseudoDrive) return std::nullopt;
+        return recorder.substr(kPseudoDrive.size());
+    }
+
+    void writeDisc(PreparedBurn& prepared, const std::string& address) {
+        ImageStream image(prepared.list.files,
+                          {MakeVolumeLabel(prepared.folder, m_request.label), m_request.created});
+        DriveError error;
+        m_drive = m_kit.open(address, &error);
+        if (!m_drive) {
+            report("Construct DVD burner failed, exception %ld, status %ld, text '%s'", error);
+            return;
+        }
+        bool trackAtOnce = false;
+        if (failed(m_drive->probeTrackAtOnce(&trackAtOnce),
+                   "Probe supported write modes failed, exception %ld, status %ld, text '%s'\n"))
+            return;
+        if (!trackAtOnce) {
+            m_host.showMessage("Track-At-Once is unsupported!!!");
+            return;
+        }
+        while (discLoop(image) == Step::Retry) {
+        }
+    }
+
     void report(const char* format, const DriveError& e) {
         if (e.systemError) m_status = static_cast<int>(e.systemError);
         m_host.showMessage(
@@ -173,6 +183,35 @@ private:
 };
 
 }  // namespace
+
+std::optional<PreparedBurn> prepareBurn(const BurnRequest& request, const std::string& targetFile,
+                                        base::Host& host) {
+    auto refuse = [&](const std::string& text) {
+        host.showMessage(text, "Error", base::MessageIcon::Error);
+        return std::nullopt;
+    };
+    if (!targetFile.empty())
+        if (std::optional<std::string> refusal = notReplaceableReason(targetFile))
+            return refuse(*refusal);
+    PreparedBurn prepared;
+    prepared.list = listDiscFolder(request.folder, &prepared.folder);
+    if (prepared.list.result != FileListResult::Complete) {
+        host.showMessage(prepared.list.message);
+        return std::nullopt;
+    }
+    if (request.checkFolder)
+        if (std::optional<std::string> problem = request.checkFolder(prepared.folder))
+            return refuse(*problem);
+    if (targetFile.empty()) return prepared;
+    if (listsFile(prepared.list, targetFile))
+        return refuse(targetFile + " is one of the files the image is made of.");
+    struct stat existing {};
+    if (::lstat(targetFile.c_str(), &existing) == 0) {
+        if (!confirmReplacing(targetFile, host)) return std::nullopt;
+        prepared.replacing = true;
+    }
+    return prepared;
+}
 
 bool confirmReplacing(const std::string& path, base::Host& host) {
     return host.ask(base::formatText("%s already exists, replace it?", path.c_str()), "Warning",

@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "burn/disc_fields.h"
+#include "burn/replacement_file.h"
 
 namespace tavrel::burn {
 namespace {
@@ -39,6 +40,14 @@ std::map<std::string, std::string> entriesByUpperName(const std::string& folder)
     return names;
 }
 
+// Why an entry that is there is not burned: only regular files are.
+std::string notRegularText(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+    return base::formatText(" (it is %s; only regular files are burned)",
+                            fileKindText(info.st_mode));
+}
+
 class Lister {
 public:
     explicit Lister(const std::string& folder)
@@ -55,15 +64,17 @@ public:
     // Opens the file and adds it; false with the list's result and message set on failure.
     bool add(const std::string& upperName, BurnFileList& list) {
         const std::string path = pathOf(upperName);
+        // O_NOFOLLOW: a link would put its target, any file of the system, on the disc.
         // O_NONBLOCK: a named pipe in the folder would otherwise hold the open until a writer
         // comes; reads of a regular file do not see the flag.
-        const int fd =
-            exists(upperName) ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        const int fd = exists(upperName)
+                           ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)
+                           : -1;
         struct stat info {};
         if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             if (fd >= 0) ::close(fd);
             list.result = FileListResult::MissingFile;
-            list.message = "Could not find file " + path;
+            list.message = "Could not find file " + path + notRegularText(path);
             return false;
         }
         const auto size = static_cast<std::uint64_t>(info.st_size);

@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <random>
 #include <vector>
 
 #include "base/text.h"
+#include "burn/replacement_file.h"
 
 namespace tavrel::burn {
 namespace {
@@ -19,39 +18,10 @@ namespace {
 constexpr std::size_t kChunkBytes = 4 << 20;
 constexpr std::uint64_t kCopyBytes = 64 << 20;  // per kernel copy: progress stays fluid
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string randomSuffix() {
-    std::random_device random;
-    return base::formatText(".part-%08x", static_cast<unsigned>(random()));
-}
-
-// The unfinished image: an unnamed file where the file system offers one, else a temporary name
-// beside the target that is removed again unless the image is finished.
-class PendingFile {
+// The image's writing into its replacement file: file data copied in the kernel where it can be.
+class ImageOutput {
 public:
-    explicit PendingFile(const std::string& path) : m_path(path) {
-        m_fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (m_fd >= 0) return;
-        m_named = path + randomSuffix();
-        m_fd = ::open(m_named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (m_fd < 0) {
-            m_error = "Could not create " + base::systemErrorText(m_named, errno);
-            m_named.clear();
-        }
-    }
-    ~PendingFile() {
-        if (m_fd >= 0) ::close(m_fd);
-        if (!m_named.empty()) ::unlink(m_named.c_str());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    const std::string& error() const { return m_error; }
+    explicit ImageOutput(ReplacementFile& file) : m_file(file) {}
 
     // Copies the stream's next file data in the kernel. Returns the bytes copied, or 0 when
     // the caller should read and write them itself (no kernel copy here, or a failure that
@@ -62,11 +32,12 @@ public:
         const std::size_t count =
             static_cast<std::size_t>(std::min<std::uint64_t>(run.length, kCopyBytes));
         for (;;) {
-            const ssize_t n = ::copy_file_range(run.fd, &from, m_fd, nullptr, count, 0);
+            const ssize_t n =
+                ::copy_file_range(run.fd, &from, m_file.descriptor(), nullptr, count, 0);
             if (n > 0) return n;
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) {
-                fail("Could not write ", errno);
+                m_file.fail("Could not write ", errno);
                 return -1;
             }
             m_kernelCopy = false;
@@ -76,47 +47,18 @@ public:
 
     bool write(const std::uint8_t* bytes, std::size_t count) {
         while (count) {
-            const ssize_t n = ::write(m_fd, bytes, count);
+            const ssize_t n = ::write(m_file.descriptor(), bytes, count);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return fail("Could not write ", n < 0 ? errno : ENOSPC);
+            if (n <= 0) return m_file.fail("Could not write ", n < 0 ? errno : ENOSPC);
             bytes += n;
             count -= static_cast<std::size_t>(n);
         }
         return true;
     }
 
-    // Closes the file and gives it its name, over an old file when replace is set.
-    bool commit(bool replace) {
-        std::string named = m_named;
-        if (named.empty()) {
-            // An unnamed file gets a temporary name first; the rename is what makes it the image.
-            named = m_path + randomSuffix();
-            const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0)
-                return fail("Could not create ", errno);
-            m_named = named;
-        }
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0) return fail("Could not write ", errno);
-        const unsigned flags = replace ? 0 : RENAME_NOREPLACE;
-        if (::renameat2(AT_FDCWD, named.c_str(), AT_FDCWD, m_path.c_str(), flags) != 0)
-            return fail("Could not create ", errno);
-        m_named.clear();
-        return true;
-    }
-
 private:
-    bool fail(const char* what, int error) {
-        m_error = what + base::systemErrorText(m_path, error);
-        return false;
-    }
-
-    std::string m_path;
-    std::string m_named;
-    int m_fd = -1;
+    ReplacementFile& m_file;
     bool m_kernelCopy = true;
-    std::string m_error;
 };
 
 }  // namespace
@@ -124,21 +66,26 @@ private:
 ImageWriteResult writeImageFile(ImageStream& stream, const std::string& path, bool replace,
                                 const ImageProgress& progress) {
     ImageWriteResult result;
+    if (std::optional<std::string> refusal = notReplaceableReason(path)) {
+        result.message = *refusal;
+        return result;
+    }
     struct stat existing {};
     if (!replace && ::lstat(path.c_str(), &existing) == 0) {
         result.message = "Could not create " + base::systemErrorText(path, EEXIST);
         return result;
     }
-    PendingFile file(path);
-    if (!file.error().empty()) {
+    ReplacementFile file(path);
+    if (file.descriptor() < 0) {
         result.message = file.error();
         return result;
     }
+    ImageOutput output(file);
     std::vector<std::uint8_t> buffer(kChunkBytes);
     for (;;) {
         if (const std::optional<ImageStream::FileRun> run = stream.nextFileRun()) {
             // The files' data, most of the image, never passes through this process.
-            const long long copied = file.copyFileRun(*run);
+            const long long copied = output.copyFileRun(*run);
             if (copied < 0) {
                 result.message = file.error();
                 return result;
@@ -163,7 +110,7 @@ ImageWriteResult writeImageFile(ImageStream& stream, const std::string& path, bo
             return result;
         }
         if (n == 0) break;
-        if (!file.write(buffer.data(), static_cast<std::size_t>(n))) {
+        if (!output.write(buffer.data(), static_cast<std::size_t>(n))) {
             result.message = file.error();
             return result;
         }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Writes the DVD image to an .iso file. The bytes go to a file without a name in the target's
-// folder, which gets its name only when every byte is written, so a failure, a cancel or a
-// killed process leaves nothing at the path (or the old file there, untouched). An existing file
-// at the path is replaced only when the caller says so. Nothing throws but std::bad_alloc.
+// Writes the DVD image to an .iso file through a ReplacementFile: a failure, a cancel, a killed
+// process or a power cut leaves nothing at the path (or the old file there, untouched). An
+// existing regular file at the path is replaced only when the caller says so; anything else
+// there (a link, a FIFO, a device) never. Nothing throws but std::bad_alloc.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -20,6 +20,7 @@ struct LoadedDisc {
     std::string error;  // why not ok: no disc, a damaged table of contents
     TitleSource source = TitleSource::Defaults;
     std::string serverNote;  // why the server gave nothing ("" when it answered)
+    std::string fileNote;    // why Cdplayer.ini was not used ("" when it was fine)
 };
 
 LoadedDisc LoadDisc(CdDisc& cd, DiscRecord& disc, const TitleSources& sources,

@@ -39,16 +39,20 @@ std::string defaultTrackTitle(const DiscRecord& disc, int k) {
     return base::formatText(data ? "DataTrack %02d" : "AudioTrack %02d", k + 1);
 }
 
+std::string defaultYearText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return base::formatText("%d", local.tm_year + 1900);
+}
+
 void ResetDiscTexts(DiscRecord& disc) {
     disc.artist = "no artist";
     disc.title = "no title";
     disc.extendedData.clear();
     disc.genreCode = 17;
     disc.categoryIndex = -1;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    disc.year = base::formatText("%d", local.tm_year + 1900);
+    disc.year = defaultYearText();
     disc.revision = 1;
     disc.submittedVia = "Tavrel(CDDB) 1.0";
     for (int k = 0; k < disc.trackCount(); ++k) {

@@ -61,6 +61,9 @@ void ComputeDiscId(DiscRecord& disc);
 // "AudioTrack %02d" or "DataTrack %02d" of track k (0-based), the title it has by default.
 std::string defaultTrackTitle(const DiscRecord& disc, int k);
 
+// The year a disc has before any source was asked: the current one, "%d".
+std::string defaultYearText();
+
 // The texts before any source was asked: "no artist", "AudioTrack %02d" / "DataTrack %02d"...
 void ResetDiscTexts(DiscRecord& disc);
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cd/local_cddb.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "base/folders.h"
@@ -69,17 +71,26 @@ std::optional<std::string> rangeFileFor(const std::string& folder, int b) {
     return folder + *std::min_element(names.begin(), names.end());
 }
 
-// The whole file when it is a regular file within the size limit.
+// The whole file when it is a regular file (not a link, which a rewrite would replace) within
+// the size limit.
 std::optional<std::string> readBounded(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> text;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<uintmax_t>(info.st_size) > LocalCddb::kMaxFileBytes)
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<size_t>(info.st_size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uintmax_t>(info.st_size) <= LocalCddb::kMaxFileBytes) {
+        text.emplace(static_cast<size_t>(info.st_size), '\0');
+        size_t done = 0;
+        while (done < text->size()) {
+            const ssize_t got = ::read(fd, text->data() + done, text->size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<size_t>(got);
+        }
+        text->resize(done);
+    }
+    ::close(fd);
     return text;
 }
 
@@ -217,7 +228,11 @@ bool LocalCddb::StoreLocalEntry(const DiscRecord& disc) const {
         std::optional<std::string> text = readBounded(old->file);
         if (!text) return false;
         file = old->file;
-        kept = text->substr(0, old->position) + text->substr(entryEnd(*text, old->position));
+        const size_t end = entryEnd(*text, old->position);
+        // The same entry again: the file stays as it is.
+        if (std::string_view(*text).substr(old->position, end - old->position) == WriteEntry(disc))
+            return true;
+        kept = text->substr(0, old->position) + text->substr(end);
     } else {
         const int category = disc.categoryIndex < 0 ? kRockCategoryIndex : disc.categoryIndex;
         const std::string folder = m_root + std::string(categoryName(category)) + "/";

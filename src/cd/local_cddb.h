@@ -3,8 +3,9 @@
 // The local CDDB database: a folder of xmcd entries, one sub-folder per category, each holding
 // files named after a range of the disc id's first byte ("00to1f": lo "TO" hi, any case), each
 // file any number of entries one after the other. Files are outside input and read with a
-// size limit; a file is changed by writing a whole new copy beside it and renaming it over the
-// old. Nothing here throws; a folder that cannot be written means nothing is stored.
+// size limit, never through a link; a file is changed by writing a whole new copy beside it and
+// renaming it over the old, and only when an entry is new or changed. Nothing here throws; a
+// folder that cannot be written, or a file that cannot be read whole, means nothing is stored.
 #include <cstddef>
 #include <optional>
 #include <string>

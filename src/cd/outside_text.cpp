@@ -43,7 +43,10 @@ std::string cleanOutsideText(std::string_view text, size_t maxBytes) {
             continue;
         }
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const bool control = length == 1 && (lead < 0x20 || lead == 0x7F);
+        // C0, DEL and C1 (U+0080 to U+009F, such as the CSI that starts a terminal escape).
+        const bool control =
+            (length == 1 && (lead < 0x20 || lead == 0x7F)) ||
+            (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
         if (!control) {
             if (result.size() + length > maxBytes) break;
             result.append(text.substr(i, length));
@@ -73,6 +76,8 @@ std::string trackFileStem(std::string_view title, int trackNumber) {
     // Room for ".wav" and a " (99)" that tells apart tracks of the same name, within 255.
     constexpr size_t kMaxStemBytes = 200;
     std::string stem = base::sanitizeFileNamePart(cleanOutsideText(title, kMaxStemBytes));
+    // A name starting with "." would be a hidden file.
+    stem.erase(0, stem.find_first_not_of('.'));
     if (stem.find_first_not_of(" .") == std::string::npos)
         stem = base::formatText("AudioTrack %02d", trackNumber);
     return stem;

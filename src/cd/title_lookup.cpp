@@ -32,13 +32,13 @@ const char* titleSourceName(TitleSource source) {
     return "nowhere (default names)";
 }
 
-TitleSource LookUpTitles(DiscRecord& disc, const TitleSources& sources) {
+TitleSource LookUpTitles(DiscRecord& disc, const TitleSources& sources, std::string* fileNote) {
     ComputeDiscId(disc);
     ResetDiscTexts(disc);
     const LocalCddb database(sources.localRoot);
     if (auto location = database.FindLocalEntry(disc))
         if (database.ReadLocalEntry(*location, disc)) return TitleSource::LocalDatabase;
-    if (ReadCdPlayerFile(sources.cdPlayerFile, disc)) return TitleSource::CdPlayerFile;
+    if (ReadCdPlayerFile(sources.cdPlayerFile, disc, fileNote)) return TitleSource::CdPlayerFile;
     return TitleSource::Defaults;
 }
 
@@ -57,7 +57,7 @@ ServerOutcome QueryServer(DiscRecord& disc, const TitleSources& sources,
     } else {
         outcome.note = entry.note;
     }
-    WriteCdPlayerFile(sources.cdPlayerFile, disc);
+    WriteCdPlayerFile(sources.cdPlayerFile, disc, &outcome.fileNote);
     return outcome;
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 // Finding the names of a disc's tracks: the disc id, then the local database or else
 // Cdplayer.ini, then the CDDB server (whose entry is stored in the local database), CD-Text
-// where all of them have nothing, and finally the texts written back to Cdplayer.ini. Names
+// where all of them have nothing, and finally the names stored in Cdplayer.ini. Names
 // from all of these are outside input and cleaned (outside_text.h). Nothing here throws.
 #include <string>
 
@@ -26,15 +26,19 @@ enum class TitleSource { Defaults, LocalDatabase, CdPlayerFile, Server, CdText }
 // "the local database", "Cdplayer.ini", "CD-Text" and so on, for the command line.
 const char* titleSourceName(TitleSource source);
 
-// Computes the disc id, resets the texts and reads the local database, else Cdplayer.ini.
-TitleSource LookUpTitles(DiscRecord& disc, const TitleSources& sources);
+// Computes the disc id, resets the texts and reads the local database, else Cdplayer.ini;
+// fileNote (if given) tells why Cdplayer.ini was not used, when it could not be.
+TitleSource LookUpTitles(DiscRecord& disc, const TitleSources& sources,
+                         std::string* fileNote = nullptr);
 
 struct ServerOutcome {
     bool answered = false;  // the server had an entry; it overwrote the texts
     std::string note;       // why not, for the user ("" when answered)
+    std::string fileNote;   // why Cdplayer.ini was left as it is ("" when it was fine)
 };
 
-// Asks the server, stores its entry locally, then writes Cdplayer.ini whatever the outcome.
+// Asks the server, stores a new or changed entry locally, then stores the names that came from
+// somewhere in Cdplayer.ini whatever the outcome (neither file is written when nothing changed).
 ServerOutcome QueryServer(DiscRecord& disc, const TitleSources& sources,
                           const CancelCheck& cancelled);
 

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/folders.h"
@@ -18,8 +19,13 @@ using base::MessageIcon;
 
 class Ripper {
 public:
-    Ripper(CdDisc& cd, const DiscRecord& disc, const std::string& folder, base::Host& host)
-        : m_cd(cd), m_disc(disc), m_folder(base::withTrailingSlash(folder)), m_host(host) {}
+    Ripper(CdDisc& cd, const DiscRecord& disc, const std::string& folder, base::Host& host,
+           const TrackRipped& ripped)
+        : m_cd(cd),
+          m_disc(disc),
+          m_folder(base::withTrailingSlash(folder)),
+          m_host(host),
+          m_ripped(ripped) {}
 
     RipOutcome run(const std::vector<int>& tracks);
 
@@ -27,7 +33,7 @@ private:
     enum class TrackResult { Ripped, Failed, Cancelled, StopAll };
 
     TrackResult ripTrack(int track, RippedTrack& ripped);
-    bool createUnique(TrackWavFile& file, int track, std::string& path);
+    bool finishUnique(TrackWavFile& file, int track, std::string& path);
     void showPercent(long long sectorsDone);
     void showError(const std::string& text) {
         m_host.showMessage(text, "Error", MessageIcon::Error);
@@ -37,6 +43,7 @@ private:
     const DiscRecord& m_disc;
     std::string m_folder;
     base::Host& m_host;
+    const TrackRipped& m_ripped;
     long long m_total = 0;  // summed lengths of the chosen audio tracks
     long long m_done = 0;   // the part of it ripped before the current track
     int m_percent = -1;
@@ -51,13 +58,13 @@ void Ripper::showPercent(long long sectorsDone) {
     m_host.setProgressValue(m_percent);
 }
 
-bool Ripper::createUnique(TrackWavFile& file, int track, std::string& path) {
+bool Ripper::finishUnique(TrackWavFile& file, int track, std::string& path) {
     const std::string stem =
         trackFileStem(m_disc.entries[static_cast<size_t>(track)].title, track + 1);
     std::string reason;
     for (int copy = 1; copy <= kMaxTracks + 1; ++copy) {
         path = m_folder + stem + (copy == 1 ? "" : base::formatText(" (%d)", copy)) + ".wav";
-        if (file.create(path, &reason)) return true;
+        if (file.finish(path, &reason)) return true;
         if (file.errorNumber() != EEXIST) break;
     }
     showError(base::formatText("Error creating file %s", path.c_str()) + "\n" + reason);
@@ -67,9 +74,11 @@ bool Ripper::createUnique(TrackWavFile& file, int track, std::string& path) {
 Ripper::TrackResult Ripper::ripTrack(int track, RippedTrack& ripped) {
     const TrackEntry& entry = m_disc.entries[static_cast<size_t>(track)];
     TrackWavFile file;
-    std::string path;
-    if (!createUnique(file, track, path)) return TrackResult::Failed;
     std::string reason;
+    if (!file.create(m_folder, &reason)) {
+        showError(base::formatText("Error creating file %s", m_folder.c_str()) + "\n" + reason);
+        return TrackResult::StopAll;
+    }
     if (!m_cd.startReading(entry.start, m_disc.lastSector(track), &reason)) {
         showError(base::formatText("Could not read track %02d: ", track + 1) + reason);
         return TrackResult::Failed;
@@ -77,7 +86,7 @@ Ripper::TrackResult Ripper::ripTrack(int track, RippedTrack& ripped) {
     while (const uint8_t* sector = m_cd.readSector()) {
         if (!file.write(sector, kSectorBytes, &reason)) {
             // A full disk fails every track after this one too.
-            showError("Could not write " + path + ": " + reason);
+            showError("Could not write " + reason);
             return TrackResult::StopAll;
         }
         showPercent(m_cd.sectorsRead());
@@ -90,19 +99,21 @@ Ripper::TrackResult Ripper::ripTrack(int track, RippedTrack& ripped) {
                              track + 1, m_cd.source().c_str(), entry.start + m_cd.sectorsRead()));
         return TrackResult::Failed;
     }
-    if (!file.finish(&reason)) {
-        showError("Could not write " + path + ": " + reason);
-        return TrackResult::StopAll;
-    }
+    std::string path;
+    if (!finishUnique(file, track, path))
+        return file.errorNumber() == EEXIST ? TrackResult::Failed : TrackResult::StopAll;
     ripped = {track, entry.title, path, m_disc.trackLength(track) / kSectorsPerSecond};
+    if (m_ripped) m_ripped(ripped);
     return TrackResult::Ripped;
 }
 
 RipOutcome Ripper::run(const std::vector<int>& tracks) {
     RipOutcome outcome;
-    std::vector<int> audio;
+    std::vector<int> audio, seen;
     for (int track : tracks) {
         if (track < 0 || track >= m_disc.trackCount()) continue;
+        if (std::find(seen.begin(), seen.end(), track) != seen.end()) continue;
+        seen.push_back(track);
         if (m_disc.entries[static_cast<size_t>(track)].isData()) {
             // Its sectors are no sound; as a WAV they would only be loud noise.
             m_host.showMessage(
@@ -136,12 +147,7 @@ RipOutcome Ripper::run(const std::vector<int>& tracks) {
         if (result == TrackResult::Ripped) outcome.ripped.push_back(ripped);
         if (result == TrackResult::Failed) ++outcome.failed;
         if (result == TrackResult::StopAll) outcome.failed += static_cast<int>(audio.size() - i);
-        if (result == TrackResult::Cancelled) {
-            // No song comes of a cancelled rip, so none of its files would ever be used.
-            for (const RippedTrack& done : outcome.ripped) ::unlink(done.path.c_str());
-            outcome.ripped.clear();
-            outcome.cancelled = true;
-        }
+        if (result == TrackResult::Cancelled) outcome.cancelled = true;
         if (result == TrackResult::StopAll || result == TrackResult::Cancelled) break;
     }
     m_host.enableProgressCancel(false);
@@ -154,8 +160,14 @@ RipOutcome Ripper::run(const std::vector<int>& tracks) {
 }  // namespace
 
 RipOutcome RipSelectedTracks(CdDisc& cd, const DiscRecord& disc, const std::vector<int>& tracks,
-                             const std::string& folder, base::Host& host) {
-    return Ripper(cd, disc, folder, host).run(tracks);
+                             const std::string& folder, base::Host& host,
+                             const TrackRipped& ripped) {
+    return Ripper(cd, disc, folder, host, ripped).run(tracks);
+}
+
+void removeRippedTracks(RipOutcome& outcome) {
+    for (const RippedTrack& track : outcome.ripped) ::unlink(track.path.c_str());
+    outcome.ripped.clear();
 }
 
 void addRippedTracks(project::AudioList& list, const DiscRecord& disc, const RipOutcome& outcome) {

@@ -2,8 +2,10 @@
 #pragma once
 // Rips chosen tracks of a disc into WAV files of a folder, with the progress window and its
 // Cancel button through base::Host, and adds the ripped tracks to the audio list as songs of
-// the disc's album. A track that cannot be read or written leaves no file and is not added;
-// a cancelled rip leaves no file at all. Nothing here throws.
+// the disc's album. A track gets its name only when it is whole (track_wav_file.h), so however a
+// rip ends (cancelled, a track unreadable, the disk full) it leaves only whole tracks, which
+// the outcome lists. Nothing here throws.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,15 +26,24 @@ struct RippedTrack {
 };
 
 struct RipOutcome {
-    std::vector<RippedTrack> ripped;  // in the order ripped
+    std::vector<RippedTrack> ripped;  // whole and named, in the order ripped
     bool cancelled = false;
     int failed = 0;  // tracks not ripped: unreadable, unwritable or data
 };
 
-// Rips the tracks (0-based indexes into disc's entries, in order) into folder (created when
-// missing), each into "<title>.wav", or "<title> (2).wav" and so on when that name is taken.
+// Told of each track as soon as its file is whole and named.
+using TrackRipped = std::function<void(const RippedTrack&)>;
+
+// Rips the tracks (0-based indexes into disc's entries, in order; a repeated one once) into
+// folder (created when missing), each into "<title>.wav", or "<title> (2).wav" and so on when
+// that name is taken.
 RipOutcome RipSelectedTracks(CdDisc& cd, const DiscRecord& disc, const std::vector<int>& tracks,
-                             const std::string& folder, base::Host& host);
+                             const std::string& folder, base::Host& host,
+                             const TrackRipped& ripped = {});
+
+// Deletes the files of the ripped tracks: no song comes of a cancelled import, so none of them
+// would ever be used.
+void removeRippedTracks(RipOutcome& outcome);
 
 // One song per ripped track (AddCdTrack with the disc's artist); nothing after a cancel.
 void addRippedTracks(project::AudioList& list, const DiscRecord& disc, const RipOutcome& outcome);

@@ -49,10 +49,12 @@ void takeSuffix(std::string& extended, DiscRecord& disc) {
         cutAt(at);
     }
     if (size_t at = extended.find("ID3Y:"); at != std::string::npos) {
-        disc.year = std::string(trimmed(std::string_view(extended).substr(at + 5, 4)));
+        disc.year =
+            cleanOutsideText(trimmed(std::string_view(extended).substr(at + 5, 4)), kMaxYearBytes);
         cutAt(at);
     } else if (size_t at = extended.find("YEAR:"); at != std::string::npos) {
-        if (extended.size() > at + 6) disc.year = std::string(trimmed(extended.substr(at + 6, 4)));
+        if (extended.size() > at + 6)
+            disc.year = cleanOutsideText(trimmed(extended.substr(at + 6, 4)), kMaxYearBytes);
         cutAt(at);
     }
 }
@@ -123,7 +125,7 @@ void ParseEntry(std::string_view text, DiscRecord& disc) {
             if (extended.size() < kMaxEntryBytes) extended += view.substr(5);
         } else if (startsWith(view, "DYEAR=")) {
             if (std::string_view year = trimmed(view.substr(6)); !year.empty())
-                disc.year = cleanOutsideText(year, 4);
+                disc.year = cleanOutsideText(year, kMaxYearBytes);
         } else if (startsWith(view, "TTITLE")) {
             const int index = keyIndex(view, 6, value);
             titles.add(index, value);

@@ -16,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/option_parser.h"
 #include "cli/terminal_host.h"
+#include "verify/structure_check.h"
 
 namespace tavrel::cli {
 
@@ -25,7 +26,9 @@ constexpr const char* kBurnHelp =
     "usage: tavrel-cli burn FOLDER (--device DEV | --image FILE.iso) [OPTIONS]\n"
     "\n"
     "Writes a DVD-Video folder (VIDEO_TS, or the folder holding it) to a blank or rewritable DVD,\n"
-    "or into an ISO image file.\n"
+    "or into an ISO image file. A folder whose information files are damaged or differ from\n"
+    "their backups (.BUP) is refused, and so is one with a link or anything else that is no\n"
+    "regular file among its disc files.\n"
     "\n"
     "Destination (one of):\n"
     "  --device DEV   the DVD writer, e.g. /dev/sr0 (\"stdio:FILE\" writes into FILE what the\n"
@@ -37,7 +40,8 @@ constexpr const char* kBurnHelp =
     "                 such a disc is refused\n"
     "  --speed N      write at N times DVD speed (1x = 1385 kB/s); default: the fastest\n"
     "  --label L      the disc's volume label; default: the folder's name\n"
-    "  -y, --yes      replace an existing image file, or the file of a stdio: drive\n"
+    "  -y, --yes      replace an existing image file, or the file of a stdio: drive (only a\n"
+    "                 regular file is ever replaced)\n"
     "  -q, --quiet    print only errors\n"
     "  -h, --help     this text\n"
     "\n"
@@ -117,6 +121,7 @@ int runBurnCommand(const Arguments& arguments) {
             "The disc in the writer holds data. Add --blank to blank it first (what it holds is "
             "lost).";
     job.request.canWaitForDisc = false;
+    job.request.checkFolder = verify::structureProblem;
     std::unique_ptr<burn::DriveKit> kit;
     if (options.image) {
         job.imagePath = *options.image;

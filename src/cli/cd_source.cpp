@@ -48,6 +48,7 @@ std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host
         host.showMessage(disc->loaded.error, "Error", base::MessageIcon::Error);
         return nullptr;
     }
+    if (!disc->loaded.fileNote.empty()) host.showMessage(disc->loaded.fileNote, "Note", {});
     return disc;
 }
 

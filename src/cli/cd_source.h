@@ -22,7 +22,7 @@ struct OpenedDisc {
 };
 
 // Opens and loads source ("" for the first drive); reports problems, and a Ctrl-C during the
-// look-up, through host and gives nothing.
+// look-up, through host and gives nothing. Tells host when Cdplayer.ini was left unused.
 std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host);
 
 // The disc's names and table of contents, one track a line, made safe for a terminal.

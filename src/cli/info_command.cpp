@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -20,8 +19,8 @@
 
 #include "base/text.h"
 #include "cli/commands.h"
-#include "cli/ifo_check.h"
 #include "cli/option_parser.h"
+#include "verify/structure_check.h"
 
 namespace tavrel::cli {
 
@@ -237,26 +236,6 @@ int describe(const std::filesystem::path& folder, const std::filesystem::path& v
     return status;
 }
 
-// The first information file that libdvdread could not read safely, named with its fault.
-std::optional<std::string> damagedInformationFile(const std::filesystem::path& videoTs) {
-    std::vector<std::string> names = {"VIDEO_TS.IFO"};
-    for (int t = 1; t <= 99; ++t) names.push_back(base::formatText("VTS_%02d_0.IFO", t));
-    for (const std::string& name : names) {
-        std::string path = (videoTs / name).string();
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
-            std::string lower = name;
-            for (char& c : lower)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            path = (videoTs / lower).string();
-            if (!std::filesystem::exists(path, ec)) continue;
-        }
-        if (std::optional<std::string> problem = ifoProblem(path))
-            return path + " is damaged: " + *problem;
-    }
-    return std::nullopt;
-}
-
 // Runs describe() in a child, so a damaged IFO that trips the reader ends with a message
 // instead of taking the program down, and a reader that loops is stopped after a while.
 int describeContained(const std::filesystem::path& folder, const std::filesystem::path& videoTs) {
@@ -313,10 +292,15 @@ int runInfoCommand(const Arguments& arguments) {
             return 1;
         }
     }
-    if (std::optional<std::string> problem = damagedInformationFile(videoTs)) {
-        std::fprintf(stderr, "tavrel-cli info: %s\n", problem->c_str());
-        return 1;
-    }
+    // A damaged file is never handed to the reader; a backup that differs is only said.
+    const std::vector<verify::StructureProblem> problems = verify::checkStructure(videoTs);
+    for (const verify::StructureProblem& problem : problems)
+        if (problem.damaged) {
+            std::fprintf(stderr, "tavrel-cli info: %s\n", problem.text().c_str());
+            return 1;
+        }
+    for (const verify::StructureProblem& problem : problems)
+        std::fprintf(stderr, "tavrel-cli info: %s\n", problem.text().c_str());
     return describeContained(folder.empty() ? std::filesystem::path(".") : folder, videoTs);
 }
 

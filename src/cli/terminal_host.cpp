@@ -31,10 +31,15 @@ void writeText(const char* text) {
 struct sigaction g_previousTerminate {};
 struct sigaction g_previousHangUp {};
 
+std::atomic<void (*)()> g_endNote{nullptr};
+
 [[noreturn]] void endWithCleanUp(const char* why) {
     writeText(why);
     pipeline::removeOpenWorkspacesFromSignal();
-    writeText("tavrel-cli: the build's files were removed; nothing was built\n");
+    if (void (*note)() = g_endNote.load())
+        note();
+    else
+        writeText("tavrel-cli: the build's files were removed; nothing was built\n");
     ::_exit(1);
 }
 
@@ -138,6 +143,8 @@ void TerminalHost::catchInterrupts() {
     ::sigaction(SIGHUP, &action, &g_previousHangUp);
     m_catching = true;
 }
+
+void TerminalHost::setEndNote(void (*writeEndNote)()) { g_endNote = writeEndNote; }
 
 void TerminalHost::takeOverLog() {
     if (!m_logSink) m_logSink.emplace([this](const std::string& text) { writeLogLine(text); });

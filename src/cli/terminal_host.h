@@ -29,6 +29,9 @@ public:
     // Routes SIGINT to the cancel flag, and SIGTERM and SIGHUP to the end with clean-up, for as
     // long as this host lives.
     void catchInterrupts();
+    // What such an end says was left, instead of the build's line; written from the signal
+    // handler, so only with calls safe there. nullptr: the build's line.
+    static void setEndNote(void (*writeEndNote)());
     // Routes the engines' log through this host, so their lines never break the status line;
     // their own progress lines (ending in "\r") give way to the status line, and "ERR:" lines
     // give way to the build's own message of the same failure.
@@ -48,6 +51,8 @@ public:
     void resetProgressCancelled() override;
 
     void writeLogLine(const std::string& text);
+    // Whether the status line is redrawn in place with escape codes.
+    bool drawsInPlace() const { return m_interactive; }
 
 private:
     void clearLine();

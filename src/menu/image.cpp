@@ -161,7 +161,8 @@ std::uint8_t Image::opacityAt(int x, int y) const {
 
 void Image::setGlobalOpacity(int opacity) { m_globalOpacity = std::clamp(opacity, 0, 255); }
 
-bool Image::loadFromMemory(ImageType type, std::span<const std::uint8_t> bytes) {
+bool Image::loadFromMemory(ImageType type, std::span<const std::uint8_t> bytes,
+                           int largerSideAtLeast) {
     Image fresh;
     bool ok = false;
     switch (type) {
@@ -172,7 +173,7 @@ bool Image::loadFromMemory(ImageType type, std::span<const std::uint8_t> bytes) 
             ok = decodeGif(bytes, fresh);
             break;
         case ImageType::Jpeg:
-            ok = decodeJpeg(bytes, fresh);
+            ok = decodeJpeg(bytes, fresh, largerSideAtLeast);
             break;
         case ImageType::Ico:
             ok = decodeIco(bytes, fresh);
@@ -206,7 +207,7 @@ bool Image::loadFromMemory(ImageType type, std::span<const std::uint8_t> bytes) 
     return true;
 }
 
-bool Image::loadImageByExtension(const std::string& path) {
+bool Image::loadImageByExtension(const std::string& path, int largerSideAtLeast) {
     ImageType type;
     if (!typeFromExtension(path, type)) {
         release();
@@ -245,7 +246,7 @@ bool Image::loadImageByExtension(const std::string& path) {
         }
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    return loadFromMemory(type, bytes);
+    return loadFromMemory(type, bytes, largerSideAtLeast);
 }
 
 bool Image::ensureScaledCopy(int width, int height) {

@@ -135,10 +135,12 @@ public:
 
     // Type from the text after the last "." (lower-cased): bmp, gif, jpg/jpeg, ico, tga, pcx,
     // wmf. Any other extension, or none, fails without opening the file. On failure the image is
-    // left empty and lastError says why.
-    bool loadImageByExtension(const std::string& path);
+    // left empty and lastError says why. largerSideAtLeast above 0 lets a JPEG come back
+    // reduced while its larger side keeps at least that many pixels (for thumbnails).
+    bool loadImageByExtension(const std::string& path, int largerSideAtLeast = 0);
     // The same decoders over bytes already in memory (the file's whole content).
-    bool loadFromMemory(ImageType type, std::span<const std::uint8_t> bytes);
+    bool loadFromMemory(ImageType type, std::span<const std::uint8_t> bytes,
+                        int largerSideAtLeast = 0);
 
     // Composes the picture scaled to width x height at (x, y) over `source`, inside clip, and
     // writes the result to `target` at (x + dx, y + dy). Callers pass the target as source.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "menu/jpeg_decoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -64,10 +65,20 @@ void toGreyPalette(Image& image) {
     }
 }
 
+// The largest of libjpeg's reductions that keeps the larger side at least `wanted` pixels.
+unsigned reductionFor(JDIMENSION largerSide, int wanted) {
+    unsigned denominator = 1;
+    while (denominator < 8 && wanted > 0 &&
+           (largerSide + 2 * denominator - 1) / (2 * denominator) >= JDIMENSION(wanted))
+        denominator *= 2;
+    return denominator;
+}
+
 // Everything that must survive a longjmp lives in the caller; this frame holds no object with
 // a destructor.
 bool decodeInto(std::span<const std::uint8_t> bytes, Image& image, jpeg_decompress_struct& info,
-                ErrorManager& errors, JSAMPLE* volatile* cmykRow, char* failure) {
+                ErrorManager& errors, JSAMPLE* volatile* cmykRow, char* failure,
+                int largerSideAtLeast) {
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = onError;
     errors.base.emit_message = onMessage;
@@ -94,6 +105,9 @@ bool decodeInto(std::span<const std::uint8_t> bytes, Image& image, jpeg_decompre
     const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    info.scale_num = 1;
+    info.scale_denom =
+        reductionFor(std::max(info.image_width, info.image_height), largerSideAtLeast);
     jpeg_start_decompress(&info);
     const int width = int(info.output_width);
     const int height = int(info.output_height);
@@ -134,7 +148,7 @@ bool decodeInto(std::span<const std::uint8_t> bytes, Image& image, jpeg_decompre
 
 }  // namespace
 
-bool decodeJpeg(std::span<const std::uint8_t> bytes, Image& image) {
+bool decodeJpeg(std::span<const std::uint8_t> bytes, Image& image, int largerSideAtLeast) {
     if (bytes.size() < 3 || bytes[0] != 0xff || bytes[1] != 0xd8) {
         image.setLastError("Not a JPEG");
         return false;
@@ -144,7 +158,7 @@ bool decodeJpeg(std::span<const std::uint8_t> bytes, Image& image) {
     ErrorManager errors;
     JSAMPLE* volatile cmykRow = nullptr;
     char failure[kFailureLength] = "";
-    const bool ok = decodeInto(bytes, image, info, errors, &cmykRow, failure);
+    const bool ok = decodeInto(bytes, image, info, errors, &cmykRow, failure, largerSideAtLeast);
     jpeg_destroy_decompress(&info);
     if (!ok) image.setLastError(failure);
     return ok;

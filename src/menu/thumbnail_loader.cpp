@@ -25,7 +25,7 @@ FittedSize fitThumbnail(int width, int height, int side) {
 
 bool makeThumbnail(const std::string& path, int side, std::vector<std::uint8_t>& pixels) {
     Image picture;
-    if (!picture.loadImageByExtension(path)) return false;
+    if (!picture.loadImageByExtension(path, side)) return false;
     pixels.assign(std::size_t(side) * std::size_t(side) * 3, 0xFF);
     const SurfaceView buffer{pixels.data(), side, side, side * 3, false};
     const FittedSize fitted = fitThumbnail(picture.width(), picture.height(), side);

@@ -9,11 +9,13 @@
 #include "base/folders.h"
 #include "burn/burn_job.h"
 #include "pipeline/disc_files.h"
+#include "verify/structure_check.h"
 
 namespace tavrel::pipeline {
 namespace {
 
-int runJob(const BurnTarget& target, bool afterBuild, const std::string& folder, base::Host& host) {
+int runJob(const BurnTarget& target, bool afterBuild, const std::string& folder, base::Host& host,
+           burn::FolderCheck check = {}) {
     burn::BurnJob job;
     job.afterBuild = afterBuild;
     job.imagePath = target.imagePath;
@@ -21,13 +23,15 @@ int runJob(const BurnTarget& target, bool afterBuild, const std::string& folder,
     job.request.recorder = target.recorder;
     if (afterBuild) job.request.label = target.discLabel;
     job.request.created = std::time(nullptr);
+    job.request.checkFolder = std::move(check);
     return burn::StartBurnJob(job, target.kit, host);
 }
 
 }  // namespace
 
 int burnSourceFolder(const BurnTarget& target, base::Host& host) {
-    return runJob(target, false, target.sourceFolder, host);
+    // A folder from elsewhere is checked as a reader would see it; the build's own disc needs not.
+    return runJob(target, false, target.sourceFolder, host, verify::structureProblem);
 }
 
 int burnBuiltDisc(const BurnTarget& target, const std::string& temporaryFolder, base::Host& host) {

@@ -19,7 +19,8 @@ struct BurnTarget {
     std::string sourceFolder;       // build mode 0: the DVD-Video folder to burn
 };
 
-// Build mode 0: 0 when the disc (or image) was written, else -1.
+// Build mode 0: 0 when the disc (or image) was written, else -1. A folder whose information
+// files are damaged or differ from their backups is refused with the reason.
 int burnSourceFolder(const BurnTarget& target, base::Host& host);
 
 // Step 5 of build mode 2: 0 when written, else -1. The progress window stays shown.

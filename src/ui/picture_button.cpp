@@ -54,6 +54,7 @@ void PictureButton::paintEvent(QPaintEvent*) {
         QRectF target(QPointF(0, 0), size);
         target.moveCenter(QRectF(rect()).center());
         painter.drawPixmap(target, picture, QRectF(picture.rect()));
+        paintFocusFrame(painter);
         return;
     }
     // A picture with a text: a panel as wide as the button, the picture at its left end.
@@ -69,6 +70,15 @@ void PictureButton::paintEvent(QPaintEvent*) {
     const QRect textArea = rect().adjusted(side + 10, 0, -6, 0);
     painter.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
                      fontMetrics().elidedText(text(), Qt::ElideRight, textArea.width()));
+    paintFocusFrame(painter);
+}
+
+void PictureButton::paintFocusFrame(QPainter& painter) const {
+    if (!hasFocus()) return;
+    painter.setOpacity(1);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
 }
 
 }  // namespace tavrel::ui

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QPixmap>
 
+class QPainter;
+
 namespace tavrel::ui {
 
 class PictureButton : public QAbstractButton {
@@ -23,6 +25,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The keyboard focus as a frame in the text colour, which shows on the blue pictures too.
+    void paintFocusFrame(QPainter& painter) const;
+
     QString m_name;
     QPixmap m_normal, m_hover, m_pressed;
 };

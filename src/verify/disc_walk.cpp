@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
 #include "verify/disc_navigator.h"
+#include "verify/structure_check.h"
 
 namespace tavrel::verify {
 namespace {
@@ -86,6 +88,18 @@ public:
     Walk(const std::string& disc, const WalkLimits& limits) : m_disc(disc), m_limits(limits) {}
 
     WalkReport run() {
+        // libdvdnav would read a damaged information file's backup instead and say nothing;
+        // players that do not are stopped by it.
+        bool damaged = false;
+        if (const std::optional<std::string> videoTs = videoTsFolderOf(m_disc))
+            for (const StructureProblem& fault : checkStructure(*videoTs)) {
+                problem(fault.path, fault.what);
+                damaged = damaged || fault.damaged;
+            }
+        if (damaged) {
+            m_report.opened = true;
+            return m_report;
+        }
         DvdNavigator nav;
         if (!nav.open(m_disc)) {
             m_report.error = nav.error();

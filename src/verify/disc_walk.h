@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Checks a finished DVD-Video folder or image the way a remote control uses it: from first play,
-// every button of every page reached, the end of every chapter and the next and previous chapter
-// keys on every chapter, through libdvdnav. Reports
-// dead ends, highlighted buttons a page does not have, buttons that lead elsewhere than their
-// command says, and VOBU times that run backwards. Read-only; throws nothing but
-// std::bad_alloc.
+// Checks a finished DVD-Video folder or image the way a remote control uses it: a folder's
+// information files first (structure_check.h; a damaged one ends the check there), then from
+// first play, every button of every page reached, the end of every chapter and the next and
+// previous chapter keys on every chapter, through libdvdnav. Reports damaged information files
+// and backups that differ, dead ends, highlighted buttons a page does not have, buttons that
+// lead elsewhere than their command says, and VOBU times that run backwards. Read-only; throws
+// nothing but std::bad_alloc.
 #include <string>
 #include <vector>
 

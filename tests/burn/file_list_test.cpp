@@ -91,7 +91,9 @@ TEST(BuildFileList, MessagesNameTheMissingFile) {
 
     // A folder where a file should be cannot be opened as one.
     fs::create_directory(t.file("VTS_01_1.VOB"));
-    EXPECT_EQ(BuildFileList(t.path()).message, "Could not find file " + t.path() + "VTS_01_1.VOB");
+    EXPECT_EQ(BuildFileList(t.path()).message,
+              "Could not find file " + t.path() +
+                  "VTS_01_1.VOB (it is a folder; only regular files are burned)");
 
     // Nor a named pipe, which is refused at once instead of waiting for a writer. (The writer
     // here comes only after a second, so that the test ends either way.)
@@ -104,9 +106,18 @@ TEST(BuildFileList, MessagesNameTheMissingFile) {
         if (fd >= 0) ::close(fd);
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(BuildFileList(t.path()).message, "Could not find file " + pipe);
+    EXPECT_EQ(BuildFileList(t.path()).message,
+              "Could not find file " + pipe + " (it is a FIFO; only regular files are burned)");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     writer.join();
+
+    // Nor a link, which would put its target on the disc, even one to a file of the folder.
+    fs::remove(pipe);
+    touch(t.path(), {"VTS_01_1.VOB"});
+    fs::create_symlink(t.file("VTS_01_1.VOB"), t.file("VTS_01_2.VOB"));
+    EXPECT_EQ(BuildFileList(t.path()).message,
+              "Could not find file " + t.file("VTS_01_2.VOB") +
+                  " (it is a symbolic link; only regular files are burned)");
 }
 
 TEST(BuildFileList, TheParentOfVideoTsBurnsTheSameDisc) {

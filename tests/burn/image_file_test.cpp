@@ -108,15 +108,15 @@ TEST_F(ImageFile, AnExistingFileIsReplacedOnlyWhenAsked) {
         EXPECT_EQ(r.message, "Could not create " + m_image + ": File exists");
         EXPECT_EQ(testing::readFile(m_image), "mine");
     }
-    // A link at the image path is replaced itself; what it points to stays.
+    // Not even when asked: a link, whose target would go, or anything else that is no file.
     testing::writeFile(m_t.file("target"), "theirs");
     fs::remove(m_image);
     fs::create_symlink(m_t.file("target"), m_image);
     ImageStream stream(list.files, {"disc", 0});
     const ImageWriteResult r = writeImageFile(stream, m_image, true, {});
-    EXPECT_TRUE(r.written) << r.message;
-    EXPECT_FALSE(fs::is_symlink(m_image));
-    EXPECT_EQ(fs::file_size(m_image), stream.size());
+    EXPECT_FALSE(r.written);
+    EXPECT_EQ(r.message, m_image + " is a symbolic link, not a file that may be replaced.");
+    EXPECT_TRUE(fs::is_symlink(m_image));
     EXPECT_EQ(testing::readFile(m_t.file("target")), "theirs");
     auto names = imageFolder();
     std::sort(names.begin(), names.end());

@@ -66,7 +66,11 @@ TEST_F(LibburnKit, CancelStopsTheWriteSilently) {
     m_host.onDispatch = [](ScriptedHost& host) { host.cancelled = host.dispatches >= 2; };
     EXPECT_EQ(StartBurnJob(m_job, kit.get(), m_host), -1);
     EXPECT_EQ(m_host.messages.size(), 0u);
-    EXPECT_LT(fs::file_size(m_disc), 900ull << 20);
+    // The unfinished disc never had the file's name, and nothing of it is left.
+    EXPECT_FALSE(fs::exists(m_disc));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(m_t.path())) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"Music"});
 }
 
 TEST_F(LibburnKit, AMissingDriveSaysSo) {

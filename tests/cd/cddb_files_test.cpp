@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The xmcd entry, the local database and Cdplayer.ini, with entries written out by hand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -199,6 +200,35 @@ TEST(LocalCddb, SearchesRangeFilesAndChecksTheOffsets) {
     EXPECT_EQ(readFile(root + "rock/10to1f"), other + WriteEntry(disc));
 }
 
+TEST(LocalCddb, TheSameEntryAgainAndALinkLeaveTheFileAsItIs) {
+    TempFolder folder;
+    const std::string root = folder.path() + "db/";
+    LocalCddb database(root);
+    DiscRecord disc = threeTrackDisc();
+    disc.artist = "Band";
+    ASSERT_TRUE(database.StoreLocalEntry(disc));
+    const std::string file = root + "rock/18TO18";
+    struct stat before {}, after {};
+    ASSERT_EQ(::lstat(file.c_str(), &before), 0);
+    EXPECT_TRUE(database.StoreLocalEntry(disc));
+    ASSERT_EQ(::lstat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // A range file that is a link is neither read nor replaced by a file.
+    const std::string elsewhere = folder.file("elsewhere");
+    std::filesystem::rename(file, elsewhere);
+    std::filesystem::create_symlink(elsewhere, file);
+    disc.artist = "Other";
+    EXPECT_FALSE(database.FindLocalEntry(disc));
+    EXPECT_FALSE(database.StoreLocalEntry(disc));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(readFile(elsewhere), readFile(file));
+    DiscRecord first = threeTrackDisc();
+    first.artist = "Band";
+    EXPECT_EQ(readFile(elsewhere), WriteEntry(first));
+}
+
 TEST(LocalCddb, AnUnwritableFolderStoresNothing) {
     TempFolder folder;
     writeFile(folder.file("file"), "x");
@@ -221,7 +251,7 @@ TEST(CdPlayerFile, WrittenAndReadBack) {
     ASSERT_TRUE(WriteCdPlayerFile(path, disc));
     EXPECT_EQ(readFile(path),
               "[1802D003]\nEntryType=1\nArtist=Band\nTitle=Album\nCategory=8\nNumTracks=3\n"
-              "0=AudioTrack 01\n1=Second\n2=AudioTrack 03\nnumplay=3\nYear=2001\n");
+              "1=Second\nnumplay=3\nYear=2001\n");
     DiscRecord back = threeTrackDisc();
     ASSERT_TRUE(ReadCdPlayerFile(path, back));
     EXPECT_EQ(back.artist, "Band");

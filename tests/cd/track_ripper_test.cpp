@@ -126,17 +126,23 @@ TEST_F(RipFixture, NothingChosenRipsNothing) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-TEST_F(RipFixture, CancelInTheSecondTrackLeavesNoFileAndNoSong) {
+TEST_F(RipFixture, CancelInTheSecondTrackKeepsTheFirstWholeAndAddsNoSong) {
     open({{150}, {150}, {150}});
     host.onDispatch = [](ScriptedHost& h) {
         if (!h.percents.empty() && h.percents.back() >= 50) h.cancelled = true;
     };
     RipOutcome outcome = rip({0, 1, 2});
     EXPECT_TRUE(outcome.cancelled);
-    EXPECT_TRUE(outcome.ripped.empty());
-    EXPECT_TRUE(filesIn(out).empty());
+    ASSERT_EQ(outcome.ripped.size(), 1u);
+    EXPECT_EQ(filesIn(out), std::vector<std::string>{"AudioTrack 01.wav"});
+    EXPECT_EQ(
+        readFile(out + "AudioTrack 01.wav"),
+        expectedHeader(static_cast<uint32_t>(image.trackBytes[0].size())) + image.trackBytes[0]);
     ASSERT_EQ(host.questions.size(), 1u);
     EXPECT_EQ(host.questions[0].text, "Cancel current processing?");
+    // The import's way: nothing of a cancelled rip stays.
+    removeRippedTracks(outcome);
+    EXPECT_TRUE(filesIn(out).empty());
     project::AudioList list(host);
     addRippedTracks(list, disc, outcome);
     EXPECT_TRUE(list.empty());
@@ -178,8 +184,9 @@ TEST_F(RipFixture, NamesNeverLeaveTheFolderNorReplaceAFile) {
     testing::writeFile(out + "Same.wav", "mine");
     RipOutcome outcome = rip({0, 1, 2, 3});
     ASSERT_EQ(outcome.ripped.size(), 4u);
-    EXPECT_EQ(filesIn(out), (std::vector<std::string>{".._.._escape.wav", "AudioTrack 02.wav",
-                                                      "Same (2).wav", "Same (3).wav", "Same.wav"}));
+    EXPECT_EQ(filesIn(out),
+              (std::vector<std::string>{"AudioTrack 02.wav", "Same (2).wav", "Same (3).wav",
+                                        "Same.wav", "_.._escape.wav"}));
     EXPECT_EQ(readFile(out + "Same.wav"), "mine");
     EXPECT_EQ(filesIn(folder.path()).size(), 3u);  // disc.cue, disc.bin, out
 }

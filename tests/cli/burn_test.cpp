@@ -2,9 +2,16 @@
 // tavrel-cli burn as a user runs it: to an image file or a libburn stdio: pseudo-drive, with its
 // refusals, exit statuses and Ctrl-C; the images are listed by isoinfo.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -12,10 +19,44 @@
 
 namespace {
 
+using tavrel::testing::ProcessOptions;
 using tavrel::testing::ProcessResult;
+using tavrel::testing::readFile;
 using tavrel::testing::runProcess;
 using tavrel::testing::TempFolder;
+using tavrel::testing::writeFile;
 namespace fs = std::filesystem;
+
+// What lstat finds at path: "nothing", "file", "link", "FIFO", "socket", "device", "other".
+std::string entryKind(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return "nothing";
+    if (S_ISREG(info.st_mode)) return "file";
+    if (S_ISLNK(info.st_mode)) return "link";
+    if (S_ISFIFO(info.st_mode)) return "FIFO";
+    if (S_ISSOCK(info.st_mode)) return "socket";
+    if (S_ISCHR(info.st_mode)) return "device";
+    return "other";
+}
+
+bool makeSocket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) ::close(fd);
+    return bound;
+}
+
+// An entry the burn must not replace, and the word its refusal calls it by.
+struct Unreplaceable {
+    std::string kind;  // as entryKind says
+    std::string refusal;
+    std::function<bool(const std::string& path)> make;
+};
 
 class CliBurn : public ::testing::Test {
 protected:
@@ -26,7 +67,38 @@ protected:
     }
     ProcessResult cli(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), TAVREL_CLI_PATH);
-        return runProcess(arguments);
+        // A burn that opens a FIFO as its drive would wait for a reader for ever.
+        ProcessOptions options;
+        options.timeoutSeconds = 15;
+        return runProcess(arguments, options);
+    }
+    // Burns with --yes into each entry, as an image and as a stdio: drive's file: each is refused
+    // by name, before any work, and stays what it was.
+    void expectNeverReplaced(const std::vector<Unreplaceable>& entries) {
+        writeFile(m_work.file("theirs.txt"), "theirs");
+        for (const Unreplaceable& entry : entries)
+            for (const std::string destination : {"--image", "--device"}) {
+                SCOPED_TRACE(entry.kind + " " + destination);
+                const std::string path = m_work.file("target");
+                ASSERT_TRUE(entry.make(path));
+                const ProcessResult r =
+                    cli({"burn", m_folder, destination,
+                         destination == "--image" ? path : "stdio:" + path, "--yes"});
+                EXPECT_EQ(r.exitStatus, 1) << r.errors;
+                EXPECT_NE(r.errors.find(path + " is " + entry.refusal +
+                                        ", not a file that may be replaced."),
+                          std::string::npos)
+                    << r.errors;
+                EXPECT_EQ(r.errors.find("Writing data"), std::string::npos) << r.errors;
+                EXPECT_EQ(entryKind(path), entry.kind);
+                EXPECT_TRUE(readFile(m_work.file("theirs.txt")) == "theirs");
+                fs::remove(path);
+                std::vector<std::string> left;
+                for (const auto& e : fs::directory_iterator(m_work.path()))
+                    left.push_back(e.path().filename());
+                std::sort(left.begin(), left.end());
+                EXPECT_EQ(left, (std::vector<std::string>{"Music", "theirs.txt"}));
+            }
     }
     TempFolder m_config;
     TempFolder m_work;
@@ -108,6 +180,94 @@ TEST_F(CliBurn, RefusalsLeaveNoImageAndTheUsersFileAlone) {
     r = cli({"burn", m_folder, "--device", "/dev/tavrel-no-such-drive"});
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_NE(r.errors.find("DVD writer"), std::string::npos) << r.errors;
+}
+
+TEST_F(CliBurn, OnlyARegularFileIsEverReplaced) {
+    expectNeverReplaced({
+        {"link", "a symbolic link",
+         [&](const std::string& path) {
+             fs::create_symlink(m_work.file("theirs.txt"), path);
+             return true;
+         }},
+        {"FIFO", "a FIFO",
+         [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"socket", "a socket", makeSocket},
+    });
+}
+
+TEST_F(CliBurn, ADeviceIsNeverReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+    // A null device of the test's own, in its folder.
+    expectNeverReplaced({{"device", "a device", [](const std::string& path) {
+                              return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+                          }}});
+}
+
+TEST_F(CliBurn, AFileReplacedIsReplacedWhole) {
+    const std::string image = m_work.file("music.iso");
+    ASSERT_EQ(cli({"burn", m_folder, "--image", image}).exitStatus, 0);
+    // Larger than the image: nothing of the old file may stay behind the new one.
+    for (const std::string destination : {"--image", "--device"}) {
+        SCOPED_TRACE(destination);
+        const std::string old = m_work.file("old.img");
+        writeFile(old, std::string(5 << 20, 'o'));
+        const ProcessResult r = cli({"burn", m_folder, destination,
+                                     destination == "--image" ? old : "stdio:" + old, "--yes"});
+        ASSERT_EQ(r.exitStatus, 0) << r.errors;
+        EXPECT_EQ(entryKind(old), "file");
+        EXPECT_EQ(fs::file_size(old), fs::file_size(image));
+        EXPECT_TRUE(readFile(old) == readFile(image));
+    }
+}
+
+TEST_F(CliBurn, ABrokenFolderIsRefusedWithTheReason) {
+    const std::string ifo = readFile(m_video + "VTS_01_0.IFO");
+    struct Case {
+        std::string what;
+        std::function<void()> damage;
+        std::string reason;
+    } cases[] = {
+        {"random bytes",
+         [&] {
+             std::string noise(3 * 2048, '\0');
+             uint32_t seed = 7;
+             for (char& c : noise)
+                 c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+             writeFile(m_video + "VIDEO_TS.IFO", noise);
+         },
+         m_video + "VIDEO_TS.IFO is damaged: not a DVD-Video information file"},
+        {"cut short", [&] { writeFile(m_video + "VTS_01_0.IFO", ifo.substr(0, 100)); },
+         m_video + "VTS_01_0.IFO is damaged: cut short: 100 bytes"},
+        {"backup differs",
+         [&] {
+             std::string changed = ifo;
+             changed[3000] = 'x';
+             writeFile(m_video + "VTS_01_0.BUP", changed);
+         },
+         m_video + "VTS_01_0.IFO differs from its backup VTS_01_0.BUP"},
+        {"a link among the disc files",
+         [&] {
+             writeFile(m_work.file("secret"), std::string(2048, 's'));
+             fs::create_symlink(m_work.file("secret"), m_video + "VTS_01_2.VOB");
+         },
+         "Could not find file " + m_video +
+             "VTS_01_2.VOB (it is a symbolic link; only regular files are burned)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_folder);
+        fs::remove(m_work.file("secret"));
+        tavrel::testing::writeSmallVideoTs(m_video, 1 << 20);
+        c.damage();
+        for (const std::string destination : {"--image", "--device"}) {
+            const std::string image = m_work.file("music.iso");
+            const ProcessResult r = cli({"burn", m_folder, destination,
+                                         destination == "--image" ? image : "stdio:" + image});
+            EXPECT_EQ(r.exitStatus, 1) << r.errors;
+            EXPECT_NE(r.errors.find(c.reason), std::string::npos) << r.errors;
+            EXPECT_EQ(entryKind(image), "nothing");
+        }
+    }
 }
 
 TEST_F(CliBurn, CtrlCCancelsAndLeavesNoImage) {

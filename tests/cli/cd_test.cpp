@@ -3,11 +3,15 @@
 // CD-Text and from a loopback CDDB server.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "support/cd_image.h"
@@ -18,11 +22,63 @@
 namespace {
 
 using tavrel::testing::CdImage;
+using tavrel::testing::FakeCddbServer;
+using tavrel::testing::httpOk;
 using tavrel::testing::readFile;
 using tavrel::testing::runProcess;
 using tavrel::testing::TempFolder;
 using tavrel::testing::writeCdImage;
 using tavrel::testing::writeFile;
+
+struct FileState {
+    bool exists = false;
+    mode_t type = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    off_t size = 0;
+};
+
+// What lstat says of a file: a rewrite gives a new inode or time, a link stays a link.
+FileState fileState(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return {};
+    return {true, info.st_mode & S_IFMT, info.st_ino, info.st_mtim, info.st_size};
+}
+
+bool operator==(const FileState& a, const FileState& b) {
+    return a.exists == b.exists && a.type == b.type && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string le32(uint32_t v) {
+    return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
+}
+
+// A whole WAV of a track: the 44-byte header worked out from the WAVE format for 44.1 kHz
+// 16-bit stereo PCM, then the track's bytes.
+std::string wholeWav(const std::string& pcm) {
+    const auto size = static_cast<uint32_t>(pcm.size());
+    return "RIFF" + le32(size + 36) + "WAVEfmt " + le32(16) + std::string("\x01\x00\x02\x00", 4) +
+           le32(44100) + le32(176400) + std::string("\x04\x00\x10\x00", 4) + "data" + le32(size) +
+           pcm;
+}
 
 class CdCommands : public ::testing::Test {
 protected:
@@ -38,6 +94,14 @@ protected:
     tavrel::testing::ProcessResult cli(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), TAVREL_CLI_PATH);
         return runProcess(arguments);
+    }
+    std::string cdPlayerIni() const { return dir.file("config/Cdplayer.ini"); }
+    // The e-mail address that lets the program ask the server.
+    void useServer(const tavrel::testing::FakeCddbServer& server) {
+        std::filesystem::create_directories(dir.file("config"));
+        writeFile(dir.file("config/option.ini"),
+                  "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
+                      "\nE-mail=tester@example.org\n");
     }
     TempFolder dir;
     CdImage image;
@@ -171,6 +235,184 @@ TEST_F(CdCommands, BuildTakesTheCdsAudioTracksAsAnAlbum) {
     EXPECT_NE(info.output.find("Title 1: 2 chapters"), std::string::npos) << info.output;
     // The ripped tracks went with the build, and so did the temporary folder made for them.
     EXPECT_FALSE(std::filesystem::exists(dir.file("tmp")));
+}
+
+TEST_F(CdCommands, ACdPlayerIniThatCannotBeReadWholeIsLeftAsItIs) {
+    // 50,001 discs of 16 tracks: 1.1 million keys in 13 MB, more than an INI file is read with.
+    std::string huge;
+    for (int disc = 0; disc <= 50000; ++disc) {
+        char section[16];
+        std::snprintf(section, sizeof section, "[%X]\n", 0x10000000 + disc);
+        huge += std::string(section) + "EntryType=1\nArtist=Artist\nTitle=Title\nNumTracks=16\n";
+        for (int k = 0; k < 16; ++k)
+            huge += std::to_string(k) + "=Song no. " + std::to_string(k + 10) + "\n";
+        huge += "numplay=16\n";
+    }
+    ASSERT_GT(huge.size(), 13'000'000u);
+    const std::string elsewhere = dir.file("elsewhere.ini");
+    const struct {
+        const char* why;
+        std::function<void()> make;
+    } cases[] = {
+        {"too big", [&] { writeFile(cdPlayerIni(), huge); }},
+        {"a symbolic link",
+         [&] {
+             writeFile(elsewhere, "[ABC]\nArtist=Mine\n");
+             std::filesystem::create_symlink(elsewhere, cdPlayerIni());
+         }},
+        {"not a regular file", [&] { std::filesystem::create_directory(cdPlayerIni()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all(dir.file("config"));
+        std::filesystem::create_directories(dir.file("config"));
+        c.make();
+        const FileState before = fileState(cdPlayerIni());
+        const std::string target = readFile(elsewhere);
+        // CD-Text gives names that would be stored.
+        auto result = cli({"cd", image.cue});
+        ASSERT_EQ(result.exitStatus, 0) << result.errors;
+        EXPECT_NE(result.output.find("Names from the disc's CD-Text"), std::string::npos);
+        EXPECT_TRUE(fileState(cdPlayerIni()) == before);
+        if (before.type == S_IFREG) {
+            EXPECT_TRUE(readFile(cdPlayerIni()) == huge);
+        }
+        if (before.type == S_IFLNK) {
+            EXPECT_EQ(std::filesystem::read_symlink(cdPlayerIni()), elsewhere);
+            EXPECT_EQ(readFile(elsewhere), target);
+        }
+        EXPECT_EQ(occurrences(result.errors, "Cdplayer.ini: " + std::string(c.why)), 1u)
+            << result.errors;
+        EXPECT_EQ(occurrences(result.errors, "not used and is left as it is"), 1u);
+    }
+}
+
+TEST_F(CdCommands, ALookUpThatFindsNothingNewWritesNoFile) {
+    FakeCddbServer server([](const std::string& request) {
+        if (request.find("cmd=cddb+query") != std::string::npos)
+            return httpOk({"200 folk 10000603 Server Band / Server Album"});
+        return httpOk({"210 folk 10000603 CD database entry follows",
+                       "DTITLE=Server Band / Server Album", "TTITLE0=First", "TTITLE1=Data",
+                       "TTITLE2=Third", "."});
+    });
+    useServer(server);
+    const std::string entry = dir.file("data/tavrel/LocalCDDB/folk/10TO10");
+    ASSERT_EQ(cli({"cd", image.cue}).exitStatus, 0);
+    const FileState database = fileState(entry), player = fileState(cdPlayerIni());
+    ASSERT_TRUE(database.exists && player.exists);
+    EXPECT_NE(readFile(cdPlayerIni()).find("Artist=Server Band\n"), std::string::npos);
+    // The same answer again: both files stay as they were, not even rewritten alike.
+    auto again = cli({"cd", image.cue});
+    ASSERT_EQ(again.exitStatus, 0) << again.errors;
+    EXPECT_NE(again.output.find("Names from the CDDB server"), std::string::npos);
+    EXPECT_TRUE(fileState(entry) == database);
+    EXPECT_TRUE(fileState(cdPlayerIni()) == player);
+}
+
+TEST_F(CdCommands, PlaceholderNamesAreNeitherStoredNorTaken) {
+    // The same table of contents, so the same disc id, without CD-Text.
+    const CdImage plain = writeCdImage(dir.path(), "plain", {{300}, {150, true}, {12}});
+    auto result = cli({"cd", plain.cue});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_NE(result.output.find("Names from nowhere"), std::string::npos);
+    EXPECT_FALSE(fileState(cdPlayerIni()).exists);
+    // A Cdplayer.ini holding only placeholders, as earlier versions wrote it.
+    writeFile(cdPlayerIni(),
+              "[10000603]\nEntryType=1\nArtist=no artist\nTitle=no title\nCategory=17\n"
+              "NumTracks=3\n0=AudioTrack 01\n1=DataTrack 02\n2=AudioTrack 03\nnumplay=3\n");
+    result = cli({"cd", image.cue});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_NE(result.output.find("Names from the disc's CD-Text\nArtist: The Band\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("  01    0:03.74  Intro\n"), std::string::npos);
+    const std::string stored = readFile(cdPlayerIni());
+    for (const char* line : {"Artist=The Band\n", "Title=Live\n", "0=Intro\n", "2=Out/ro\n"})
+        EXPECT_NE(stored.find(line), std::string::npos) << line << stored;
+}
+
+TEST_F(CdCommands, HostileNamesMakeNoHiddenFileAndNoEscape) {
+    const CdImage plain = writeCdImage(dir.path(), "plain", {{300}, {150, true}, {12}});
+    std::string digits;
+    for (int i = 0; i < 1000; ++i) digits += char('1' + i % 9);
+    std::filesystem::create_directories(dir.file("config"));
+    // C1's CSI (U+009B) would start a terminal escape; ".wav" would make a hidden file.
+    writeFile(cdPlayerIni(),
+              "[10000603]\nArtist=\xC2\x9B"
+              "2JBand\nYear=" +
+                  digits +
+                  "\n0=.wav\n2=\xC2\x9B"
+                  "31mRed\n");
+    auto listing = cli({"cd", plain.cue});
+    ASSERT_EQ(listing.exitStatus, 0) << listing.errors;
+    EXPECT_NE(listing.output.find("Artist: 2JBand\nTitle:  no title\nYear:   1234\n"),
+              std::string::npos)
+        << listing.output;
+    const std::string out = dir.file("out/");
+    auto rip = cli({"rip", plain.cue, "--output", out});
+    ASSERT_EQ(rip.exitStatus, 0) << rip.errors;
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"31mRed.wav", "wav.wav"}));
+    EXPECT_EQ(readFile(out + "wav.wav"), wholeWav(plain.trackBytes[0]));
+    for (const std::string& text : {listing.output, listing.errors, rip.output, rip.errors})
+        EXPECT_EQ(text.find('\x9B'), std::string::npos) << text;
+}
+
+TEST_F(CdCommands, RipTakesTrackNumbersAsCdListsThem) {
+    // A disc whose only track is number 99.
+    const std::string pcm = image.trackBytes[2];
+    writeFile(dir.file("t99.bin"), pcm);
+    writeFile(dir.file("t99.cue"),
+              "FILE \"t99.bin\" BINARY\n  TRACK 99 AUDIO\n"
+              "    INDEX 01 00:00:00\n");
+    auto listing = cli({"cd", dir.file("t99.cue")});
+    ASSERT_EQ(listing.exitStatus, 0) << listing.errors;
+    EXPECT_NE(listing.output.find("\n  99    0:00.11  "), std::string::npos) << listing.output;
+    const std::string out = dir.file("out/");
+    auto rip = cli({"rip", dir.file("t99.cue"), "--tracks", "99,99", "--output", out});
+    ASSERT_EQ(rip.exitStatus, 0) << rip.errors;
+    EXPECT_EQ(rip.output, "99  " + out + "AudioTrack 01.wav\n");  // once
+    EXPECT_EQ(namesIn(out), std::vector<std::string>{"AudioTrack 01.wav"});
+    EXPECT_EQ(readFile(out + "AudioTrack 01.wav"), wholeWav(pcm));
+    auto none = cli({"rip", dir.file("t99.cue"), "--tracks", "1", "--output", out});
+    EXPECT_EQ(none.exitStatus, 1);
+    EXPECT_NE(none.errors.find("no track 1"), std::string::npos) << none.errors;
+}
+
+TEST_F(CdCommands, AnInterruptedRipLeavesOnlyWholeTracks) {
+    // A short track, then a long one that the signal or the file-size limit stops.
+    const CdImage disc = writeCdImage(dir.path(), "long", {{30}, {15000}});
+    const struct {
+        const char* name;
+        int signal;
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGXFSZ", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.file(std::string(c.name) + "/");
+        std::vector<std::string> command = {TAVREL_CLI_PATH, "rip", disc.cue, "--output", out};
+        tavrel::testing::ProcessOptions options;
+        if (c.signal) {
+            options.signalWhenSeen = "Ripping cd tracks...10%";
+            options.signal = c.signal;
+        } else {
+            // The limit with the system's default for SIGXFSZ, which ends the program.
+            command.insert(command.begin(), {"prlimit", "--fsize=1000000"});
+        }
+        auto result = runProcess(command, options);
+        EXPECT_EQ(result.exitStatus, 1) << result.errors;
+        EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1),
+                  "01  " + out + "AudioTrack 01.wav\n");
+        EXPECT_EQ(readFile(out + "AudioTrack 01.wav"), wholeWav(disc.trackBytes[0]));
+        // Nothing else, unless the second track was whole before the signal came.
+        for (const std::string& name : namesIn(out)) {
+            SCOPED_TRACE(name);
+            if (name == "AudioTrack 01.wav") continue;
+            EXPECT_EQ(name, "AudioTrack 02.wav");
+            EXPECT_EQ(fileState(out + name).type, S_IFREG);
+            EXPECT_TRUE(readFile(out + name) == wholeWav(disc.trackBytes[1]));
+        }
+        EXPECT_NE(result.errors.find("ept 1 whole track"), std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find("nothing was built"), std::string::npos) << result.errors;
+    }
 }
 
 }  // namespace

@@ -429,6 +429,42 @@ TEST(JpegDecoder, DecodesColourAndGreyAndRefusesBrokenFiles) {
     expectFailure(ImageType::Jpeg, garbled, "JPEG");
 }
 
+// Thumbnails take libjpeg's reduced decoding, never below the size they ask for, and the
+// reduced picture is the photograph ffmpeg shrinks by area averaging.
+TEST(JpegDecoder, ReducesNoFurtherThanTheLargerSideAsked) {
+    TempFolder folder;
+    const std::string path = folder.file("photo.jpg");
+    ASSERT_TRUE(testing::runFfmpegTool({"-f", "lavfi", "-i", "gradients=size=1600x1200:seed=3",
+                                        "-frames:v", "1", "-q:v", "2", path}));
+    const auto bytes = fileBytes(path);
+    struct Case {
+        int largerSideAtLeast, width, height;
+    };
+    for (const Case& c :
+         {Case{0, 1600, 1200}, Case{140, 200, 150}, Case{200, 200, 150}, Case{201, 400, 300},
+          Case{800, 800, 600}, Case{801, 1600, 1200}, Case{5000, 1600, 1200}}) {
+        SCOPED_TRACE(c.largerSideAtLeast);
+        Image image;
+        ASSERT_TRUE(image.loadFromMemory(ImageType::Jpeg, bytes, c.largerSideAtLeast));
+        EXPECT_EQ(image.width(), c.width);
+        EXPECT_EQ(image.height(), c.height);
+    }
+    Image reduced;
+    ASSERT_TRUE(reduced.loadImageByExtension(path, 140));
+    const testing::ProcessResult shrunk = testing::runProcess(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vf", "scale=200:150:flags=area", "-f",
+         "rawvideo", "-pix_fmt", "bgr24", "-"});
+    ASSERT_EQ(shrunk.output.size(), std::size_t(200 * 150 * 3));
+    const testing::Decoded decoded{200, 150, shrunk.output};
+    double total = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            for (int shift : {0, 8, 16})
+                total += std::abs(int(reduced.colourAt(x, y) >> shift & 0xff) -
+                                  int(decoded.colourAt(x, y) >> shift & 0xff));
+    EXPECT_LE(total / (3.0 * 200 * 150), 2.0);
+}
+
 // ---- TGA ----
 
 std::vector<std::uint8_t> tga(int type, int mapType, int mapFirst, int mapLength, int mapDepth,

@@ -126,5 +126,21 @@ TEST_F(BurningBuild, ModeZeroBurnsTheSourceFolderAlone) {
     EXPECT_EQ(other.messages[0].text, "Please select a dvd video folder and press \"Start\".");
 }
 
+TEST_F(BurningBuild, ModeZeroRefusesADamagedFolderWithTheReason) {
+    request.mode = BuildMode::FolderToRecorder;
+    request.burn.sourceFolder = root.file("Music/");
+    request.burn.kit = nullptr;
+    request.burn.imagePath = root.file("music.iso");
+    const std::string videoTs = root.file("Music/VIDEO_TS/");
+    tavrel::testing::writeSmallVideoTs(videoTs, 64 << 10);
+    const std::string ifo = tavrel::testing::readFile(videoTs + "VTS_01_0.IFO");
+    tavrel::testing::writeFile(videoTs + "VTS_01_0.IFO", ifo.substr(0, 100));
+    EXPECT_EQ(driver.start(request), BuildOutcome::Failed);
+    EXPECT_EQ(messageTexts(),
+              std::vector<std::string>{videoTs + "VTS_01_0.IFO is damaged: cut short: 100 "
+                                                 "bytes"});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(request.burn.imagePath)));
+}
+
 }  // namespace
 }  // namespace tavrel::pipeline

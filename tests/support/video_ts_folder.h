@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The smallest folder the burn file list takes: VIDEO_TS.IFO/.BUP, VTS_01_0.IFO/.BUP (three
-// sectors each) and one title VOB whose sectors carry their number in their first byte. The
-// files only look the part (no valid tables); for tests of what is copied, not of what plays.
+// sectors each, a header that passes the structure check, backups equal) and one title VOB
+// whose sectors carry their number in their first byte. The files only look the part (no
+// tables); for tests of what is copied, not of what plays.
 #include <cstddef>
 #include <string>
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/tone_disc.h"
 
@@ -207,6 +208,41 @@ TEST_F(DiscWalk, ADeadEndAndAWrongTarget) {
     ASSERT_NE(wrong, std::string::npos) << text;
     EXPECT_EQ(text.substr(text.find('\n', wrong) - 29, 29), "instead of title 3, chapter 1")
         << text;
+}
+
+TEST_F(DiscWalk, DamagedInformationFilesAndBackupsThatDiffer) {
+    // libdvdread reads the backup of a damaged file and would walk these discs without a fault.
+    const std::string built = build({2});
+    const std::string videoTs = built + "VIDEO_TS/";
+    const std::string ifo = readFile(videoTs + "VTS_01_0.IFO");
+    struct Case {
+        std::string file;
+        std::string bytes;
+        std::string problem;
+    } cases[] = {
+        {"VIDEO_TS.IFO", std::string(4096, '\x5A'),
+         "VIDEO_TS.IFO: is damaged: not a DVD-Video information file"},
+        {"VTS_01_0.IFO", ifo.substr(0, 100), "VTS_01_0.IFO: is damaged: cut short: 100 bytes"},
+        // A reserved byte of the header: only the comparison can tell.
+        {"VTS_01_0.BUP", ifo.substr(0, 0x1F0) + "\x7F" + ifo.substr(0x1F1),
+         "VTS_01_0.IFO: differs from its backup VTS_01_0.BUP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string disc = m_work.file("damaged/");
+        fs::remove_all(disc);
+        fs::copy(built, disc, fs::copy_options::recursive);
+        writeFile(disc + "VIDEO_TS/" + c.file, c.bytes);
+        const WalkReport report = walkDisc(disc);
+        EXPECT_TRUE(report.opened) << report.error;
+        EXPECT_NE(problemsText(report).find(disc + "VIDEO_TS/" + c.problem), std::string::npos)
+            << problemsText(report);
+        const tavrel::testing::ProcessResult verify =
+            tavrel::testing::runProcess({TAVREL_CLI_PATH, "verify", disc});
+        EXPECT_EQ(verify.exitStatus, 1);
+        EXPECT_NE(verify.output.find(disc + "VIDEO_TS/" + c.problem), std::string::npos)
+            << verify.output;
+    }
 }
 
 TEST_F(DiscWalk, SomethingThatIsNoDisc) {
