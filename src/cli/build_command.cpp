@@ -94,11 +94,6 @@ struct BuildOptions {
     CommandLine line;
 };
 
-std::string lowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::optional<uint32_t> parseColour(const std::string& text) {
     if (text.size() != 7 || text[0] != '#') return std::nullopt;
     uint32_t rgb = 0;
@@ -247,7 +242,7 @@ void printHelp(const project::BuildSettings& settings, const menu::MenuSettings&
         "  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n  --jobs %d\n",
         project::optionIniPath().c_str(), settings.outputFolder.c_str(), settings.dvdLabel.c_str(),
         settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
-        lowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
+        base::asciiLowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
         menuSettings.backgroundPath.empty() ? "(none)" : menuSettings.backgroundPath.c_str(),
         menuSettings.font.faceName.c_str(),
         menuSettings.font.height < 0 ? -menuSettings.font.height : menuSettings.font.height,

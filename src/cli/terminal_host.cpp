@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "cli/terminal_text.h"
 #include "pipeline/build_workspace.h"
 
@@ -84,7 +84,7 @@ std::optional<int> percentIn(const std::string& status) {
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // A dumb terminal (an editor's shell buffer) would show the redraw's escape codes as text.
-bool drawsInPlace(bool interactive) {
+bool redrawWorks(bool interactive) {
     const char* term = std::getenv("TERM");
     return interactive && !(term && std::strcmp(term, "dumb") == 0);
 }
@@ -98,10 +98,8 @@ bool plainCaption(const std::string& caption) {
 std::string messagePrefix(const std::string& caption, base::MessageIcon icon) {
     if (icon == base::MessageIcon::Information)
         return caption.empty() || caption == base::kApplicationTitle ? "" : caption + ": ";
-    std::string prefix = "tavrel-cli: ";
-    if (plainCaption(caption)) return prefix;
-    for (char c : caption) prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return prefix + ": ";
+    if (plainCaption(caption)) return "tavrel-cli: ";
+    return "tavrel-cli: " + base::asciiLowerCase(caption) + ": ";
 }
 
 // With --quiet only errors are shown; a message without an icon or caption is one of the
@@ -115,7 +113,7 @@ bool isError(const std::string& caption, base::MessageIcon icon) {
 
 TerminalHost::TerminalHost(bool answerYes, bool interactive, int verbosity, FILE* out)
     : m_answerYes(answerYes),
-      m_interactive(drawsInPlace(interactive)),
+      m_interactive(redrawWorks(interactive)),
       m_verbosity(verbosity),
       m_out(out) {}
 
