@@ -24,13 +24,19 @@ void dropSessionNotes(QtMsgType type, const QMessageLogContext& context, const Q
 }
 
 void printUsage(FILE* out) {
-    std::fprintf(out, "usage: tavrel-cli [-q] COMMAND [OPTIONS]\n\nCommands:\n");
+    std::fprintf(out,
+                 "usage: tavrel-cli [-q] COMMAND [OPTIONS]\n"
+                 "       tavrel-cli help [COMMAND]\n"
+                 "       tavrel-cli -V | --version\n"
+                 "\nCommands:\n");
     for (const auto& command : tavrel::cli::commands())
         std::fprintf(out, "  %-8s %s\n", command.name, command.summary);
     std::fprintf(out,
                  "\n'tavrel-cli help COMMAND' (or 'tavrel-cli COMMAND --help') explains a "
-                 "command's options;\n-q, --quiet (before or after COMMAND) prints only errors; "
-                 "'tavrel-cli --version' prints\nthe version.\n");
+                 "command's options.\n"
+                 "  -q, --quiet    print only errors (before or after COMMAND)\n"
+                 "  -h, --help     this text\n"
+                 "  -V, --version  the version and the licence\n");
 }
 
 const tavrel::cli::Command* findCommand(const std::string& name) {
