@@ -4,12 +4,16 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo run clean
+.PHONY: all deps run-deps configure build test demo run package clean
 
 all: build
 
+# Everything, tests included; run-deps: only what building and running need.
 deps:
 	scripts/install-deps
+
+run-deps:
+	scripts/install-deps run build
 
 configure:
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
@@ -29,9 +33,15 @@ demo:
 	BUILD_DIR=$(BUILD_DIR) scripts/make-demo
 
 # PROJECT=FILE.prj opens that project at start.
-run: deps
+run: run-deps
 	$(MAKE) build
 	$(BUILD_DIR)/src/app/tavrel $(PROJECT)
+
+# A Debian package of the programs in $(BUILD_DIR), which lintian must pass.
+package: deps
+	$(MAKE) build
+	cmake --build $(BUILD_DIR) --target package
+	lintian --fail-on error,warning $(BUILD_DIR)/tavrel_*.deb
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -42,9 +42,11 @@ function(tavrel_tests name)
     set(test_main GTest::gtest_main)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} tavrel_test_support GTest::gtest ${test_main})
+  # One variable only: gtest_discover_tests splits a list value into separate properties. The
+  # test mains choose the offscreen platform themselves.
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "TAVREL_DATA_DIR=${PROJECT_SOURCE_DIR}/res;QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy"
+    PROPERTIES ENVIRONMENT "TAVREL_DATA_DIR=${PROJECT_SOURCE_DIR}/res"
                LABELS "${ARG_LABEL}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -6,15 +6,21 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "base/ini_file.h"
 #include "project/build_settings.h"
 #include "ui/link_label.h"
 #include "ui/pictures.h"
 
 namespace tavrel::app {
 
+bool linkOffered(const std::string& key, const std::string& linkIni) {
+    base::IniFile file(linkIni);
+    return !file.loaded() || !file.readString("Link", key).empty();
+}
+
 AboutDialog::AboutDialog(base::Host& host, QWidget* parent) : QDialog(parent) {
     setObjectName("Dialog");
-    setWindowTitle("About Tavrel");
+    setWindowTitle(tr("About Tavrel"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 14);
     layout->setSpacing(18);
@@ -27,19 +33,25 @@ AboutDialog::AboutDialog(base::Host& host, QWidget* parent) : QDialog(parent) {
     auto* text = new QVBoxLayout;
     text->setSpacing(8);
     auto* version =
-        new QLabel(QString("Tavrel %1").arg(QString::fromStdString(project::ReadVersion())), this);
+        new QLabel(tr("Tavrel %1").arg(QString::fromStdString(project::ReadVersion())), this);
     version->setObjectName("TipHeading");
     text->addWidget(version);
-    auto link = [&host](const char* key) {
-        return [&host, key] { return project::ReadLink(key, host); };
+    const std::string linkIni = project::linkIniPath();
+    auto addLink = [&](const QString& label, const char* key) {
+        if (!linkOffered(key, linkIni)) return;
+        text->addWidget(new ui::LinkLabel(
+            label, [&host, key] { return project::ReadLink(key, host); }, this));
     };
-    text->addWidget(new ui::LinkLabel("Home page", link("Home page"), this));
-    text->addWidget(new ui::LinkLabel("Technical support", link("Support"), this));
-    auto* notice = new QLabel(
-        "Tavrel turns audio files into DVD-Video discs.\n"
-        "This program is provided as is, without warranty of any kind.",
-        this);
+    addLink(tr("Home page"), "Home page");
+    addLink(tr("Technical support"), "Support");
+    auto* notice = new QLabel(tr("Tavrel turns audio files into DVD-Video discs."), this);
     text->addWidget(notice);
+    auto* licence =
+        new QLabel(tr("This program is free software under the GNU General Public License,\n"
+                      "version 3 or later. It is provided as is, without warranty of any kind."),
+                   this);
+    licence->setObjectName("Licence");
+    text->addWidget(licence);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     text->addStretch();

@@ -57,7 +57,9 @@ MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& pl
     help->setGeometry(75, 505, 44, 44);
     connect(help, &QAbstractButton::clicked, this, [this] { m_helpMenu->popup(QCursor::pos()); });
     auto* home = new ui::PictureButton("home", "Home page", this);
+    home->setObjectName("HomePage");
     home->setGeometry(135, 505, 44, 44);
+    if (!linkOffered("Home page", project::linkIniPath())) home->hide();
     connect(home, &QAbstractButton::clicked, this, [this] {
         if (auto link = project::ReadLink("Home page", m_host))
             QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(*link)));

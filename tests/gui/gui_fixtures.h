@@ -5,6 +5,7 @@
 // straight to a widget.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QProcess>
 #include <QStringList>
 #include <deque>
@@ -64,6 +65,21 @@ public:
     int notices = 0;
     std::vector<std::string> cdFolders;  // one per CD tracks dialog
 };
+
+// A dark desktop's palette, as a dark desktop theme hands it to Qt.
+inline QPalette darkDesktopPalette() {
+    QPalette palette(QColor(0x31, 0x36, 0x3b), QColor(0x2a, 0x2e, 0x32));
+    palette.setColor(QPalette::WindowText, QColor(0xef, 0xf0, 0xf1));
+    palette.setColor(QPalette::Base, QColor(0x23, 0x26, 0x29));
+    palette.setColor(QPalette::AlternateBase, QColor(0x2a, 0x2e, 0x32));
+    palette.setColor(QPalette::Text, QColor(0xef, 0xf0, 0xf1));
+    palette.setColor(QPalette::ButtonText, QColor(0xef, 0xf0, 0xf1));
+    palette.setColor(QPalette::Button, QColor(0x31, 0x36, 0x3b));
+    palette.setColor(QPalette::Midlight, QColor(0x40, 0x46, 0x4c));
+    palette.setColor(QPalette::Mid, QColor(0x4d, 0x53, 0x5a));
+    palette.setColor(QPalette::Link, QColor(0x6f, 0xa8, 0xff));
+    return palette;
+}
 
 // The build page's kit for tests that need no recorder: the host's own drives stay out of them.
 inline std::unique_ptr<burn::DriveKit> noDriveKit() { return std::make_unique<burn::FakeKit>(); }

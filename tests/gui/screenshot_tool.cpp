@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tavrel-screenshots FOLDER: draws every window and dialog of the program with a filled audio
-// list and writes one PNG each into FOLDER, for people to look at (scripts/screenshots runs it
-// under Xvfb at scale 1 and 2).
+// tavrel-screenshots FOLDER [dark]: draws every window and dialog of the program with a filled
+// audio list and writes one PNG each into FOLDER, for people to look at (scripts/screenshots
+// runs it under Xvfb at several scales); "dark" draws them as on a dark desktop.
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -101,11 +101,13 @@ std::unique_ptr<burn::DriveKit> oneWriterKit() {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tavrel-screenshots FOLDER\n");
+        std::fprintf(stderr, "usage: tavrel-screenshots FOLDER [dark]\n");
         return 2;
     }
     g_folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_folder);
+    if (argc > 2 && QString(argv[2]) == "dark")
+        QApplication::setPalette(testing::darkDesktopPalette());
     app::applySkin(application);
 
     testing::ScriptedHost host;

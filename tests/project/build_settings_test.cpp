@@ -231,9 +231,10 @@ TEST(LinkFile, ReportsAMissingFileOrKey) {
     EXPECT_EQ(host.messages[1].text, "File " + path + " is incorrect!");
     EXPECT_EQ(host.messages[2].text, "File " + path + " is incorrect!");
 
+    // The installed link.ini: Home page and Support stay empty until Tavrel has a web page
+    // (the program hides their links then).
     ScriptedHost installed;
-    for (const char* key : {"Home page", "Support", "Windows media format"})
-        EXPECT_TRUE(ReadLink(key, installed)) << key;
+    EXPECT_TRUE(ReadLink("Windows media format", installed));
 }
 
 TEST(SettingsDialogState, CancelPutsBackAndOkRecomputes) {
