@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/disc_format.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tavrel::base {
 
 namespace {
@@ -18,10 +21,29 @@ const FormatWords& wordsOf(AudioFormat format) {
     return kFormatWords[index >= 0 && index <= 2 ? index : 2];
 }
 
+bool sameWord(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 }  // namespace
 
 const char* audioFormatName(AudioFormat format) { return wordsOf(format).name; }
 
 const char* audioExtension(AudioFormat format) { return wordsOf(format).extension; }
+
+std::optional<AudioFormat> audioFormatFromName(std::string_view name) {
+    for (int index = 0; index < 3; ++index)
+        if (sameWord(name, kFormatWords[index].name)) return static_cast<AudioFormat>(index);
+    return std::nullopt;
+}
+
+std::optional<TvMode> tvModeFromName(std::string_view name) {
+    if (sameWord(name, "ntsc")) return TvMode::Ntsc;
+    if (sameWord(name, "pal")) return TvMode::Pal;
+    return std::nullopt;
+}
 
 }  // namespace tavrel::base

@@ -2,6 +2,8 @@
 #pragma once
 // The disc's TV system and audio format, shared by the settings, the encoders and the build.
 // The numbers are the ones option.ini stores; nothing here throws.
+#include <optional>
+#include <string_view>
 
 namespace tavrel::base {
 
@@ -10,5 +12,9 @@ enum class AudioFormat { Lpcm = 0, Ac3 = 1, Mp2 = 2 };
 
 const char* audioFormatName(AudioFormat format);  // "LPCM", "AC3", "MP2"
 const char* audioExtension(AudioFormat format);   // ".wav", ".ac3", ".mp2"
+
+// A format or TV system as a user names it: "lpcm", "ac3", "mp2", "ntsc", "pal", in any case.
+std::optional<AudioFormat> audioFormatFromName(std::string_view name);
+std::optional<TvMode> tvModeFromName(std::string_view name);
 
 }  // namespace tavrel::base

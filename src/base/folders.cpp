@@ -62,9 +62,35 @@ std::string configFolder() {
         std::string xdg = environment("XDG_CONFIG_HOME");
         folder = (xdg.empty() ? homeFolder() + ".config" : xdg) + "/tavrel";
     }
-    folder = withTrailingSlash(folder);
-    createFolders(folder);
-    return folder;
+    return withTrailingSlash(folder);
+}
+
+std::string defaultTemporaryFolder() {
+    // The base directory specification ignores a relative path.
+    std::string cache = environment("XDG_CACHE_HOME");
+    if (cache.empty() || cache.front() != '/') cache = homeFolder() + ".cache";
+    return withTrailingSlash(cache) + "tavrel/";
+}
+
+MadeFolders::~MadeFolders() {
+    // rmdir takes only an empty folder, and never follows a link.
+    for (auto folder = m_made.rbegin(); folder != m_made.rend(); ++folder) ::rmdir(folder->c_str());
+}
+
+bool MadeFolders::create(const std::string& folder) {
+    std::vector<std::string> missing;
+    std::error_code ec;
+    for (std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+         !path.empty() && !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+         path = path.parent_path()) {
+        if (path.has_filename()) missing.insert(missing.begin(), path.string());
+        if (path == path.root_path()) break;
+    }
+    const bool made = createFolders(folder);
+    for (const std::string& path : missing)
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)))
+            m_made.push_back(path);
+    return made;
 }
 
 }  // namespace tavrel::base

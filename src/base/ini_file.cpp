@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/folders.h"
 #include "base/text.h"
 
 namespace tavrel::base {
@@ -151,6 +152,10 @@ bool IniFile::saveAs(const std::string& path) {
         text += '[' + s.name + "]\n";
         for (const Entry& e : s.entries) text += e.key + '=' + e.value + "\n";
     }
+    // The config folder is made by the first file written into it; any other folder must be
+    // there already.
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (withTrailingSlash(folder) == configFolder()) createFolders(folder);
     if (!writeFileAtomically(path, text, &m_error)) return false;
     m_path = path;
     m_loaded = true;

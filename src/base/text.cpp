@@ -104,4 +104,11 @@ bool writeFileAtomically(const std::string& path, std::string_view text, std::st
     return true;
 }
 
+std::string asciiLowerCase(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 }  // namespace tavrel::base

@@ -28,4 +28,7 @@ std::string systemErrorText(const std::string& path, int errorNumber);
 
 bool endsWith(std::string_view text, std::string_view suffix);
 
+// text with A to Z made a to z; other bytes stay.
+std::string asciiLowerCase(std::string_view text);
+
 }  // namespace tavrel::base

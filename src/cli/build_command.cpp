@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "cli/cd_source.h"
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 #include "cli/terminal_host.h"
 #include "media/audio_formats.h"
 #include "media/probe.h"
@@ -48,7 +49,7 @@ constexpr const char* kBuildHelp =
     "                       one more album (alone or after the files)\n"
     "\n"
     "Options (defaults come from the program's option.ini, shown below; a value may also follow\n"
-    "an \"=\", as in --output=DIR):\n"
+    "an \"=\", as in --output=DIR, or a short option at once, as in -j4):\n"
     "  --output DIR         where VIDEO_TS is written\n"
     "  --image FILE.iso     write the disc as an ISO image instead (VIDEO_TS is built in the\n"
     "                       temporary folder, and removed there when option.ini says\n"
@@ -61,15 +62,16 @@ constexpr const char* kBuildHelp =
     "                       PCX or WMF)\n"
     "  --font FACE          font of the menu texts\n"
     "  --font-size N        character height of the menu texts in pixels\n"
-    "  --color #RRGGBB      colour of the menu texts\n"
+    "  --color #RRGGBB      colour of the menu texts (--colour works too)\n"
     "  -j, --jobs N         songs converted at once, 1 to 256 (0: one per core); 1 converts\n"
     "                       them one after another. The disc is the same either way\n"
-    "  --yes                answer OK/Yes to every question (deleting an old VIDEO_TS, going on\n"
+    "  -y, --yes            answer OK/Yes to every question (deleting an old VIDEO_TS, going on\n"
     "                       with little free space, a disc larger than a single-layer DVD);\n"
     "                       without it such a question stops the build\n"
-    "  -v, --verbose        show the engines' INFO and STAT lines too (-v -v: also debug\n"
+    "  -v, --verbose        show the engines' INFO and STAT lines too (-vv: also debug\n"
     "                       lines); TAVREL_VERBOSITY=2 or 3 does the same\n"
-    "  --help               this text\n"
+    "  -q, --quiet          print only errors\n"
+    "  -h, --help           this text\n"
     "\n"
     "The build writes only into a private folder of its own inside the temporary folder and a\n"
     "staging folder beside VIDEO_TS, both removed at the end; the disc moves into place when it\n"
@@ -89,14 +91,8 @@ struct BuildOptions {
     std::optional<int> jobs;
     std::optional<uint32_t> colour;
     bool yes = false;
-    bool help = false;
-    int verbose = 0;  // each -v shows one more level of the engines' log
+    CommandLine line;
 };
-
-std::string lowerCase(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::optional<uint32_t> parseColour(const std::string& text) {
     if (text.size() != 7 || text[0] != '#') return std::nullopt;
@@ -112,107 +108,59 @@ std::optional<uint32_t> parseColour(const std::string& text) {
     return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
 }
 
+std::vector<Option> optionTable(BuildOptions& o) {
+    const OptionAction colour = [&o](const std::string& value) -> Problem {
+        o.colour = parseColour(value);
+        if (!o.colour) return "--color takes #RRGGBB, not '" + value + "'";
+        return std::nullopt;
+    };
+    return {
+        {"project", 0, "a file", storeText(o.project)},
+        {"cd", 0, "a device or a .cue image", storeText(o.cd)},
+        {"output", 0, "a folder", storeText(o.output)},
+        {"image", 0, "a file", storeNonEmpty(o.image)},
+        {"label", 0, "a text", storeText(o.label)},
+        {"temp", 0, "a folder", storeText(o.temp)},
+        {"background", 0, "a file", storeText(o.background)},
+        {"font", 0, "a face name", storeNonEmpty(o.font)},
+        {"tv", 0, "ntsc or pal",
+         [&o](const std::string& value) -> Problem {
+             o.tv = base::tvModeFromName(value);
+             if (!o.tv) return "--tv takes ntsc or pal, not '" + value + "'";
+             return std::nullopt;
+         }},
+        {"audio", 0, "lpcm, ac3 or mp2",
+         [&o](const std::string& value) -> Problem {
+             o.audio = base::audioFormatFromName(value);
+             if (!o.audio) return "--audio takes lpcm, ac3 or mp2, not '" + value + "'";
+             return std::nullopt;
+         }},
+        {"font-size", 0, "a number",
+         [&o](const std::string& value) -> Problem {
+             o.fontSize = wholeNumber(value, 4, 200);
+             if (!o.fontSize) return "--font-size takes a number of pixels from 4 to 200";
+             return std::nullopt;
+         }},
+        {"jobs", 'j', "a number",
+         [&o](const std::string& value) -> Problem {
+             o.jobs = wholeNumber(value, 0, project::kMaxJobs);
+             if (!o.jobs)
+                 return "--jobs takes a number of songs from 1 to 256, or 0 for one per core";
+             return std::nullopt;
+         }},
+        {"color", 0, "#RRGGBB", colour},
+        {"colour", 0, "#RRGGBB", colour},
+        {"yes", 'y', nullptr, setFlag(o.yes)},
+        {"verbose", 'v', nullptr, countFlag(o.line.verbose)},
+    };
+}
+
 // Returns an exit status when parsing ends the command.
 std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        // GNU long options take their value after "=" as well as in the next argument.
-        std::string arg = arguments[i];
-        std::optional<std::string> attached;
-        const size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            attached = arg.substr(equals + 1);
-            arg.resize(equals);
-        }
-        auto value = [&](std::optional<std::string>& into) -> bool {
-            if (attached) {
-                into = std::move(attached);
-                attached.reset();
-                return true;
-            }
-            if (i + 1 >= arguments.size()) return false;
-            into = arguments[++i];
-            return true;
-        };
-        std::optional<std::string> text;
-        if (attached && (arg == "--help" || arg == "--yes" || arg == "--verbose"))
-            return reportUsageError("build", arg + " takes no value");
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--yes" || arg == "-y") {
-            options.yes = true;
-        } else if (arg == "--verbose" || arg == "-v") {
-            ++options.verbose;
-        } else if (arg == "--project") {
-            if (!value(options.project)) return reportUsageError("build", "--project needs a file");
-        } else if (arg == "--cd") {
-            if (!value(options.cd))
-                return reportUsageError("build", "--cd needs a device or a .cue image");
-        } else if (arg == "--output") {
-            if (!value(options.output)) return reportUsageError("build", "--output needs a folder");
-        } else if (arg == "--image") {
-            if (!value(options.image) || options.image->empty())
-                return reportUsageError("build", "--image needs a file");
-        } else if (arg == "--label") {
-            if (!value(options.label)) return reportUsageError("build", "--label needs a text");
-        } else if (arg == "--temp") {
-            if (!value(options.temp)) return reportUsageError("build", "--temp needs a folder");
-        } else if (arg == "--background") {
-            if (!value(options.background))
-                return reportUsageError("build", "--background needs a file");
-        } else if (arg == "--font") {
-            if (!value(options.font) || options.font->empty())
-                return reportUsageError("build", "--font needs a face name");
-        } else if (arg == "--tv") {
-            if (!value(text)) return reportUsageError("build", "--tv needs ntsc or pal");
-            const std::string tv = lowerCase(*text);
-            if (tv == "ntsc")
-                options.tv = project::TvMode::Ntsc;
-            else if (tv == "pal")
-                options.tv = project::TvMode::Pal;
-            else
-                return reportUsageError("build", "--tv takes ntsc or pal, not '" + *text + "'");
-        } else if (arg == "--audio") {
-            if (!value(text)) return reportUsageError("build", "--audio needs lpcm, ac3 or mp2");
-            const std::string audio = lowerCase(*text);
-            if (audio == "lpcm")
-                options.audio = project::AudioFormat::Lpcm;
-            else if (audio == "ac3")
-                options.audio = project::AudioFormat::Ac3;
-            else if (audio == "mp2")
-                options.audio = project::AudioFormat::Mp2;
-            else
-                return reportUsageError("build",
-                                        "--audio takes lpcm, ac3 or mp2, not '" + *text + "'");
-        } else if (arg == "--font-size") {
-            if (!value(text)) return reportUsageError("build", "--font-size needs a number");
-            const int size = base::parseLeadingInt(*text);
-            if (size < 4 || size > 200 || std::to_string(size) != *text)
-                return reportUsageError("build",
-                                        "--font-size takes a number of pixels from 4 to 200");
-            options.fontSize = size;
-        } else if (arg == "--jobs" || arg == "-j") {
-            if (!value(text)) return reportUsageError("build", "--jobs needs a number");
-            const int jobs = base::parseLeadingInt(*text);
-            if (jobs < 0 || jobs > project::kMaxJobs || std::to_string(jobs) != *text)
-                return reportUsageError("build",
-                                        "--jobs takes a number of songs from 1 to 256, or 0 "
-                                        "for one per core");
-            options.jobs = jobs;
-        } else if (arg == "--color" || arg == "--colour") {
-            if (!value(text)) return reportUsageError("build", "--color needs #RRGGBB");
-            options.colour = parseColour(*text);
-            if (!options.colour)
-                return reportUsageError("build", "--color takes #RRGGBB, not '" + *text + "'");
-        } else if (arg == "--") {
-            options.inputs.insert(options.inputs.end(), arguments.begin() + i + 1, arguments.end());
-            break;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return reportUsageError("build", "unknown option '" + arg + "'");
-        } else {
-            options.inputs.push_back(arg);
-        }
-    }
-    if (options.help) return std::nullopt;
+    if (Problem problem = parseOptions(arguments, optionTable(options), options.line))
+        return reportUsageError("build", *problem);
+    options.inputs = options.line.operands;
+    if (options.line.help) return std::nullopt;
     if (options.project && (!options.inputs.empty() || options.cd))
         return reportUsageError("build", "give either --project or audio files, not both");
     if (!options.project && options.inputs.empty() && !options.cd)
@@ -285,18 +233,6 @@ std::optional<std::string> backgroundProblem(const std::string& path) {
     return std::nullopt;
 }
 
-// -v counts on top of the default (warnings); TAVREL_VERBOSITY may ask for more still. The
-// engines' own log reads the variable, so -v passes it on.
-int verbosityOf(const BuildOptions& options) {
-    const char* fromEnvironment = std::getenv("TAVREL_VERBOSITY");
-    const int environment = fromEnvironment ? base::parseLeadingInt(fromEnvironment) : 1;
-    const int asked =
-        options.verbose > 0 ? std::max(environment, 1 + options.verbose) : environment;
-    const int level = std::clamp(asked, 0, 3);
-    setenv("TAVREL_VERBOSITY", std::to_string(level).c_str(), 1);
-    return level;
-}
-
 void printHelp(const project::BuildSettings& settings, const menu::MenuSettings& menuSettings) {
     std::fputs(kBuildHelp, stdout);
     const uint32_t c = menuSettings.textColour;  // 0x00BBGGRR
@@ -306,7 +242,7 @@ void printHelp(const project::BuildSettings& settings, const menu::MenuSettings&
         "  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n  --jobs %d\n",
         project::optionIniPath().c_str(), settings.outputFolder.c_str(), settings.dvdLabel.c_str(),
         settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
-        lowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
+        base::asciiLowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
         menuSettings.backgroundPath.empty() ? "(none)" : menuSettings.backgroundPath.c_str(),
         menuSettings.font.faceName.c_str(),
         menuSettings.font.height < 0 ? -menuSettings.font.height : menuSettings.font.height,
@@ -332,11 +268,11 @@ int runBuildCommand(const Arguments& arguments) {
     if (options.colour) menuSettings.textColour = *options.colour;
     if (options.jobs) settings.jobs = *options.jobs;
 
-    if (options.help) {
+    if (options.line.help) {
         printHelp(settings, menuSettings);
         return 0;
     }
-    const int verbosity = verbosityOf(options);
+    const int verbosity = applyVerbosity(options.line);
 
     TerminalHost host(options.yes, ::isatty(STDERR_FILENO) == 1, verbosity);
     // A picture that cannot be loaded gives black pages; asked for by name it stops the build,

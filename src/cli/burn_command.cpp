@@ -8,12 +8,13 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "base/text.h"
 #include "burn/burn_job.h"
 #include "burn/libburn_kit.h"
 #include "burn/recorder_list.h"
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 #include "cli/terminal_host.h"
 #include "verify/structure_check.h"
 
@@ -39,9 +40,10 @@ constexpr const char* kBurnHelp =
     "                 such a disc is refused\n"
     "  --speed N      write at N times DVD speed (1x = 1385 kB/s); default: the fastest\n"
     "  --label L      the disc's volume label; default: the folder's name\n"
-    "  --yes          replace an existing image file, or the file of a stdio: drive (only a\n"
+    "  -y, --yes      replace an existing image file, or the file of a stdio: drive (only a\n"
     "                 regular file is ever replaced)\n"
-    "  --help         this text\n"
+    "  -q, --quiet    print only errors\n"
+    "  -h, --help     this text\n"
     "\n"
     "SOURCE_DATE_EPOCH, when set, is the date the image records (seconds since 1970).\n"
     "Ctrl-C cancels (a disc being written is left unfinished; no image file is left behind).\n"
@@ -58,44 +60,27 @@ struct BurnOptions {
 };
 
 std::optional<int> parse(const Arguments& arguments, BurnOptions& options) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& arg = arguments[i];
-        auto value = [&](std::optional<std::string>& into) -> bool {
-            if (i + 1 >= arguments.size()) return false;
-            into = arguments[++i];
-            return true;
-        };
-        std::optional<std::string> text;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kBurnHelp, stdout);
-            return 0;
-        } else if (arg == "--device") {
-            if (!value(options.device) || options.device->empty())
-                return reportUsageError("burn", "--device needs a drive");
-        } else if (arg == "--image") {
-            if (!value(options.image) || options.image->empty())
-                return reportUsageError("burn", "--image needs a file");
-        } else if (arg == "--label") {
-            if (!value(options.label)) return reportUsageError("burn", "--label needs a text");
-        } else if (arg == "--speed") {
-            if (!value(text)) return reportUsageError("burn", "--speed needs a number");
-            options.speed = base::parseLeadingInt(*text);
-            if (options.speed < 1 || options.speed > 48 || std::to_string(options.speed) != *text)
-                return reportUsageError("burn", "--speed takes a whole number from 1 to 48");
-        } else if (arg == "--blank") {
-            options.blank = true;
-        } else if (arg == "--yes" || arg == "-y") {
-            options.yes = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return reportUsageError("burn", "unknown option '" + arg + "'");
-        } else if (!options.folder.empty()) {
-            return reportUsageError("burn", "give one folder");
-        } else {
-            options.folder = arg;
-        }
-    }
-    if (options.folder.empty())
+    const std::vector<Option> table = {
+        {"device", 0, "a drive", storeNonEmpty(options.device)},
+        {"image", 0, "a file", storeNonEmpty(options.image)},
+        {"label", 0, "a text", storeText(options.label)},
+        {"speed", 0, "a number",
+         [&options](const std::string& value) -> Problem {
+             const std::optional<int> speed = wholeNumber(value, 1, 48);
+             if (!speed) return "--speed takes a whole number from 1 to 48";
+             options.speed = *speed;
+             return std::nullopt;
+         }},
+        {"blank", 0, nullptr, setFlag(options.blank)},
+        {"yes", 'y', nullptr, setFlag(options.yes)},
+    };
+    CommandLine line;
+    if (std::optional<int> status = parseCommandLine("burn", kBurnHelp, arguments, table, line))
+        return status;
+    if (line.operands.size() > 1) return reportUsageError("burn", "give one folder");
+    if (line.operands.empty())
         return reportUsageError("burn", "no folder: give the DVD-Video folder to burn");
+    options.folder = line.operands.front();
     if (options.device.has_value() == options.image.has_value())
         return reportUsageError("burn", "give either --device or --image");
     return std::nullopt;

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cd/cd_drive.h"
 #include "cli/cd_source.h"
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
 
@@ -25,30 +28,27 @@ constexpr const char* kCdHelp =
     "local CDDB database, Cdplayer.ini, the CDDB server or the disc's CD-Text. The server is\n"
     "asked only when an e-mail address is set in section [CDDB] of option.ini.\n"
     "\n"
-    "  --drives  list the CD drives\n"
-    "  --help    this text\n";
+    "  --drives     list the CD drives\n"
+    "  -q, --quiet  print only errors\n"
+    "  -h, --help   this text\n";
 
 }  // namespace
 
 int runCdCommand(const Arguments& arguments) {
-    std::string source;
-    for (const std::string& argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kCdHelp, stdout);
-            return 0;
-        }
-        if (argument == "--drives") {
-            const auto drives = cd::listDrives();
-            if (drives.empty()) std::fprintf(stderr, "No CD drive found\n");
-            for (const cd::DriveInfo& drive : drives)
-                std::printf("%s\n", terminalSafe(drive.description).c_str());
-            return 0;
-        }
-        if (argument.size() > 1 && argument[0] == '-')
-            return reportUsageError("cd", "unknown option '" + argument + "'");
-        if (!source.empty()) return reportUsageError("cd", "more than one disc given");
-        source = argument;
+    bool drives = false;
+    const std::vector<Option> table = {{"drives", 0, nullptr, setFlag(drives)}};
+    CommandLine line;
+    if (std::optional<int> status = parseCommandLine("cd", kCdHelp, arguments, table, line))
+        return *status;
+    if (drives) {
+        const auto found = cd::listDrives();
+        if (found.empty()) std::fprintf(stderr, "tavrel-cli: No CD drive found\n");
+        for (const cd::DriveInfo& drive : found)
+            std::printf("%s\n", terminalSafe(drive.description).c_str());
+        return 0;
     }
+    if (line.operands.size() > 1) return reportUsageError("cd", "more than one disc given");
+    const std::string source = line.operands.empty() ? std::string() : line.operands.front();
     TerminalHost host(false, ::isatty(STDERR_FILENO) == 1);
     host.catchInterrupts();
     std::unique_ptr<OpenedDisc> disc = openDisc(source, host);

@@ -79,8 +79,8 @@ std::vector<int> audioTracks(const cd::DiscRecord& disc) {
 
 std::unique_ptr<RipFolder> RipFolder::create(const std::string& temporaryFolder,
                                              base::Host& host) {
-    std::error_code ec;
-    std::filesystem::create_directories(temporaryFolder, ec);
+    std::unique_ptr<RipFolder> folder(new RipFolder);
+    folder->m_madeFolders.create(temporaryFolder);
     std::string name = base::withTrailingSlash(temporaryFolder) + "tavrel-cd-XXXXXX";
     if (!::mkdtemp(name.data())) {
         host.showMessage("Could not make a folder for the CD's tracks in " + temporaryFolder +
@@ -88,7 +88,8 @@ std::unique_ptr<RipFolder> RipFolder::create(const std::string& temporaryFolder,
                          "Error", base::MessageIcon::Error);
         return nullptr;
     }
-    return std::unique_ptr<RipFolder>(new RipFolder(name + "/"));
+    folder->m_path = name + "/";
+    return folder;
 }
 
 RipFolder::~RipFolder() {

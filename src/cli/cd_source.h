@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/folders.h"
 #include "base/host.h"
 #include "cd/cd_drive.h"
 #include "cd/disc_loader.h"
@@ -42,7 +43,8 @@ public:
     const std::string& path() const { return m_path; }  // ends with "/"
 
 private:
-    explicit RipFolder(std::string path) : m_path(std::move(path)) {}
+    RipFolder() = default;
+    base::MadeFolders m_madeFolders;  // the temporary folder, when it was not there before
     std::string m_path;
 };
 

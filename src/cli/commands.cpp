@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/commands.h"
 
-#include <cstdio>
-
 namespace tavrel::cli {
 
 const std::vector<Command>& commands() {
@@ -18,24 +16,6 @@ const std::vector<Command>& commands() {
          runVerifyCommand},
     };
     return table;
-}
-
-int reportUsageError(const char* command, const std::string& text) {
-    std::fprintf(stderr, "tavrel-cli %s: %s\nTry 'tavrel-cli %s --help'.\n", command, text.c_str(),
-                 command);
-    return 2;
-}
-
-std::optional<int> helpOrUsageError(const Arguments& arguments, const char* help) {
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        std::fputs(help, stdout);
-        return 0;
-    }
-    if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-') {
-        std::fputs(help, stderr);
-        return 2;
-    }
-    return std::nullopt;
 }
 
 }  // namespace tavrel::cli

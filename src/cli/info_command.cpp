@@ -19,6 +19,7 @@
 
 #include "base/text.h"
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 #include "verify/structure_check.h"
 
 namespace tavrel::cli {
@@ -30,7 +31,10 @@ constexpr const char* kInfoHelp =
     "\n"
     "Prints the structure of the DVD-Video folder DIR (the folder holding VIDEO_TS, or VIDEO_TS\n"
     "itself): titlesets, titles with their chapters and buttons, menus, the audio format and\n"
-    "the total size. Exit status: 0 done, 1 not a readable DVD-Video folder, 2 usage error.\n";
+    "the total size. Exit status: 0 done, 1 not a readable DVD-Video folder, 2 usage error.\n"
+    "\n"
+    "  -q, --quiet  print only errors\n"
+    "  -h, --help   this text\n";
 
 struct DiscCloser {
     void operator()(dvd_reader_t* dvd) const { DVDClose(dvd); }
@@ -271,8 +275,11 @@ int describeContained(const std::filesystem::path& folder, const std::filesystem
 }  // namespace
 
 int runInfoCommand(const Arguments& arguments) {
-    if (std::optional<int> status = helpOrUsageError(arguments, kInfoHelp)) return *status;
-    std::filesystem::path folder(arguments[0]);
+    CommandLine line;
+    if (std::optional<int> status = parseCommandLine("info", kInfoHelp, arguments, {}, line))
+        return *status;
+    if (line.operands.size() != 1) return reportUsageError("info", "give one DVD-Video folder");
+    std::filesystem::path folder(line.operands[0]);
     std::error_code ec;
     std::filesystem::path videoTs = folder / "VIDEO_TS";
     if (!std::filesystem::is_directory(videoTs, ec)) {
@@ -281,7 +288,7 @@ int runInfoCommand(const Arguments& arguments) {
             folder = folder.parent_path();
         } else {
             std::fprintf(stderr, "tavrel-cli info: %s holds no VIDEO_TS folder\n",
-                         arguments[0].c_str());
+                         line.operands[0].c_str());
             return 1;
         }
     }

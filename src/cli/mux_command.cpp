@@ -2,9 +2,12 @@
 // tavrel-cli mux: multiplexes one still video, an optional audio file and an optional
 // sub-picture file into a VOB, as a build does for each song and menu page.
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 #include "mux/multiplexer.h"
 
 namespace tavrel::cli {
@@ -23,40 +26,29 @@ constexpr const char* kUsage =
     "  --subpicture FILE  ready-made 2048-byte sub-picture packs\n"
     "  --output FILE      the VOB to write (required)\n"
     "  --progress         print the seconds multiplexed as the job goes\n"
-    "  --help             this text\n";
-
-int usageError(const char* problem, const std::string& detail = {}) {
-    std::fprintf(stderr, "tavrel-cli mux: %s%s\n\n%s", problem, detail.c_str(), kUsage);
-    return 2;
-}
+    "  -q, --quiet        print only errors\n"
+    "  -h, --help         this text\n";
 
 }  // namespace
 
 int runMuxCommand(const Arguments& arguments) {
-    std::string video, audio, subpicture, output;
+    std::optional<std::string> video, audio, subpicture, output;
     bool progress = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (argument == "--progress") {
-            progress = true;
-            continue;
-        }
-        std::string* target = argument == "--video"        ? &video
-                              : argument == "--audio"      ? &audio
-                              : argument == "--subpicture" ? &subpicture
-                              : argument == "--output"     ? &output
-                                                           : nullptr;
-        if (!target) return usageError("unknown option ", argument);
-        if (i + 1 >= arguments.size() || arguments[i + 1].empty())
-            return usageError(argument.c_str(), " needs a file name");
-        *target = arguments[++i];
-    }
-    if (video.empty()) return usageError("--video is required");
-    if (output.empty()) return usageError("--output is required");
+    const std::vector<Option> table = {
+        {"video", 0, "a file name", storeNonEmpty(video)},
+        {"audio", 0, "a file name", storeNonEmpty(audio)},
+        {"subpicture", 0, "a file name", storeNonEmpty(subpicture)},
+        {"output", 0, "a file name", storeNonEmpty(output)},
+        {"progress", 0, nullptr, setFlag(progress)},
+    };
+    CommandLine line;
+    if (std::optional<int> status = parseCommandLine("mux", kUsage, arguments, table, line))
+        return *status;
+    if (!line.operands.empty())
+        return reportUsageError("mux", "unexpected operand " + line.operands.front());
+    if (!video) return reportUsageError("mux", "--video is required");
+    if (!output) return reportUsageError("mux", "--output is required");
+    progress = progress && !line.quiet;
     double shown = -1;
     mux::ProgressCallback report;
     if (progress) {
@@ -67,7 +59,8 @@ int runMuxCommand(const Arguments& arguments) {
         };
     }
     // A fatal problem has been logged already; main turns it into exit status 1.
-    int result = mux::Multiplexer().multiplex(video, audio, subpicture, output, report);
+    int result = mux::Multiplexer().multiplex(*video, audio.value_or(""), subpicture.value_or(""),
+                                              *output, report);
     if (progress && shown >= 0) std::fputc('\n', stderr);
     return result == 0 ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "cd/track_wav_file.h"
 #include "cli/cd_source.h"
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
 
@@ -32,7 +33,8 @@ constexpr const char* kRipHelp =
     "\n"
     "  --tracks LIST  track numbers such as 1,3-5 (default: every audio track)\n"
     "  --output DIR   where the WAV files go (created when missing)\n"
-    "  --help         this text\n"
+    "  -q, --quiet    print only errors\n"
+    "  -h, --help     this text\n"
     "\n"
     "Each track is listed as soon as its file is whole; a track gets its name only then, so\n"
     "however the rip ends (Ctrl-C, a second Ctrl-C or a signal, a full disk) it leaves only the\n"
@@ -113,37 +115,25 @@ std::string keptText(const cd::RipOutcome& outcome, const std::string& folder) {
 }  // namespace
 
 int runRipCommand(const Arguments& arguments) {
-    std::string source, output;
+    std::optional<std::string> output;
     std::optional<std::vector<int>> numbers;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kRipHelp, stdout);
-            return 0;
-        }
-        if (argument == "--output") {
-            if (i + 1 >= arguments.size())
-                return reportUsageError("rip", "--output needs a folder");
-            output = arguments[++i];
-        } else if (argument == "--tracks") {
-            if (i + 1 >= arguments.size())
-                return reportUsageError("rip", "--tracks needs a list such as 1,3-5");
-            numbers = parseTrackList(arguments[++i]);
-            if (!numbers)
-                return reportUsageError(
-                    "rip", "--tracks takes numbers such as 1,3-5, not '" + arguments[i] + "'");
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return reportUsageError("rip", "unknown option '" + argument + "'");
-        } else if (!source.empty()) {
-            return reportUsageError("rip", "more than one disc given");
-        } else {
-            source = argument;
-        }
-    }
-    if (output.empty()) return reportUsageError("rip", "no --output folder given");
+    const std::vector<Option> table = {
+        {"output", 0, "a folder", storeText(output)},
+        {"tracks", 0, "a list such as 1,3-5",
+         [&numbers](const std::string& value) -> Problem {
+             numbers = parseTrackList(value);
+             if (!numbers) return "--tracks takes numbers such as 1,3-5, not '" + value + "'";
+             return std::nullopt;
+         }},
+    };
+    CommandLine line;
+    if (std::optional<int> status = parseCommandLine("rip", kRipHelp, arguments, table, line))
+        return *status;
+    if (line.operands.size() > 1) return reportUsageError("rip", "more than one disc given");
+    const std::string source = line.operands.empty() ? std::string() : line.operands.front();
+    if (!output || output->empty()) return reportUsageError("rip", "no --output folder given");
 
-    const bool interactive = ::isatty(STDERR_FILENO) == 1;
-    TerminalHost host(false, interactive);
+    TerminalHost host(false, ::isatty(STDERR_FILENO) == 1);
     host.catchInterrupts();
     // A file-size limit then fails the write, which the rip reports, instead of killing it.
     ::signal(SIGXFSZ, SIG_IGN);
@@ -167,9 +157,9 @@ int runRipCommand(const Arguments& arguments) {
         return 1;
     }
     const cd::RipOutcome outcome = cd::RipSelectedTracks(
-        *disc->cd, record, tracks, output, host, [&](const cd::RippedTrack& track) {
+        *disc->cd, record, tracks, *output, host, [&](const cd::RippedTrack& track) {
             // Off the status line, which the next progress step draws again.
-            if (interactive) std::fputs("\r\033[K", stderr);
+            if (host.drawsInPlace()) std::fputs("\r\033[K", stderr);
             std::printf("%02d  %s\n", record.entries[static_cast<size_t>(track.track)].number,
                         terminalSafe(track.path).c_str());
             std::fflush(stdout);
@@ -177,7 +167,7 @@ int runRipCommand(const Arguments& arguments) {
         });
     const bool complete = !outcome.cancelled && outcome.failed == 0 && !outcome.ripped.empty();
     if (outcome.cancelled) host.showMessage("Cancelled.", {}, base::MessageIcon::None);
-    if (!complete) host.showMessage(keptText(outcome, output), {}, base::MessageIcon::None);
+    if (!complete) host.showMessage(keptText(outcome, *output), {}, base::MessageIcon::None);
     return complete ? 0 : 1;
 }
 

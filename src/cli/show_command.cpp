@@ -7,6 +7,7 @@
 
 #include "base/host.h"
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "project/audio_list.h"
 #include "project/build_settings.h"
@@ -23,8 +24,10 @@ constexpr const char* kUsage =
     "play time and file path, and the used-space estimate. Songs whose file is gone are left\n"
     "out, as when the program opens the project; stderr says which and why.\n"
     "\n"
-    "  --audio-format F  the audio format of the estimate (default: the one in option.ini)\n"
-    "  --help            this text\n";
+    "  --audio-format F  the audio format of the estimate: lpcm, ac3 or mp2 (default: the one\n"
+    "                    in option.ini)\n"
+    "  -q, --quiet       print no warnings, only errors\n"
+    "  -h, --help        this text\n";
 
 // Opening a project asks nothing and says nothing; messages only go to stderr.
 class QuietHost : public base::Host {
@@ -38,42 +41,25 @@ public:
     }
 };
 
-int usageError(const char* problem, const std::string& detail = {}) {
-    std::fprintf(stderr, "tavrel-cli show: %s%s\n\n%s", problem, detail.c_str(), kUsage);
-    return 2;
-}
-
 }  // namespace
 
 int runShowCommand(const Arguments& arguments) {
-    std::string file;
     std::optional<project::AudioFormat> format;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (argument == "--audio-format") {
-            if (i + 1 >= arguments.size()) return usageError("--audio-format needs a value");
-            const std::string& value = arguments[++i];
-            if (value == "lpcm" || value == "LPCM")
-                format = project::AudioFormat::Lpcm;
-            else if (value == "ac3" || value == "AC3")
-                format = project::AudioFormat::Ac3;
-            else if (value == "mp2" || value == "MP2")
-                format = project::AudioFormat::Mp2;
-            else
-                return usageError("unknown audio format ", value);
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return usageError("unknown option ", argument);
-        } else if (!file.empty()) {
-            return usageError("more than one project file: ", argument);
-        } else {
-            file = argument;
-        }
-    }
-    if (file.empty()) return usageError("no project file given");
+    const std::vector<Option> table = {
+        {"audio-format", 0, "lpcm, ac3 or mp2",
+         [&format](const std::string& value) -> Problem {
+             format = base::audioFormatFromName(value);
+             if (!format) return "unknown audio format " + value;
+             return std::nullopt;
+         }},
+    };
+    CommandLine line;
+    if (std::optional<int> status = parseCommandLine("show", kUsage, arguments, table, line))
+        return *status;
+    if (line.operands.empty()) return reportUsageError("show", "no project file given");
+    if (line.operands.size() > 1)
+        return reportUsageError("show", "more than one project file: " + line.operands[1]);
+    const std::string& file = line.operands.front();
 
     QuietHost host;
     project::AudioList list(host);
@@ -110,7 +96,7 @@ int runShowCommand(const Arguments& arguments) {
     if (std::optional<std::string> problem = project::discLimitProblem(songsPerAlbum))
         std::printf("%s A build refuses this list.\n", problem->c_str());
 
-    if (!report.skipped.empty()) {
+    if (!report.skipped.empty() && !line.quiet) {
         std::fprintf(stderr, "tavrel-cli show: %zu song%s of %s left out:\n", report.skipped.size(),
                      report.skipped.size() == 1 ? "" : "s", file.c_str());
         for (const project::SkippedSong& s : report.skipped) {

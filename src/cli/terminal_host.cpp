@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "base/log.h"
+#include "base/text.h"
 #include "cli/terminal_text.h"
 #include "pipeline/build_workspace.h"
 
@@ -81,10 +83,39 @@ std::optional<int> percentIn(const std::string& status) {
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// A dumb terminal (an editor's shell buffer) would show the redraw's escape codes as text.
+bool redrawWorks(bool interactive) {
+    const char* term = std::getenv("TERM");
+    return interactive && !(term && std::strcmp(term, "dumb") == 0);
+}
+
+bool plainCaption(const std::string& caption) {
+    return caption.empty() || caption == base::kApplicationTitle || caption == "Error";
+}
+
+// How a message starts on the terminal: errors, warnings and notes carry the program's name,
+// as GNU's programs do ("tavrel-cli: warning: ..."); a plain report carries none.
+std::string messagePrefix(const std::string& caption, base::MessageIcon icon) {
+    if (icon == base::MessageIcon::Information)
+        return caption.empty() || caption == base::kApplicationTitle ? "" : caption + ": ";
+    if (plainCaption(caption)) return "tavrel-cli: ";
+    return "tavrel-cli: " + base::asciiLowerCase(caption) + ": ";
+}
+
+// With --quiet only errors are shown; a message without an icon or caption is one of the
+// core's refusals.
+bool isError(const std::string& caption, base::MessageIcon icon) {
+    return icon == base::MessageIcon::Error ||
+           (icon == base::MessageIcon::None && plainCaption(caption));
+}
+
 }  // namespace
 
 TerminalHost::TerminalHost(bool answerYes, bool interactive, int verbosity, FILE* out)
-    : m_answerYes(answerYes), m_interactive(interactive), m_verbosity(verbosity), m_out(out) {}
+    : m_answerYes(answerYes),
+      m_interactive(redrawWorks(interactive)),
+      m_verbosity(verbosity),
+      m_out(out) {}
 
 TerminalHost::~TerminalHost() {
     clearLine();
@@ -125,6 +156,7 @@ void TerminalHost::writeLogLine(const std::string& text) {
     const std::string line = text.substr(start);
     if (startsWith(line, "ERR:")) return;
     if ((startsWith(line, "INFO:") || startsWith(line, "STAT:")) && m_verbosity < 2) return;
+    if (startsWith(line, "WARN:") && m_verbosity < 1) return;
     clearLine();
     std::fputs(terminalSafe(line).c_str(), m_out);
     if (text.back() != '\n') std::fputc('\n', m_out);
@@ -140,7 +172,7 @@ void TerminalHost::clearLine() {
 }
 
 void TerminalHost::redraw() {
-    if (!m_shown) return;
+    if (!m_shown || m_verbosity < 1) return;
     if (!m_interactive) {
         printLineIfDue();
         return;
@@ -171,28 +203,29 @@ void TerminalHost::printLineIfDue() {
 }
 
 void TerminalHost::showMessage(const std::string& message, const std::string& caption,
-                               base::MessageIcon) {
+                               base::MessageIcon icon) {
+    if (m_verbosity < 1 && !isError(caption, icon)) return;
     const std::string text = terminalSafe(message);
     const std::lock_guard lock(m_line);
     clearLine();
-    if (caption.empty() || caption == base::kApplicationTitle)
-        std::fprintf(m_out, "%s\n", text.c_str());
-    else
-        std::fprintf(m_out, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fprintf(m_out, "%s%s\n", messagePrefix(caption, icon).c_str(), text.c_str());
     std::fflush(m_out);
     redraw();
 }
 
 base::Answer TerminalHost::ask(const std::string& question, const std::string& caption,
-                               base::QuestionButtons buttons, base::MessageIcon) {
+                               base::QuestionButtons buttons, base::MessageIcon icon) {
     // Ctrl-C is itself the confirmation of a cancel.
     if (question == base::kCancelQuestion && g_interrupts.load() > 0) return base::Answer::Yes;
-    const std::string text = terminalSafe(question);
     const bool okCancel = buttons == base::QuestionButtons::OkCancel;
+    const base::Answer answer = m_answerYes ? (okCancel ? base::Answer::Ok : base::Answer::Yes)
+                                            : (okCancel ? base::Answer::Cancel : base::Answer::No);
+    // Quiet, a question answered by --yes is no news; one refused says why the work stops.
+    if (m_answerYes && m_verbosity < 1) return answer;
+    const std::string text = terminalSafe(question);
     const std::lock_guard lock(m_line);
     clearLine();
-    const std::string prefix =
-        caption.empty() || caption == base::kApplicationTitle ? "" : caption + ": ";
+    const std::string prefix = messagePrefix(caption, icon);
     if (m_answerYes) {
         std::fprintf(m_out, "%s%s\n  -> %s (--yes)\n", prefix.c_str(), text.c_str(),
                      okCancel ? "OK" : "Yes");
@@ -202,8 +235,7 @@ base::Answer TerminalHost::ask(const std::string& question, const std::string& c
     }
     std::fflush(m_out);
     redraw();
-    if (m_answerYes) return okCancel ? base::Answer::Ok : base::Answer::Yes;
-    return okCancel ? base::Answer::Cancel : base::Answer::No;
+    return answer;
 }
 
 void TerminalHost::showProgress(bool shown) {

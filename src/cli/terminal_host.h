@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The command line's Host: messages and questions as text on stderr, questions answered by
-// --yes (OK/Yes) or refused (No/Cancel, saying which flag to add), the progress window as one
-// status line redrawn in place on a terminal or, elsewhere, a line per step and at most one per
-// 10 % or per 5 seconds, and Ctrl-C as the Cancel button. A second Ctrl-C, SIGTERM or SIGHUP ends
+// The command line's Host: messages and questions as text on stderr (errors, warnings and notes
+// after "tavrel-cli: "), questions answered by --yes (OK/Yes) or refused (No/Cancel, saying which
+// flag to add), the progress window as one status line redrawn in place on a terminal or,
+// elsewhere, a line per step and at most one per 10 % or per 5 seconds, and Ctrl-C as the Cancel
+// button. A second Ctrl-C, SIGTERM or SIGHUP ends
 // the program at once with status 1, after removing the folders of the build in progress.
 #include <cstdint>
 #include <cstdio>
@@ -18,9 +19,11 @@ namespace tavrel::cli {
 
 class TerminalHost : public base::Host {
 public:
-    // interactive: redraw one line in place (stderr is a terminal), else print whole lines.
-    // verbosity: 1 shows the engines' warnings, 2 also their INFO and STAT lines.
-    TerminalHost(bool answerYes, bool interactive, int verbosity = 1, FILE* out = stderr);
+    // interactive: redraw one line in place (stderr is a terminal, and TERM is not "dumb"),
+    // else print whole lines. verbosity: 0 shows errors only, 1 also warnings, notes and
+    // progress, 2 also the engines' INFO and STAT lines; by default the log's level.
+    TerminalHost(bool answerYes, bool interactive,
+                 int verbosity = static_cast<int>(base::logThreshold()), FILE* out = stderr);
     ~TerminalHost() override;
 
     // Routes SIGINT to the cancel flag, and SIGTERM and SIGHUP to the end with clean-up, for as
@@ -48,6 +51,8 @@ public:
     void resetProgressCancelled() override;
 
     void writeLogLine(const std::string& text);
+    // Whether the status line is redrawn in place with escape codes.
+    bool drawsInPlace() const { return m_interactive; }
 
 private:
     void clearLine();

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "verify/disc_walk.h"
 
@@ -19,13 +20,20 @@ constexpr const char* kVerifyHelp =
     "disc image FILE.iso through libdvdnav like a remote control: first play, every button of\n"
     "every page and the end of every chapter. Lists dead ends, highlighted buttons a page does\n"
     "not have, buttons that lead elsewhere than their command says and VOBU times that run\n"
-    "backwards. Exit status: 0 no problem, 1 problems or not a readable disc, 2 usage error.\n";
+    "backwards. Exit status: 0 no problem, 1 problems or not a readable disc, 2 usage error.\n"
+    "\n"
+    "  -q, --quiet  print only errors\n"
+    "  -h, --help   this text\n";
 
 }  // namespace
 
 int runVerifyCommand(const Arguments& arguments) {
-    if (std::optional<int> status = helpOrUsageError(arguments, kVerifyHelp)) return *status;
-    const std::string& disc = arguments[0];
+    CommandLine line;
+    if (std::optional<int> status = parseCommandLine("verify", kVerifyHelp, arguments, {}, line))
+        return *status;
+    if (line.operands.size() != 1)
+        return reportUsageError("verify", "give one DVD-Video folder or image");
+    const std::string& disc = line.operands[0];
     std::error_code error;
     if (!std::filesystem::exists(disc, error)) {
         std::fprintf(stderr, "tavrel-cli verify: %s does not exist\n",

@@ -113,7 +113,10 @@ BuildOutcome BuildDriver::start(const BuildRequest& request) {
         return BuildOutcome::Completed;
     }
     m_running = true;
-    BuildOutcome outcome = checkAndPrepare(request);
+    // What the build made and left empty goes with it: the output folder of a failed build,
+    // the temporary folder once its work folder has gone.
+    base::MadeFolders madeFolders;
+    BuildOutcome outcome = checkAndPrepare(request, madeFolders);
     if (outcome != BuildOutcome::Completed) {
         m_running = false;
         return outcome;
@@ -123,7 +126,8 @@ BuildOutcome BuildDriver::start(const BuildRequest& request) {
     return buildStructure(request);
 }
 
-BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request) {
+BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request,
+                                          base::MadeFolders& madeFolders) {
     const BuildDisc listed = m_list.disc();
     if (listed.songCount() == 0) {
         m_host.showMessage("No audio files in the audio list.");
@@ -139,7 +143,7 @@ BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request) {
     const std::string destination =
         request.mode == BuildMode::ListToFolder ? request.outputFolder : request.temporaryFolder;
     for (const std::string* folder : {&destination, &request.temporaryFolder}) {
-        if (folder->empty() || base::createFolders(*folder)) continue;
+        if (folder->empty() || madeFolders.create(*folder)) continue;
         std::error_code ec;
         std::filesystem::create_directories(*folder, ec);
         m_host.showMessage(formatText("Could not create the folder %s: %s", folder->c_str(),

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/folders.h"
 #include "base/host.h"
 #include "pipeline/build_engines.h"
 #include "pipeline/build_workspace.h"
@@ -52,7 +53,7 @@ public:
     bool running() const { return m_running; }
 
 private:
-    BuildOutcome checkAndPrepare(const BuildRequest& request);
+    BuildOutcome checkAndPrepare(const BuildRequest& request, base::MadeFolders& madeFolders);
     bool checkOldDiscFiles(const BuildRequest& request, const std::string& destination);
     bool checkFreeSpace(const std::string& destination, const std::string& temporary);
     bool checkDiscCapacity();

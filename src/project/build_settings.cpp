@@ -24,7 +24,7 @@ BuildMode BuildSettings::buildMode() const {
 BuildSettings defaultBuildSettings() {
     BuildSettings settings;
     settings.outputFolder = base::homeFolder() + "mymovie/";
-    settings.temporaryFolder = base::homeFolder() + "tavreltmp/";
+    settings.temporaryFolder = base::defaultTemporaryFolder();
     return settings;
 }
 

@@ -35,7 +35,7 @@ struct BuildSettings {
     DestinationType destinationType = DestinationType::Recorder;
     std::string outputFolder;  // "Destinate folder"; default $HOME/mymovie/
     int recorderIndex = kNoRecorderChosen;
-    std::string temporaryFolder;  // default $HOME/tavreltmp/
+    std::string temporaryFolder;  // default $XDG_CACHE_HOME/tavrel/
     bool deleteTemporaryFiles = false;
     TvMode tvMode = TvMode::Ntsc;
     AudioFormat audioFormat = AudioFormat::Lpcm;

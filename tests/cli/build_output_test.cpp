@@ -87,8 +87,15 @@ TEST_F(CliOutput, LongOptionsTakeTheirValueAfterAnEqualsSign) {
 TEST_F(CliOutput, VersionAndHelpWithTheDefaultsOfOptionIni) {
     ProcessResult version = cli({"--version"});
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_TRUE(
-        std::regex_match(version.output, std::regex("tavrel-cli [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+    // GNU's coding standards: name and version, then copyright, licence and warranty lines.
+    EXPECT_TRUE(std::regex_match(
+        version.output,
+        std::regex("tavrel-cli [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                   "Copyright \\(C\\) [0-9]{4} .+\n"
+                   "License GPLv3\\+: GNU GPL version 3 or later "
+                   "<https://gnu\\.org/licenses/gpl\\.html>\n"
+                   "This is free software: you are free to change and redistribute it\\.\n"
+                   "There is NO WARRANTY, to the extent permitted by law\\.\n")))
         << version.output;
 
     writeFile(m_config.file("option.ini"),

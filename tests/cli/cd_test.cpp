@@ -212,8 +212,8 @@ TEST_F(CdCommands, BuildTakesTheCdsAudioTracksAsAnAlbum) {
     auto info = cli({"info", dir.file("disc")});
     ASSERT_EQ(info.exitStatus, 0) << info.errors;
     EXPECT_NE(info.output.find("Title 1: 2 chapters"), std::string::npos) << info.output;
-    // The ripped tracks went with the build.
-    EXPECT_TRUE(std::filesystem::is_empty(dir.file("tmp")));
+    // The ripped tracks went with the build, and so did the temporary folder made for them.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("tmp")));
 }
 
 TEST_F(CdCommands, ACdPlayerIniThatCannotBeReadWholeIsLeftAsItIs) {

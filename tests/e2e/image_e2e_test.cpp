@@ -63,10 +63,8 @@ TEST(E2eImage, BuildWritesAPlayableImageAndRemovesTheTemporaryDisc) {
     const tavrel::testing::ProcessResult d =
         tavrel::testing::runProcess({"isoinfo", "-d", "-i", image});
     EXPECT_NE(d.output.find("Volume id: ROCK_AND_JAZZ"), std::string::npos) << d.output;
-    std::vector<std::string> left;
-    for (const auto& e : fs::recursive_directory_iterator(work.file("tmp")))
-        left.push_back(e.path().string());
-    EXPECT_EQ(left, std::vector<std::string>{});
+    // The temporary folder was made for the build, and goes with the disc it held.
+    EXPECT_FALSE(fs::exists(work.file("tmp"))) << "left in the temporary folder";
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 mkdir -p "$work/config" "$work/music" "$work/home"
 # Qt's file dialog keeps its history under $HOME; the user's stays untouched.
 export HOME="$work/home"
+# The CD's tracks go into the default temporary folder, ~/.cache/tavrel/.
+unset XDG_CACHE_HOME
 printf '[Tip]\nStartUp=1\n' > "$work/config/tavrel.ini"
 ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 "$work/music/first.wav"
 ffmpeg -v error -f lavfi -i sine=frequency=660:duration=2 "$work/music/added.wav"
@@ -99,7 +101,7 @@ for _ in $(seq 50); do
 done
 gone "Add CD tracks to audio list"
 for track in 01 02; do
-    wav="$work/home/tavreltmp/AudioTrack $track.wav"
+    wav="$work/home/.cache/tavrel/AudioTrack $track.wav"
     [ -f "$wav" ] || fail "no $wav"
     seconds=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$wav")
     [ "$seconds" = "2.000000" ] || fail "$wav lasts $seconds s, not 2"
@@ -139,8 +141,8 @@ expect "1-2=00:00:02"
 expect "1-2=2.000000"
 expect "1-3=AudioTrack 01"
 expect "1-4=AudioTrack 02"
-expect "1-3=$work/home/tavreltmp/AudioTrack 01.wav"
-expect "1-4=$work/home/tavreltmp/AudioTrack 02.wav"
+expect "1-3=$work/home/.cache/tavrel/AudioTrack 01.wav"
+expect "1-4=$work/home/.cache/tavrel/AudioTrack 02.wav"
 expect "1-4=00:00:01"
 grep -q '^TV mode=' "$work/config/option.ini" || fail "option.ini was not written"
 echo "program end-to-end: passed"

@@ -187,12 +187,25 @@ TEST_F(BuildDriverFlow, RefusesBeforeStepOneWithTheExactTexts) {
     }
 }
 
-TEST_F(BuildDriverFlow, CreatesMissingFoldersWithTheirParents) {
+TEST_F(BuildDriverFlow, CreatesMissingFoldersAndRemovesThoseItLeavesEmpty) {
     request.outputFolder = root.path() + "a/b/c/";
     request.temporaryFolder = root.path() + "t/u/";
     EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
-    EXPECT_TRUE(std::filesystem::is_directory(root.path() + "a/b/c"));
-    EXPECT_TRUE(std::filesystem::is_directory(root.path() + "t/u"));
+    EXPECT_TRUE(std::filesystem::is_directory(root.path() + "a/b/c/VIDEO_TS"));
+    // The work folder has gone, and with it the temporary folder the build made.
+    EXPECT_FALSE(std::filesystem::exists(root.path() + "t"));
+
+    // A build that stops leaves none of the folders it made; those that were there stay.
+    std::filesystem::create_directories(root.path() + "there");
+    request.outputFolder = root.path() + "there/x/y/";
+    request.temporaryFolder = root.path() + "there/t/";
+    list.sizeMiB = 100;
+    driver.setDiskSpaceQuery([](const std::string&) {
+        return std::optional<DiskSpace>(DiskSpace{7, 150});
+    });
+    host.answers = {Answer::No};
+    EXPECT_EQ(driver.start(request), BuildOutcome::Refused);
+    EXPECT_TRUE(std::filesystem::is_empty(root.path() + "there"));
 }
 
 TEST_F(BuildDriverFlow, AFolderThatCannotBeMadeStopsTheBuild) {

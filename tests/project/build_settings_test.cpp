@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "base/ini_file.h"
 #include "project/settings_dialog_state.h"
@@ -19,20 +21,26 @@ using tavrel::testing::writeFile;
 
 namespace {
 
-// Points HOME at a fresh folder for the defaults that depend on it.
+// Points HOME at a fresh folder, with no XDG_CACHE_HOME, for the defaults that depend on them.
 class BuildSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* home = std::getenv("HOME");
         m_oldHome = home ? home : "";
         setenv("HOME", dir.path().c_str(), 1);
+        if (const char* cache = std::getenv("XDG_CACHE_HOME")) m_oldCache = cache;
+        unsetenv("XDG_CACHE_HOME");
     }
-    void TearDown() override { setenv("HOME", m_oldHome.c_str(), 1); }
+    void TearDown() override {
+        setenv("HOME", m_oldHome.c_str(), 1);
+        if (m_oldCache) setenv("XDG_CACHE_HOME", m_oldCache->c_str(), 1);
+    }
 
     TempFolder dir;
 
 private:
     std::string m_oldHome;
+    std::optional<std::string> m_oldCache;
 };
 
 void expectDefaults(const BuildSettings& s, const std::string& home) {
@@ -41,7 +49,7 @@ void expectDefaults(const BuildSettings& s, const std::string& home) {
     EXPECT_EQ(s.destinationType, DestinationType::Recorder);
     EXPECT_EQ(s.outputFolder, home + "mymovie/");
     EXPECT_EQ(s.recorderIndex, 999);
-    EXPECT_EQ(s.temporaryFolder, home + "tavreltmp/");
+    EXPECT_EQ(s.temporaryFolder, home + ".cache/tavrel/");
     EXPECT_FALSE(s.deleteTemporaryFiles);
     EXPECT_EQ(s.tvMode, TvMode::Ntsc);
     EXPECT_EQ(s.audioFormat, AudioFormat::Lpcm);
@@ -54,6 +62,33 @@ void expectDefaults(const BuildSettings& s, const std::string& home) {
 
 TEST_F(BuildSettingsTest, FirstStartGivesTheDefaults) {
     expectDefaults(LoadBuildSettings(dir.file("option.ini")), dir.path());
+}
+
+TEST_F(BuildSettingsTest, TemporaryFolderIsTheCacheUnlessOptionIniNamesOne) {
+    const struct {
+        const char* cacheHome;  // nullptr: unset
+        std::string expected;
+    } cases[] = {
+        {nullptr, dir.path() + ".cache/tavrel/"},
+        {"/var/cache/me", "/var/cache/me/tavrel/"},
+        {"/var/cache/me/", "/var/cache/me/tavrel/"},
+        {"relative/cache", dir.path() + ".cache/tavrel/"},  // ignored, as the XDG rules say
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cacheHome ? c.cacheHome : "unset");
+        if (c.cacheHome)
+            setenv("XDG_CACHE_HOME", c.cacheHome, 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
+        EXPECT_EQ(LoadBuildSettings(dir.file("none.ini")).temporaryFolder, c.expected);
+    }
+    unsetenv("XDG_CACHE_HOME");
+    // A folder the user saved stays what it was, the old default too.
+    writeFile(dir.file("option.ini"),
+              "[Destinate]\nTemporary folder=" + dir.path() + "tavreltmp/\n");
+    EXPECT_EQ(LoadBuildSettings(dir.file("option.ini")).temporaryFolder, dir.path() + "tavreltmp/");
+    // Reading settings makes no folder.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + ".cache"));
 }
 
 TEST_F(BuildSettingsTest, BadValuesGiveTheDefaults) {
@@ -139,7 +174,7 @@ TEST_F(BuildSettingsTest, FreshFileHasTheKeysInTableOrder) {
                   "mymovie/\nRecorder index=999\n"
                   "Temporary folder=" +
                   dir.path() +
-                  "tavreltmp/\nDelete temporary files=0\n"
+                  ".cache/tavrel/\nDelete temporary files=0\n"
                   "TV mode=1\nAudio format=0\nDVD label=Audio DVD\nJobs=0\nImage file=\n");
 }
 

@@ -26,6 +26,20 @@ ProcessOutcome runProcess(const std::vector<std::string>& argv, const ProcessOpt
         close(out[1]);
         return result;
     }
+    // Made before the fork: the child may only exec.
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string text = *variable;
+        const std::string name = text.substr(0, text.find('='));
+        bool changed = false;
+        for (const auto& change : options.environment) changed = changed || change.first == name;
+        if (!changed) variables.push_back(text);
+    }
+    for (const auto& [name, value] : options.environment)
+        if (value) variables.push_back(name + "=" + *value);
+    std::vector<char*> environment;
+    for (std::string& variable : variables) environment.push_back(variable.data());
+    environment.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -44,7 +58,7 @@ ProcessOutcome runProcess(const std::vector<std::string>& argv, const ProcessOpt
         std::vector<char*> args;
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        execvp(args[0], args.data());
+        execvpe(args[0], args.data(), environment.data());
         _exit(127);
     }
     close(out[1]);

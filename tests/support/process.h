@@ -3,7 +3,9 @@
 // Runs a program (no shell) and collects what it prints, for tests that drive tavrel-cli, ffmpeg
 // or ffprobe.
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrel::testing {
@@ -28,6 +30,8 @@ struct ProcessOptions {
     long fileSizeLimit = 0;
     // Told the program's process id as soon as it runs (to signal it from a test).
     std::function<void(int pid)> started;
+    // Changes to the program's environment: a name with a value sets it, without one unsets it.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 };
 
 struct ProcessOutcome : ProcessResult {
