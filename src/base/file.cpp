@@ -37,12 +37,13 @@ File File::openForReading(const std::string& path) {
 }
 
 File File::openForWriting(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     return File(fd, path, errno);
 }
 
 File File::create(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_EXCL alone already refuses a link; O_NOFOLLOW says so to whoever reads this.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     return File(fd, path, errno);
 }
 
@@ -141,6 +142,11 @@ bool File::setSize(std::uint64_t bytes) {
     return fail(errno);
 }
 
+bool File::sync() {
+    if (::fsync(m_fd) == 0) return true;
+    return fail(errno);
+}
+
 bool File::close() {
     const int fd = std::exchange(m_fd, -1);
     if (fd < 0 || ::close(fd) == 0) return true;
@@ -153,6 +159,16 @@ bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
     if (file && file.write(bytes) && file.close()) return true;
     if (error) *error = file.error();
     return false;
+}
+
+std::optional<std::string> syncFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return systemErrorText(path, errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    ::close(fd);
+    if (synced) return std::nullopt;
+    return systemErrorText(path, syncError);
 }
 
 }  // namespace tavrel::base
