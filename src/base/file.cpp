@@ -47,6 +47,17 @@ File File::create(const std::string& path) {
     return File(fd, path, errno);
 }
 
+File File::createBeside(const std::string& path) {
+    std::string name = path + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return File(fd, path, errno);
+    // mkostemp makes the file 0600; a replacement should have the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    return File(fd, std::move(name), 0);
+}
+
 File::File(int fd, std::string path, int openError) : m_fd(fd), m_path(std::move(path)) {
     if (fd < 0) fail(openError);
 }

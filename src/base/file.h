@@ -24,6 +24,9 @@ public:
     // at path already (a file, a link, even one that leads nowhere) is refused ("path: File
     // exists") and left as it is: a writer only ever writes files it created itself.
     static File create(const std::string& path);
+    // A new file of a fresh name beside path ("path.tmp-XXXXXX", made as create() makes one),
+    // for a replacement written whole and then renamed over path. Failing, the error names path.
+    static File createBeside(const std::string& path);
 
     File() = default;
     ~File();
