@@ -11,7 +11,6 @@
 #include "project/audio_import.h"
 #include "project/build_settings.h"
 #include "project/preview_selection.h"
-#include "project/project_file.h"
 
 namespace tavrel::app {
 namespace {
@@ -36,6 +35,30 @@ constexpr CommandText kTexts[] = {
     {"", "Next"},
     {"", "Previous"},
 };
+
+// A long list (a whole unmounted drive) names this many and counts the rest.
+constexpr size_t kLeftOutListed = 10;
+
+QString leftOutLines(const std::vector<project::SkippedSong>& songs) {
+    QString lines;
+    for (size_t i = 0; i < songs.size() && i < kLeftOutListed; ++i) {
+        const project::SkippedSong& s = songs[i];
+        lines += QStringLiteral("  %1 \"%2\": %3")
+                     .arg(QString::fromStdString(s.key), QString::fromStdString(s.title),
+                          QString::fromStdString(s.reason));
+        if (!s.path.empty()) lines += ": " + QString::fromStdString(s.path);
+        lines += "\n";
+    }
+    if (songs.size() > kLeftOutListed)
+        lines += AudioListPage::tr("  and %1 more\n").arg(songs.size() - kLeftOutListed);
+    return lines;
+}
+
+// Both name one existing file; a project that is gone has nothing left to lose.
+bool sameExistingFile(const std::string& a, const std::string& b) {
+    const QString first = QFileInfo(QString::fromStdString(a)).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(QString::fromStdString(b)).canonicalFilePath();
+}
 
 }  // namespace
 
@@ -177,6 +200,20 @@ void AudioListPage::openProjectFile(const QString& path) {
     // Opening replaces the list, as clearing it does: the song playing goes with it.
     stopPlayback();
     const project::OpenReport report = project::OpenProject(m_list, name, m_host);
+    m_leftOut = report.skipped;
+    m_leftOutFrom = name;
+    if (!m_leftOut.empty()) {
+        const QString file = QString::fromStdString(name);
+        const QString text =
+            (m_leftOut.size() == 1
+                 ? tr("1 song of %1 could not be opened and was left out:\n").arg(file)
+                 : tr("%1 songs of %2 could not be opened and were left out:\n")
+                       .arg(m_leftOut.size())
+                       .arg(file)) +
+            leftOutLines(m_leftOut) +
+            tr("The project file keeps them until you save over it without them.");
+        m_host.showMessage(text.toStdString(), "Warning", base::MessageIcon::Warning);
+    }
     if (!report.readable)
         m_host.showMessage("Could not read the project file " + name +
                                ": it is missing, not a file, or too large.",
@@ -201,7 +238,25 @@ void AudioListPage::saveProject() {
         m_host.ask(name + " already exists.\nDo you want to replace it?", "Save audio DVD project",
                    base::QuestionButtons::YesNo, base::MessageIcon::Warning) != base::Answer::Yes)
         return;
-    project::SaveProject(m_list, name, m_host);
+    if (!m_leftOut.empty() && sameExistingFile(name, m_leftOutFrom)) {
+        const QString file = QString::fromStdString(name);
+        const QString question =
+            (m_leftOut.size() == 1
+                 ? tr("%1 holds 1 song that could not be opened and is not in the audio list:\n")
+                       .arg(file)
+                 : tr("%1 holds %2 songs that could not be opened and are not in the audio "
+                      "list:\n")
+                       .arg(file)
+                       .arg(m_leftOut.size())) +
+            leftOutLines(m_leftOut) +
+            tr("Saving over it drops them from the project for good. Save without them?");
+        if (m_host.ask(question.toStdString(), project::kSaveProjectTitle,
+                       base::QuestionButtons::YesNo,
+                       base::MessageIcon::Warning) != base::Answer::Yes)
+            return;
+    }
+    if (project::SaveProject(m_list, name, m_host) && sameExistingFile(name, m_leftOutFrom))
+        m_leftOut.clear();
 }
 
 void AudioListPage::clearList() {

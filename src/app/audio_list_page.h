@@ -10,9 +10,12 @@
 #include <QProgressBar>
 #include <QWidget>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "base/host.h"
 #include "project/audio_list.h"
+#include "project/project_file.h"
 #include "ui/audio_list_view.h"
 #include "ui/picture_button.h"
 
@@ -86,6 +89,10 @@ private:
     QLabel* m_usedSpace = nullptr;
     QProgressBar* m_usedBar = nullptr;
     bool m_playing = false;
+    // The songs of the project last opened that could not be opened themselves, and that
+    // project's file: saving over it without them is asked about first.
+    std::vector<project::SkippedSong> m_leftOut;
+    std::string m_leftOutFrom;
 };
 
 }  // namespace tavrel::app

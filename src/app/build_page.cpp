@@ -264,6 +264,9 @@ bool BuildPage::start() {
         m_building = false;
         return true;
     }
+    // A Cancel pressed in an earlier job (a rip, a burn) is not this build's; one pressed from
+    // here on is, whenever it comes.
+    m_host.resetProgressCancelled();
     const std::unique_ptr<burn::DriveKit> kit = aimAtRecorder(request);
     const menu::MenuSettings menuLook = m_menuDesign.settings();
     std::unique_ptr<pipeline::BuildEngines> engines = makeEngines(m_list, menuLook);

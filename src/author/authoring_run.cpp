@@ -110,7 +110,7 @@ void AuthoringRun::createManager(Pgc* firstPlay, MenuGroup& managerMenus, const 
     const std::vector<CommandBytes> commands =
         firstPlay ? firstPlayCommandsOf(*firstPlay) : defaultFirstPlay(hasMenus, titlesets);
     const std::vector<std::uint8_t> ifo = buildManagerIfo(titlesets, commands, tables);
-    writeFileAndBackup(base + ".IFO", base + ".BUP", ifo);
+    writeFileAndBackup(base + ".IFO", base + ".BUP", ifo, ExistingTable::Replace);
     report(2, 100);
 }
 

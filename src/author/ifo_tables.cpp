@@ -2,9 +2,11 @@
 #include "author/ifo_tables.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/file.h"
 #include "base/log.h"
+#include "base/text.h"
 
 namespace tavrel::author {
 namespace {
@@ -313,8 +315,15 @@ ByteWriter buildVobuAddressMap(const StreamDescription& streams) {
 }
 
 void writeFileAndBackup(const std::string& path, const std::string& backupPath,
-                        const std::vector<std::uint8_t>& bytes) {
+                        const std::vector<std::uint8_t>& bytes, ExistingTable existing) {
     for (const std::string* name : {&path, &backupPath}) {
+        if (existing == ExistingTable::Replace) {
+            std::string error;
+            const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            if (!base::writeFileAtomically(*name, text, &error))
+                base::fatal("ERR:  Error writing data to %s\n", error.c_str());
+            continue;
+        }
         base::File file = base::File::create(*name);
         if (!file) base::fatal("ERR:  Error opening %s\n", file.error().c_str());
         // A full disc may only show at closing, so that is checked too.

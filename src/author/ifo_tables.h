@@ -53,8 +53,14 @@ ByteWriter buildPgciUt(const MenuGroup& menus);
 ByteWriter buildCellAddressTable(const StreamDescription& streams);
 ByteWriter buildVobuAddressMap(const StreamDescription& streams);
 
+// What stands at a table's name already. A titleset's tables go under a number no file has, so
+// anything there is refused; the manager's table of contents of an earlier run into the same
+// folder is replaced whole (a new file renamed over it, never written through).
+enum class ExistingTable { Refuse, Replace };
+
 // Writes path and then the same bytes to the backup path; fatal when either cannot be written.
 void writeFileAndBackup(const std::string& path, const std::string& backupPath,
-                        const std::vector<std::uint8_t>& bytes);
+                        const std::vector<std::uint8_t>& bytes,
+                        ExistingTable existing = ExistingTable::Refuse);
 
 }  // namespace tavrel::author

@@ -37,13 +37,25 @@ File File::openForReading(const std::string& path) {
 }
 
 File File::openForWriting(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     return File(fd, path, errno);
 }
 
 File File::create(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // O_EXCL alone already refuses a link; O_NOFOLLOW says so to whoever reads this.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     return File(fd, path, errno);
+}
+
+File File::createBeside(const std::string& path) {
+    std::string name = path + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return File(fd, path, errno);
+    // mkostemp makes the file 0600; a replacement should have the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    return File(fd, std::move(name), 0);
 }
 
 File::File(int fd, std::string path, int openError) : m_fd(fd), m_path(std::move(path)) {
@@ -141,6 +153,11 @@ bool File::setSize(std::uint64_t bytes) {
     return fail(errno);
 }
 
+bool File::sync() {
+    if (::fsync(m_fd) == 0) return true;
+    return fail(errno);
+}
+
 bool File::close() {
     const int fd = std::exchange(m_fd, -1);
     if (fd < 0 || ::close(fd) == 0) return true;
@@ -153,6 +170,16 @@ bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes
     if (file && file.write(bytes) && file.close()) return true;
     if (error) *error = file.error();
     return false;
+}
+
+std::optional<std::string> syncFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return systemErrorText(path, errno);
+    const bool synced = ::fsync(fd) == 0;
+    const int syncError = errno;
+    ::close(fd);
+    if (synced) return std::nullopt;
+    return systemErrorText(path, syncError);
 }
 
 }  // namespace tavrel::base

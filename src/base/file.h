@@ -18,10 +18,15 @@ public:
     // An existing regular file, for reading; a FIFO, a device or a folder is refused at once
     // ("path: not a regular file") instead of blocking or reading without end.
     static File openForReading(const std::string& path);
-    // An existing file, for writing in place (nothing is cut).
+    // An existing file, for writing in place (nothing is cut); a link is refused, not followed.
     static File openForWriting(const std::string& path);
-    // A new or emptied file for writing, with the usual permissions (0666 less the umask).
+    // A new file for writing, with the usual permissions (0666 less the umask). Whatever stands
+    // at path already (a file, a link, even one that leads nowhere) is refused ("path: File
+    // exists") and left as it is: a writer only ever writes files it created itself.
     static File create(const std::string& path);
+    // A new file of a fresh name beside path ("path.tmp-XXXXXX", made as create() makes one),
+    // for a replacement written whole and then renamed over path. Failing, the error names path.
+    static File createBeside(const std::string& path);
 
     File() = default;
     ~File();
@@ -47,6 +52,8 @@ public:
     bool setSize(std::uint64_t bytes);
     // The size of a regular file; nothing for anything else (a folder, a pipe) or on an error.
     std::optional<std::uint64_t> regularFileSize();
+    // Waits until what was written is on the disk, so a power cut leaves the whole file.
+    bool sync();
     // Closes now; false when the system reports an error. Closing a closed file is true.
     bool close();
 
@@ -65,8 +72,13 @@ private:
     std::string m_error;
 };
 
-// Creates path holding exactly bytes; false and error "path: reason" on a failure.
+// Creates path (as File::create) holding exactly bytes; false and error "path: reason" on a
+// failure.
 bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,
                     std::string* error = nullptr);
+
+// Waits until the folder's entries (files created, renamed or removed in it) are on the disk;
+// nullopt, or "path: reason".
+std::optional<std::string> syncFolder(const std::string& path);
 
 }  // namespace tavrel::base

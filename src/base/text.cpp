@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
+
+#include "base/file.h"
 
 namespace tavrel::base {
 
@@ -60,48 +58,16 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view text, std::string* error) {
-    std::string pattern = path + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    auto fail = [&](const std::string& file) {
-        int saved = errno;
-        if (error) *error = systemErrorText(file, saved);
-        return false;
-    };
-    if (fd < 0) return fail(path);
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            fail(path);
-            ::close(fd);
-            ::unlink(name.data());
-            return false;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
+    File file = File::createBeside(path);
+    bool done = file && file.write(text.data(), text.size()) && file.sync() && file.close();
+    if (done && std::rename(file.path().c_str(), path.c_str()) != 0) {
+        done = false;
+        if (error) *error = systemErrorText(path, errno);
+    } else if (!done && error) {
+        *error = file.error();
     }
-    // mkstemp creates 0600; a settings or project file should have the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    bool synced = fsync(fd) == 0;
-    int syncError = errno;
-    if (::close(fd) != 0 || !synced) {
-        if (!synced) errno = syncError;
-        fail(path);
-        ::unlink(name.data());
-        return false;
-    }
-    if (std::rename(name.data(), path.c_str()) != 0) {
-        fail(path);
-        ::unlink(name.data());
-        return false;
-    }
-    return true;
+    if (!done && file.path() != path) ::unlink(file.path().c_str());
+    return done;
 }
 
 std::string asciiLowerCase(std::string_view text) {

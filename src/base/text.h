@@ -18,7 +18,8 @@ int parseLeadingInt(std::string_view text);
 // never move a file out of its folder.
 std::string sanitizeFileNamePart(std::string_view title);
 
-// Writes text to "path.tmp-XXXXXX" beside path, flushes it and renames it over path.
+// Writes text to a new file "path.tmp-XXXXXX" beside path, syncs it to the disk and renames it
+// over path, so a crash or a power cut leaves the old file or the whole new one.
 // On failure returns false and, when error is given, a message naming the file and the reason.
 bool writeFileAtomically(const std::string& path, std::string_view text,
                          std::string* error = nullptr);

@@ -332,6 +332,8 @@ int runBuildCommand(const Arguments& arguments) {
     if (options.label) settings.dvdLabel = *options.label;
     const pipeline::BuildRequest request = pipeline::buildRequestFrom(settings, false);
     host.catchInterrupts();
+    // A Ctrl-C from here on cancels, even before the first song starts.
+    host.enableProgressCancel(true);
     host.takeOverLog();
     switch (driver.start(request)) {
         case pipeline::BuildOutcome::Completed:

@@ -244,7 +244,8 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_stopConverting = false;
     m_callingThread = std::this_thread::get_id();
 
-    m_host.resetProgressCancelled();
+    // A Cancel (a Ctrl-C) given before this moment, while the checks ran, is not forgotten here:
+    // it stops the build before its first song.
     m_host.setProgressCaption(stepCaption(1));
     m_host.setProgressStatus(formatText("Converting audio files to %s files...0%%", format));
     m_host.setProgressValue(0);
@@ -252,6 +253,7 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     m_host.enableMainWindow(false);
     m_running = true;
     m_host.enableProgressCancel(true);
+    pollCancel();
 
     m_plan = planDiscStructure(m_disc, names, structureOptions());
     m_songVobs = std::make_unique<SongVobs>(m_plan, m_engines, request.audioFormat);
@@ -302,6 +304,8 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
             return BuildOutcome::Failed;
         }
     m_host.enableProgressCancel(false);
+    // One given as the last song finished counts too, before the old disc is replaced.
+    pollCancel();
     if (!m_running) {
         // The songs converted so far are of no use to anyone; they would only fill the folder.
         removeFiles(allIntermediateFiles(m_disc, names), jobs());

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/file.h"
 #include "base/folders.h"
 #include "base/text.h"
 
@@ -181,6 +182,16 @@ int moveOrder(const std::string& name) {
     return 0;
 }
 
+std::optional<std::string> syncStagedDisc(const std::string& videoTs) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(videoTs, ec)) {
+        base::File file = base::File::openForReading(entry.path().string());
+        if (!file || !file.sync()) return file.error();
+    }
+    if (ec) return base::systemErrorText(videoTs, ec.value());
+    return base::syncFolder(videoTs);
+}
+
 class SignalsHeld {
 public:
     SignalsHeld() {
@@ -262,6 +273,10 @@ BuildWorkspace::~BuildWorkspace() {
 }
 
 std::optional<std::string> BuildWorkspace::commit(const std::vector<std::string>& oldDiscFiles) {
+    const std::string staged = m_staging + "VIDEO_TS";
+    // On the disk before the old disc goes, so that a power cut leaves the one or the other
+    // whole. Outside the held signals: with a large disc this takes a while.
+    if (std::optional<std::string> problem = syncStagedDisc(staged)) return problem;
     const SignalsHeld held;
     for (const std::string& file : oldDiscFiles)
         if (::unlink(file.c_str()) != 0 && errno != ENOENT)
@@ -275,11 +290,12 @@ std::optional<std::string> BuildWorkspace::commit(const std::vector<std::string>
         return std::nullopt;
     };
 
-    const std::string staged = m_staging + "VIDEO_TS";
     const std::string target = m_destination + "VIDEO_TS";
     ::rmdir(target.c_str());  // an empty one (the old disc just deleted) gives way whole
-    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return addAudioTs();
+    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        if (std::optional<std::string> problem = addAudioTs()) return problem;
+        return base::syncFolder(m_destination);
+    }
     if (errno != EEXIST && errno != ENOTEMPTY) return base::systemErrorText(target, errno);
 
     // VIDEO_TS holds files of the user's own: the disc files join them one by one.
@@ -302,7 +318,9 @@ std::optional<std::string> BuildWorkspace::commit(const std::vector<std::string>
         }
         moved.push_back(to);
     }
-    return addAudioTs();
+    if (std::optional<std::string> problem = addAudioTs()) return problem;
+    if (std::optional<std::string> problem = base::syncFolder(target)) return problem;
+    return base::syncFolder(m_destination);
 }
 
 void removeOpenWorkspacesFromSignal() {

@@ -32,9 +32,10 @@ public:
     const std::string& workFolder() const { return m_work; }        // ends with "/"
     const std::string& stagingFolder() const { return m_staging; }  // ends with "/"
 
-    // Deletes oldDiscFiles (the earlier disc the user agreed to lose) and moves the staged
-    // VIDEO_TS and AUDIO_TS into the destination, never over an existing file. Signals that end
-    // the program wait until it is done. Returns an error text, or nullopt.
+    // Waits until the staged disc is on the disk (fsync of every file), then deletes
+    // oldDiscFiles (the earlier disc the user agreed to lose) and moves the staged VIDEO_TS and
+    // AUDIO_TS into the destination, never over an existing file. Signals that end the program
+    // wait for the deleting and moving. Returns an error text, or nullopt.
     std::optional<std::string> commit(const std::vector<std::string>& oldDiscFiles);
 
 private:

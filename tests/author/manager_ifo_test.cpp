@@ -13,6 +13,7 @@
 
 #include "author/ifo_tables.h"
 #include "base/fatal_error.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::author {
@@ -250,20 +251,26 @@ TEST(ManagerIfo, RefusesTitlesetFilesItCannotReadWhole) {
 
 TEST(ManagerIfo, FailedWriteNamesTheFile) {
     TempFolder folder;
-    // Writes to /dev/full fail only when the buffered bytes reach it, at closing.
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"/dev/full", folder.file("VIDEO_TS.BUP")},
-        {folder.file("VIDEO_TS.IFO"), "/dev/full"},
+    const std::string ifo = folder.file("VIDEO_TS.IFO"), backup = folder.file("VIDEO_TS.BUP");
+    const std::string noFolder = folder.file("gone/VIDEO_TS.BUP");
+    const struct {
+        const char* what;
+        std::string backup;
+        std::string message;
+    } cases[] = {
+        {"a full disc", backup, "Error writing data to " + ifo + ": File too large"},
+        {"a backup that cannot be made", noFolder,
+         "Error opening " + noFolder + ": No such file or directory"},
     };
-    for (const auto& [ifo, backup] : cases) {
-        SCOPED_TRACE(ifo);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(ifo);
         try {
-            writeFileAndBackup(ifo, backup, std::vector<uint8_t>(2048, 1));
+            const tavrel::testing::FileSizeLimit full(c.backup == backup ? 1 : 1 << 20);
+            writeFileAndBackup(ifo, c.backup, std::vector<uint8_t>(2048, 1));
             ADD_FAILURE() << "a failed write passed";
         } catch (const base::FatalError& e) {
-            EXPECT_NE(std::string(e.what()).find("Error writing data to /dev/full: "),
-                      std::string::npos)
-                << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
 }

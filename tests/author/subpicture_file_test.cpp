@@ -7,6 +7,7 @@
 #include "support/temp_folder.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ TEST(SubPictureFile, FfmpegDecodesBarsUnderEveryButton) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file("page_sub.vob");
+        std::filesystem::remove(path);
         ASSERT_EQ(WriteSubPictureFile(path, c.rects, c.pageHeight), 0);
         const std::string bytes = testing::readFile(path);
         ASSERT_FALSE(bytes.empty());
@@ -257,7 +259,6 @@ TEST(SubPictureFile, UnitAtTheLimitGivesAnEmptyFile) {
         for (int x = 2; x < kOverlayWidth; x += 2) rects.push_back({x, 0, x + 1, bottom});
     testing::TempFolder folder;
     const std::string path = folder.file("big_sub.vob");
-    testing::writeFile(path, "old content");
     ASSERT_EQ(WriteSubPictureFile(path, rects, kNtscPageHeight), 0);
     EXPECT_EQ(testing::readFile(path), "");
 }

@@ -16,6 +16,7 @@
 #include "author/vobu_fixer.h"
 #include "base/fatal_error.h"
 #include "disc_media.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -334,10 +335,15 @@ TEST(TitlesetIfo, TimeGoingBackwardsGivesAnEmptyTimeMap) {
 
 TEST(TitlesetIfo, FullDiscNamesTheFile) {
     LogCapture log;
-    EXPECT_THROW(
-        writeFileAndBackup("/dev/full", "/dev/full", std::vector<std::uint8_t>(kSectorSize)),
-        tavrel::base::FatalError);
-    EXPECT_NE(log.log().find("ERR:  Error writing data to /dev/full: No space left on device\n"),
+    TempFolder folder;
+    const std::string ifo = folder.file("VTS_01_0.IFO");
+    {
+        const tavrel::testing::FileSizeLimit full(1);
+        EXPECT_THROW(writeFileAndBackup(ifo, folder.file("VTS_01_0.BUP"),
+                                        std::vector<std::uint8_t>(kSectorSize)),
+                     tavrel::base::FatalError);
+    }
+    EXPECT_NE(log.log().find("ERR:  Error writing data to " + ifo + ": File too large\n"),
               std::string::npos)
         << log.log();
 }

@@ -12,6 +12,7 @@
 #include "author/vobu_fixer.h"
 #include "base/fatal_error.h"
 #include "scan_helpers.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/process.h"
 
@@ -456,11 +457,12 @@ TEST(VobScanner, FullDiscNamesTheOutputFile) {
     ScanDomain domain;
     domain.add("a.vob", songVob(2));
     const std::string output = domain.base() + "_1.VOB";
-    std::filesystem::create_symlink("/dev/full", output);
-    EXPECT_THROW(domain.scan(), FatalError);
-    EXPECT_NE(
-        log.log().find("ERR:  Error writing data to " + output + ": No space left on device\n"),
-        std::string::npos)
+    {
+        const tavrel::testing::FileSizeLimit full(1);
+        EXPECT_THROW(domain.scan(), FatalError);
+    }
+    EXPECT_NE(log.log().find("ERR:  Error writing data to " + output + ": File too large\n"),
+              std::string::npos)
         << log.log();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/fatal_error.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 namespace tavrel::author {
@@ -230,14 +231,14 @@ TEST(VobuFixer, FailedWriteNamesTheFile) {
     testing::TempFolder folder;
     Domain d(1);
     const std::string vob = folder.file("VTS_01_1.VOB");
-    std::filesystem::create_symlink("/dev/full", vob);
+    testing::writeFile(vob, std::string(5 * 2048, '\0'));
     try {
+        const tavrel::testing::FileSizeLimit full(1);
         fixVobus(d.streams, folder.file("VTS_01"), {});
         ADD_FAILURE() << "a failed write passed";
     } catch (const base::FatalError& e) {
         EXPECT_NE(std::string(e.what()).find(vob), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
     }
 }
 

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,10 +51,55 @@ TEST(File, WritesInPlaceWithoutCutting) {
     ASSERT_TRUE(file.writeAt(2, "XY", 2));
     ASSERT_TRUE(file.close());
     EXPECT_EQ(readFile(path), "abXYefgh");
+}
 
-    ASSERT_TRUE(tavrel::base::writeWholeFile(
-        path, std::vector<std::uint8_t>{'n', 'e', 'w'}));  // replaces the whole content
-    EXPECT_EQ(readFile(path), "new");
+// A writer creates its files itself: what stands at the name already (the user's file, a link
+// to one, a link that leads nowhere yet, a FIFO) stays exactly as it was, and so does whatever a
+// link leads to.
+TEST(File, CreatingNeverReplacesOrFollowsWhatIsThere) {
+    TempFolder folder;
+    writeFile(folder.file("precious"), "the user's");
+    ASSERT_EQ(::symlink(folder.file("precious").c_str(), folder.file("link").c_str()), 0);
+    ASSERT_EQ(::symlink(folder.file("not-yet").c_str(), folder.file("dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo(folder.file("pipe").c_str(), 0600), 0);
+    const std::vector<std::uint8_t> bytes{'n', 'e', 'w'};
+    for (const char* name : {"precious", "link", "dangling", "pipe"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder.file(name);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        File file = File::create(path);
+        EXPECT_FALSE(file);
+        EXPECT_EQ(file.error(), path + ": File exists");
+        std::string error;
+        EXPECT_FALSE(tavrel::base::writeWholeFile(path, bytes, &error));
+        EXPECT_EQ(error, path + ": File exists");
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    EXPECT_EQ(readFile(folder.file("precious")), "the user's");
+    struct stat nothing {};
+    EXPECT_NE(::lstat(folder.file("not-yet").c_str(), &nothing), 0);
+    // Writing in place never goes through a link either.
+    EXPECT_EQ(File::openForWriting(folder.file("link")).error(),
+              folder.file("link") + ": Too many levels of symbolic links");
+    EXPECT_EQ(readFile(folder.file("precious")), "the user's");
+
+    ASSERT_TRUE(tavrel::base::writeWholeFile(folder.file("fresh"), bytes));
+    EXPECT_EQ(readFile(folder.file("fresh")), "new");
+}
+
+TEST(File, SyncsFilesAndFolders) {
+    TempFolder folder;
+    File file = File::create(folder.file("disc.vob"));
+    ASSERT_TRUE(file.write("data", 4));
+    EXPECT_TRUE(file.sync()) << file.error();
+    EXPECT_TRUE(file.close());
+    EXPECT_EQ(tavrel::base::syncFolder(folder.path()), std::nullopt);
+    EXPECT_EQ(tavrel::base::syncFolder(folder.file("absent")),
+              folder.file("absent") + ": No such file or directory");
 }
 
 TEST(File, FailuresNameThePathAndTheReason) {
@@ -73,13 +120,12 @@ TEST(File, FailuresNameThePathAndTheReason) {
          missing + ": No such file or directory"},
         {"a full disc",
          [] {
-             File full = File::create("/dev/full");
+             File full = File::openForWriting("/dev/full");
              EXPECT_FALSE(full.write("x", 1));
              return full.error();
          },
          "/dev/full: No space left on device"},
-        {"a folder is no regular file",
-         [&] { return File::openForReading(folder.path()).error(); },
+        {"a folder is no regular file", [&] { return File::openForReading(folder.path()).error(); },
          folder.path() + ": not a regular file"},
         // Opening a FIFO for reading would wait for a writer; it is refused at once.
         {"a FIFO is no regular file",
@@ -90,14 +136,6 @@ TEST(File, FailuresNameThePathAndTheReason) {
          folder.file("pipe") + ": not a regular file"},
         {"a device is no regular file", [] { return File::openForReading("/dev/zero").error(); },
          "/dev/zero: not a regular file"},
-        {"a whole file on a full disc",
-         [] {
-             std::string error;
-             EXPECT_FALSE(
-                 tavrel::base::writeWholeFile("/dev/full", std::vector<std::uint8_t>(9), &error));
-             return error;
-         },
-         "/dev/full: No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

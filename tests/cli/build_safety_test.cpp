@@ -201,6 +201,23 @@ TEST_F(CliSafety, SignalsEndTheBuildKeepingTheOldDiscAndLeavingNothing) {
     }
 }
 
+// A Ctrl-C in the first moments, while the checks before the conversion still run, cancels as
+// one during the conversion does.
+TEST_F(CliSafety, ACtrlCWhileTheChecksRunCancelsTheBuild) {
+    const std::string project = slowProject();
+    oldDisc();
+    ProcessOptions options;
+    options.timeoutSeconds = 60;
+    options.signalWhenSeen = "Found VOB or IFO files in output folder";
+    options.signal = SIGINT;
+    ProcessOutcome result = cli(build({"--yes", "--audio", "mp2", "--project", project}), options);
+    ASSERT_TRUE(result.signalSent) << result.errors;
+    EXPECT_EQ(result.exitStatus, 1) << result.errors;
+    EXPECT_NE(result.errors.find("Cancelled."), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find("cannot be cancelled"), std::string::npos) << result.errors;
+    expectOldDiscAndNothingElse();
+}
+
 TEST_F(CliSafety, TheLeftoversOfAKilledBuildGoWithTheNextBuild) {
     const std::string project = slowProject();
     ProcessOptions options;

@@ -3,6 +3,8 @@
 // editor, preview playback with a fake player, drag and drop, and closing the main window.
 #include "app/audio_list_page.h"
 
+#include <sys/stat.h>
+
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -16,6 +18,7 @@
 #include "base/ini_file.h"
 #include "gui_fixtures.h"
 #include "support/scripted_host.h"
+#include "support/temp_folder.h"
 
 using tavrel::app::AudioListPage;
 using tavrel::app::MainWindow;
@@ -356,6 +359,56 @@ private slots:
         QVERIFY(f.list.empty());
         QCOMPARE(f.host.messages.size(), size_t(1));
         QVERIFY(f.host.messages[0].text.find("missing.prj") != std::string::npos);
+    }
+
+    // Songs that cannot be opened are named with the reason, and saving over their project asks
+    // before it drops them: the file stays byte for byte until the user says yes.
+    void leftOutSongsAreNamedAndNotDroppedUnasked() {
+        QTemporaryDir dir;
+        const std::string here = dir.filePath("here.wav").toStdString();
+        writeFile(here, "any bytes: opening a project does not probe");
+        const std::string pipe = dir.filePath("pipe.wav").toStdString();
+        QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+        const std::string gone = dir.filePath("gone.wav").toStdString();
+        const std::string project = dir.filePath("left.prj").toStdString();
+        std::string text = "[Title]\n0=Disc\n1=Album 1 - A\n1-1=here\n1-2=gone\n1-3=pipe\n";
+        text += "[Path]\n";
+        text += "1-1=" + here + "\n1-2=" + gone + "\n1-3=" + pipe + "\n[Time]\n";
+        for (const char* key : {"1-1", "1-2", "1-3"}) text += std::string(key) + "=00:00:01\n";
+        text += "[Duration]\n";
+        for (const char* key : {"1-1", "1-2", "1-3"}) text += std::string(key) + "=1.000000\n";
+        writeFile(project, text);
+
+        Fixture f;
+        f.dialogs.openName = QString::fromStdString(project);
+        f.page.action(AudioListPage::OpenProject)->trigger();
+        QCOMPARE(f.album(0)->childCount(), 1);
+        QCOMPARE(f.host.messages.size(), size_t(1));
+        const std::string& told = f.host.messages[0].text;
+        QVERIFY2(told.find("1-2 \"gone\": file not found: " + gone) != std::string::npos,
+                 told.c_str());
+        QVERIFY2(told.find("1-3 \"pipe\": ") != std::string::npos, told.c_str());
+
+        f.dialogs.saveName = QString::fromStdString(project);
+        f.host.answers = {tavrel::base::Answer::No};
+        f.page.action(AudioListPage::SaveProject)->trigger();
+        QCOMPARE(f.host.questions.size(), size_t(1));
+        QVERIFY(f.host.questions[0].text.find("1-2 \"gone\"") != std::string::npos);
+        QCOMPARE(readFile(project), text);
+
+        // Another file loses nothing of this one: no question.
+        f.dialogs.saveName = dir.filePath("copy.prj");
+        f.page.action(AudioListPage::SaveProject)->trigger();
+        QCOMPARE(f.host.questions.size(), size_t(1));
+        QVERIFY(QFile::exists(dir.filePath("copy.prj")));
+
+        f.dialogs.saveName = QString::fromStdString(project);
+        f.host.answers = {tavrel::base::Answer::Yes};
+        f.page.action(AudioListPage::SaveProject)->trigger();
+        QCOMPARE(f.host.questions.size(), size_t(2));
+        const tavrel::base::IniFile saved(project);
+        QCOMPARE(saved.readString("Path", "1-1"), here);
+        QCOMPARE(saved.readString("Title", "1-2"), std::string());
     }
 };
 

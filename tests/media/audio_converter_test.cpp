@@ -213,7 +213,7 @@ TEST_F(AudioConverter, FailureLogsOneWarningNamingTheFileAndLeavesNoOutput) {
     std::filesystem::create_directory(file("taken.ac3"));
     const ConvertResult taken = convertAudio(file("song.mp3"), file("taken.ac3"));
     EXPECT_EQ(taken.status, ConvertStatus::Failed);
-    EXPECT_NE(taken.error.find("Is a directory"), std::string::npos) << taken.error;
+    EXPECT_NE(taken.error.find("File exists"), std::string::npos) << taken.error;
     EXPECT_TRUE(std::filesystem::is_directory(file("taken.ac3")));
 }
 

@@ -120,6 +120,7 @@ TEST(StillEncoder, WritesTheSyntaxElementsADvdStillNeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
         const std::string bmp = dir.file("page.bmp"), m2v = dir.file("page.m2v");
+        std::filesystem::remove(m2v);
         writeBmp(bmp, 720, c.height, strokes);
         const StillResult result = encodeStill(bmp, m2v, c.mode);
         ASSERT_TRUE(result.ok) << result.error;

@@ -149,7 +149,7 @@ TEST(SaveBmp24, PageFilesHaveTheExactSizeAndHeader) {
         page.rowFromTop(height - 1)[1] = 0x22;
         page.rowFromTop(height - 1)[2] = 0x33;
         page.rowFromTop(0)[719 * 3 + 2] = 0x77;
-        const std::string path = folder.file("page.bmp");
+        const std::string path = folder.file(std::to_string(height) + ".bmp");
         ASSERT_TRUE(page.saveBmp24(path));
         const std::string bytes = testing::readFile(path);
         const std::uint32_t expectedSize = height == 480 ? 1036854u : 1244214u;

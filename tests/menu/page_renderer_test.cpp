@@ -440,8 +440,10 @@ TEST_F(PageRenderer, BitmapsHaveThePageSizeAndDecodeWithFfmpeg) {
         MenuPageFiles files;
         MenuButtonRects rects;
         MenuSettings settings = defaultMenuSettings();  // the built-in sky
+        const std::string folder = m_folder.file(c.size) + "/";
+        std::filesystem::create_directory(folder);
         RenderMenuPage(album("Album 1 - Sizes", 2), 0, files, kPageNext, 0, 0, rects,
-                       RenderOptions{c.ntsc, 0, m_folder.path()}, settings);
+                       RenderOptions{c.ntsc, 0, folder}, settings);
         ASSERT_TRUE(std::filesystem::exists(files.bitmap));
         EXPECT_EQ(std::filesystem::file_size(files.bitmap), c.bytes);
         const auto probe =

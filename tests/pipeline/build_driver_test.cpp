@@ -71,8 +71,11 @@ struct ThreadCheckingHost : ScriptedHost {
     base::Answer ask(const std::string& text, const std::string& caption,
                      base::QuestionButtons buttons, base::MessageIcon icon) override {
         check();
+        if (onAsk) onAsk(*this);
         return ScriptedHost::ask(text, caption, buttons, icon);
     }
+    // Called as a question is asked: a Ctrl-C meanwhile, say.
+    std::function<void(ScriptedHost&)> onAsk;
 };
 
 // The percentages of the statuses that begin with `prefix`, in the order shown.
@@ -549,6 +552,19 @@ TEST_F(BuildDriverFlow, AFailedOrCancelledBuildLeavesTheOldDiscAndNoHalfOne) {
              host.answers = {Answer::Ok, Answer::Yes};
          },
          BuildOutcome::Cancelled},
+        // A Ctrl-C in the first moments: before the build, or while its checks ask.
+        {"cancelled before the build began",
+         [this] {
+             host.cancelled = true;
+             host.answers = {Answer::Ok, Answer::Yes};
+         },
+         BuildOutcome::Cancelled},
+        {"cancelled while the checks asked",
+         [this] {
+             host.onAsk = [](ScriptedHost& h) { h.cancelled = true; };
+             host.answers = {Answer::Ok, Answer::Yes};
+         },
+         BuildOutcome::Cancelled},
     };
     base::ScopedLogSink quiet([](const std::string&) {});
     for (const Case& c : cases) {
@@ -559,6 +575,8 @@ TEST_F(BuildDriverFlow, AFailedOrCancelledBuildLeavesTheOldDiscAndNoHalfOne) {
         host.answers = {Answer::Ok};
         engines.authoring.onRun = nullptr;
         host.onDispatch = nullptr;
+        host.onAsk = nullptr;
+        host.cancelled = false;
         c.setUp();
         EXPECT_EQ(driver.start(request), c.outcome);
         EXPECT_EQ(tavrel::testing::readFile(request.outputFolder + "VIDEO_TS/VIDEO_TS.IFO"), "old");

@@ -104,6 +104,7 @@ TEST_F(ConvertedAudio, MultiplexesIntoTheVobTheConvertedFileGives) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind.extension);
         const std::string converted = file(std::string("mux") + c.kind.extension);
+        for (const char* vob : {"file.vob", "streamed.vob"}) std::filesystem::remove(file(vob));
         ASSERT_EQ(media::convertAudio(file("song.mp3"), converted).status,
                   media::ConvertStatus::Done);
         ASSERT_EQ(mux::Multiplexer().multiplex(file("page.m2v"), converted, "", file("file.vob")),
