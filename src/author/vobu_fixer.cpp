@@ -189,6 +189,8 @@ NavPackValues navPackValues(const StreamDescription& streams, const VobDescripti
             values.buttons.push_back(entry);
         }
         linkButtonsInRing(values.buttons);
+        if (streams.video.aspectRatio.index == kAspect16x9)
+            values.letterboxHeight = resolutionHeight(streams.video);
     }
 
     values.scr = static_cast<uint32_t>(vobu.scr);

@@ -24,4 +24,6 @@ const char* audioFormatName(AudioFormat format) { return wordsOf(format).name; }
 
 const char* audioExtension(AudioFormat format) { return wordsOf(format).extension; }
 
+const char* pageShapeName(PageShape shape) { return shape == PageShape::Wide ? "16:9" : "4:3"; }
+
 }  // namespace tavrel::base

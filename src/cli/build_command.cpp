@@ -57,6 +57,8 @@ constexpr const char* kBuildHelp =
     "  --temp DIR           folder for the intermediate files\n"
     "  --tv ntsc|pal        television standard\n"
     "  --audio lpcm|ac3|mp2 audio format of the disc\n"
+    "  --aspect 4:3|16:9    shape of the pages: 16:9 for wide sets (4:3 sets show it\n"
+    "                       letterboxed)\n"
     "  --background FILE    picture the menu pages are drawn on (BMP, JPEG, GIF, ICO, TGA,\n"
     "                       PCX or WMF)\n"
     "  --font FACE          font of the menu texts\n"
@@ -85,6 +87,7 @@ struct BuildOptions {
     std::optional<std::string> output, temp, background, font, cd, image, label;
     std::optional<project::TvMode> tv;
     std::optional<project::AudioFormat> audio;
+    std::optional<base::PageShape> aspect;
     std::optional<int> fontSize;
     std::optional<int> jobs;
     std::optional<uint32_t> colour;
@@ -171,6 +174,15 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
                 options.tv = project::TvMode::Pal;
             else
                 return reportUsageError("build", "--tv takes ntsc or pal, not '" + *text + "'");
+        } else if (arg == "--aspect") {
+            if (!value(text)) return reportUsageError("build", "--aspect needs 4:3 or 16:9");
+            if (*text == "4:3")
+                options.aspect = base::PageShape::Standard;
+            else if (*text == "16:9")
+                options.aspect = base::PageShape::Wide;
+            else
+                return reportUsageError("build",
+                                        "--aspect takes 4:3 or 16:9, not '" + *text + "'");
         } else if (arg == "--audio") {
             if (!value(text)) return reportUsageError("build", "--audio needs lpcm, ac3 or mp2");
             const std::string audio = lowerCase(*text);
@@ -302,11 +314,13 @@ void printHelp(const project::BuildSettings& settings, const menu::MenuSettings&
     const uint32_t c = menuSettings.textColour;  // 0x00BBGGRR
     std::printf(
         "\nDefaults now (from %s):\n"
-        "  --output %s\n  --label %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --background %s\n"
-        "  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n  --jobs %d\n",
+        "  --output %s\n  --label %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --aspect %s\n"
+        "  --background %s\n  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n"
+        "  --jobs %d\n",
         project::optionIniPath().c_str(), settings.outputFolder.c_str(), settings.dvdLabel.c_str(),
         settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
         lowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
+        base::pageShapeName(menuSettings.pageShape),
         menuSettings.backgroundPath.empty() ? "(none)" : menuSettings.backgroundPath.c_str(),
         menuSettings.font.faceName.c_str(),
         menuSettings.font.height < 0 ? -menuSettings.font.height : menuSettings.font.height,
@@ -326,6 +340,7 @@ int runBuildCommand(const Arguments& arguments) {
     if (options.temp) settings.temporaryFolder = *options.temp;
     if (options.tv) settings.tvMode = *options.tv;
     if (options.audio) settings.audioFormat = *options.audio;
+    if (options.aspect) menuSettings.pageShape = *options.aspect;
     if (options.background) menuSettings.backgroundPath = *options.background;
     if (options.font) menuSettings.font.faceName = menu::cutFaceName(*options.font);
     if (options.fontSize) menuSettings.font.height = -*options.fontSize;
