@@ -438,11 +438,12 @@ TEST_F(E2eBuild, DefaultsComeFromTheProgramsSettings) {
     fs::create_directories(m_work.file("config"));
     std::ofstream(m_work.file("config/option.ini"))
         << "[Destinate]\nDestinate folder=" << output() << "\nTemporary folder=" << temp()
-        << "\nTV mode=0\nAudio format=2\n";
+        << "\nTV mode=0\nAudio format=2\n[Menu]\nPage shape=1\n";
     ProcessResult result = runProcess({TAVREL_CLI_PATH, "build", a});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     DiscTables tables = readTables(output());
     EXPECT_EQ(tables.videoFormat, 1);
+    EXPECT_EQ(tables.videoAspect, 3);
     EXPECT_EQ(tables.audioFormat, 2);
     expectTemporaryFolderEmpty();
 }
