@@ -181,8 +181,7 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
             else if (*text == "16:9")
                 options.aspect = base::PageShape::Wide;
             else
-                return reportUsageError("build",
-                                        "--aspect takes 4:3 or 16:9, not '" + *text + "'");
+                return reportUsageError("build", "--aspect takes 4:3 or 16:9, not '" + *text + "'");
         } else if (arg == "--audio") {
             if (!value(text)) return reportUsageError("build", "--audio needs lpcm, ac3 or mp2");
             const std::string audio = lowerCase(*text);

@@ -63,8 +63,8 @@ detail::FramePtr toYuv(const BgrPicture& picture, int height, std::string* error
     return frame;
 }
 
-std::vector<uint8_t> encodeOnce(const AVFrame* picture, TvMode mode, PageShape shape,
-                                int quantiser, std::string* error) {
+std::vector<uint8_t> encodeOnce(const AVFrame* picture, TvMode mode, PageShape shape, int quantiser,
+                                std::string* error) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
     detail::CodecPtr encoder(codec ? avcodec_alloc_context3(codec) : nullptr);
     detail::PacketPtr packet = detail::makePacket();

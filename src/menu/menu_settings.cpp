@@ -38,7 +38,7 @@ MenuSettings loadMenuSettings(const base::IniFile& file) {
     s.useOtherBackground = file.readInt(kMenuSection, "Use Other Background", 0) != 0;
     s.backgroundIndex = file.readInt(kMenuSection, "Background Index", -1);
     s.pageShape = file.readInt(kMenuSection, "Page shape", 0) == 1 ? base::PageShape::Wide
-                                                                    : base::PageShape::Standard;
+                                                                   : base::PageShape::Standard;
 
     FontDescription& f = s.font;
     f.height = file.readInt(kFontSection, "Height", -16);

@@ -154,9 +154,9 @@ PageBackground stretchedBackground(const std::string& path, bool ntsc, base::Pag
     background.width = geometry.width;
     background.height = geometry.height;
     background.pixels.assign(std::size_t(geometry.width) * 3 * std::size_t(geometry.height), 0);
-    drawBackground({background.pixels.data(), geometry.width, geometry.height, geometry.width * 3,
-                    true},
-                   path);
+    drawBackground(
+        {background.pixels.data(), geometry.width, geometry.height, geometry.width * 3, true},
+        path);
     return background;
 }
 
@@ -199,8 +199,8 @@ DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int
     const int lowFlags = flags & 0xFF;
     for (const Label& label : kLabels) {
         if (!(lowFlags & label.flag)) continue;
-        const int x = ((lowFlags & kPageMenu) ? label.xWithMenu : label.xWithoutMenu) * width /
-                      kPageWidth;
+        const int x =
+            ((lowFlags & kPageMenu) ? label.xWithMenu : label.xWithoutMenu) * width / kPageWidth;
         const TextSize size = font.measure(label.text);
         page.rects[std::size_t(label.slot)] = {x, geometry.labelRow, x + size.width,
                                                geometry.labelRow + size.height};

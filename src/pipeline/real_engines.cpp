@@ -178,8 +178,8 @@ menu::MenuButtonRects RealEngines::makePageStill(const PageRequest& request,
         if (!m_background || m_background->height != geometry.height ||
             m_background->width != geometry.width ||
             m_background->path != m_settings.backgroundPath)
-            m_background = menu::stretchedBackground(m_settings.backgroundPath, ntsc,
-                                                     m_settings.pageShape);
+            m_background =
+                menu::stretchedBackground(m_settings.backgroundPath, ntsc, m_settings.pageShape);
         page = menu::drawMenuPageWithSubpicture(
             menu::pageContentOf(*parent), request.flags, request.first, request.current, ntsc,
             m_settings, request.current == request.first ? request.subpicturePath : std::string(),

@@ -2,8 +2,8 @@
 #pragma once
 // The menu design page of the main window: the menu preview, the thumbnail list of the built-in
 // backgrounds, "Use other image" with the other file's path and "...", the font label, the
-// colour button, "Change font" and "Page shape". The rules are menu::MenuDesignState's; the page gathers
-// input, applies them and repaints. The host and the audio list must outlive the page.
+// colour button, "Change font" and "Page shape". The rules are menu::MenuDesignState's; the page
+// gathers input, applies them and repaints. The host and the audio list must outlive the page.
 #include <QString>
 #include <QWidget>
 #include <functional>

@@ -625,12 +625,16 @@ TEST_F(E2eBuild, WidePagesShowUndistortedWithTheirButtonsOnWideAndLetterboxedSet
             SCOPED_TRACE(aspect);
             const bool wide = std::string(aspect) == "16:9";
             fs::remove_all(output());
-            ASSERT_EQ(build({"--tv", tv, "--aspect", aspect, "--background", black,
-                             m_work.file("album")})
-                          .exitStatus,
-                      0);
+            ASSERT_EQ(
+                build({"--tv", tv, "--aspect", aspect, "--background", black, m_work.file("album")})
+                    .exitStatus,
+                0);
             const std::string vob = videoTs() + "VTS_01_1.VOB";
             EXPECT_EQ(displayAspect(vob), aspect);
+            const std::string resolution = height == 576 ? "720x576" : "720x480";
+            EXPECT_NE(runProcess({TAVREL_CLI_PATH, "info", output()})
+                          .output.find(resolution + (wide ? " 16:9," : ",")),
+                      std::string::npos);
             arrows[wide] = arrowBox(vob, height);
             ASSERT_GT(arrows[wide][2], 0);
 
@@ -642,9 +646,9 @@ TEST_F(E2eBuild, WidePagesShowUndistortedWithTheirButtonsOnWideAndLetterboxedSet
             ifo_handle_t* vmg = ifoOpen(dvd, 0);
             ifo_handle_t* vts = ifoOpen(dvd, 1);
             ASSERT_TRUE(vmg && vts && vts->vts_pgcit);
-            for (const video_attr_t& attr : {vmg->vmgi_mat->vmgm_video_attr,
-                                             vts->vtsi_mat->vtsm_video_attr,
-                                             vts->vtsi_mat->vts_video_attr}) {
+            for (const video_attr_t& attr :
+                 {vmg->vmgi_mat->vmgm_video_attr, vts->vtsi_mat->vtsm_video_attr,
+                  vts->vtsi_mat->vts_video_attr}) {
                 EXPECT_EQ(attr.mpeg_version, 1);
                 EXPECT_EQ(attr.video_format, height == 576 ? 1 : 0);
                 EXPECT_EQ(attr.picture_size, 0);
@@ -680,8 +684,8 @@ TEST_F(E2eBuild, WidePagesShowUndistortedWithTheirButtonsOnWideAndLetterboxedSet
             std::vector<std::array<int, 4>> letterboxed;
             for (size_t b = 0; b < buttons.size(); ++b) {
                 const btni_t& entry = navigator.pci().hli.btnit[18 + b];
-                letterboxed.push_back({int(entry.x_start), int(entry.y_start), int(entry.x_end),
-                                       int(entry.y_end)});
+                letterboxed.push_back(
+                    {int(entry.x_start), int(entry.y_start), int(entry.x_end), int(entry.y_end)});
                 EXPECT_EQ(letterboxed[b][0], buttons[b][0]);
                 EXPECT_EQ(letterboxed[b][2], buttons[b][2]);
                 EXPECT_NEAR(letterboxed[b][1], height / 8 + buttons[b][1] * 3 / 4, 1);

@@ -192,8 +192,8 @@ TEST_F(PageRenderer, WidePagesSpreadTheLayoutAndSqueezeTheTexts) {
                 bool placed = x >= markerLeft && x < wide.rects[0].left &&
                               y >= wide.rects[0].top - 8 && y < wide.rects[0].bottom + 8;
                 for (const ButtonRect& r : wide.rects)
-                    placed = placed ||
-                             (r.left != 0 && inside({r.left - 2, r.top, r.right + 2, r.bottom}, x, y));
+                    placed = placed || (r.left != 0 &&
+                                        inside({r.left - 2, r.top, r.right + 2, r.bottom}, x, y));
                 if (!placed) ADD_FAILURE() << "lit pixel outside the slots at " << x << "," << y;
             }
     }
