@@ -21,11 +21,11 @@
 #include <thread>
 
 #include "support/disc_tables.h"
+#include "verify/disc_navigator.h"
 #include "support/media_fixtures.h"
 #include "support/process.h"
 #include "support/subpicture_decoder.h"
 #include "support/temp_folder.h"
-#include "verify/disc_navigator.h"
 
 namespace {
 
