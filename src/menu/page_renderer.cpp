@@ -107,9 +107,12 @@ std::vector<std::uint8_t> squeezedToPage(const std::vector<std::uint8_t>& canvas
     return page;
 }
 
-// A canvas column as a page column.
+// A canvas column as a page column, rounded down from the half so that only column 0 (an absent
+// button's left) becomes 0.
 int pageColumn(int x, int canvasWidth) {
-    return static_cast<int>((std::int64_t(x) * kPageWidth + canvasWidth / 2) / canvasWidth);
+    const std::int64_t scaled = std::int64_t(x) * kPageWidth + canvasWidth / 2;
+    const std::int64_t column = scaled / canvasWidth;
+    return static_cast<int>(scaled < 0 && column * canvasWidth != scaled ? column - 1 : column);
 }
 
 void removeIfPresent(const std::string& path) {
