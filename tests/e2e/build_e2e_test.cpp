@@ -716,6 +716,47 @@ TEST_F(E2eBuild, WidePagesShowUndistortedWithTheirButtonsOnWideAndLetterboxedSet
     }
 }
 
+TEST_F(E2eBuild, WideAlbumMenusHaveOneStreamWithItsLetterboxPicture) {
+    song("Rock/a.wav", 0.6);
+    song("Jazz/b.wav", 0.6);
+    ASSERT_EQ(build({"--aspect", "16:9", m_work.file("Rock"), m_work.file("Jazz")}).exitStatus, 0);
+    static const dvd_logger_cb quiet = {ignoreLog};
+    dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, output().c_str());
+    ASSERT_TRUE(dvd);
+    ifo_handle_t* vts = ifoOpen(dvd, 1);
+    ASSERT_TRUE(vts && vts->pgci_ut && vts->pgci_ut->lu[0].pgcit);
+    EXPECT_EQ(vts->vtsi_mat->vtsm_video_attr.display_aspect_ratio, 3);
+    EXPECT_EQ(vts->vtsi_mat->nr_of_vtsm_subp_streams, 1);  // a menu domain holds one at most
+    const uint32_t control = vts->pgci_ut->lu[0].pgcit->pgci_srp[0].pgc->subp_control[0];
+    EXPECT_EQ(control >> 16 & 0x1F, 0u);
+    EXPECT_EQ(control >> 8 & 0x1F, 1u);
+    ifoClose(vts);
+    DVDClose(dvd);
+
+    DvdNavigator navigator;
+    ASSERT_TRUE(navigator.open(output())) << navigator.error();
+    ASSERT_EQ(navigator.playToStill(), NavEvent::Still);
+    EXPECT_EQ(navigator.location().domain, NavDomain::TitlesetMenu);
+    EXPECT_EQ(navigator.pci().hli.hl_gi.btngr_ns, 2);
+    const std::vector<tavrel::verify::NavButton> buttons = navigator.buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    for (size_t b = 0; b < buttons.size(); ++b) {
+        const btni_t& letterboxed = navigator.pci().hli.btnit[18 + b];
+        EXPECT_EQ(int(letterboxed.x_start), buttons[b].x1);
+        EXPECT_NEAR(int(letterboxed.y_start), 60 + buttons[b].y1 * 3 / 4, 1);
+    }
+    const std::string vob = videoTs() + "VTS_01_0.VOB";
+    std::vector<std::array<int, 4>> rects;
+    for (size_t b = 0; b < buttons.size(); ++b) {
+        const btni_t& e = navigator.pci().hli.btnit[18 + b];
+        rects.push_back({int(e.x_start), int(e.y_start), int(e.x_end), int(e.y_end)});
+    }
+    expectBarsInButtons(tavrel::testing::decodeSubpictures(vob, 480, 0x21), 480, rects);
+    ASSERT_TRUE(navigator.activateButton(2));
+    navigator.playToButtons();
+    EXPECT_EQ(navigator.location().title, 2);
+}
+
 TEST_F(E2eBuild, VobuTimesNeverRunBackwardsOnAPalAc3Disc) {
     // A 20.5 s MP3 fourth on a PAL AC-3 disc ended with a VOBU holding one AC-3 packet without a
     // time stamp, which the scanner timed from its clock, before the VOBU it follows.
