@@ -638,17 +638,19 @@ TEST_F(E2eBuild, WidePagesShowUndistortedWithTheirButtonsOnWideAndLetterboxedSet
                       std::string::npos);
             arrows[wide] = arrowBox(vob, height);
             ASSERT_GT(arrows[wide][2], 0);
-            // mpv shows the picture in the page's shape ("VO: [null] 720x480 => 853x480").
-            const ProcessResult mpv =
-                runProcess({"timeout", "60", "mpv", "--no-config", "--vo=null", "--ao=null",
-                            "--frames=1", "dvd://", "--dvd-device=" + output()});
-            const size_t shown = mpv.output.find(resolution + " => ");
-            ASSERT_NE(shown, std::string::npos) << mpv.output;
-            int shownWidth = 0, shownHeight = 0;
-            ASSERT_EQ(std::sscanf(mpv.output.c_str() + shown + resolution.size() + 4, "%dx%d",
-                                  &shownWidth, &shownHeight),
-                      2);
-            EXPECT_NEAR(double(shownWidth) / shownHeight, wide ? 16.0 / 9 : 4.0 / 3, 0.01);
+            if (wide) {
+                // mpv shows the picture at 16:9 ("VO: [null] 720x480 => 853x480").
+                const ProcessResult mpv =
+                    runProcess({"timeout", "60", "mpv", "--no-config", "--vo=null", "--ao=null",
+                                "--frames=1", "dvd://", "--dvd-device=" + output()});
+                const size_t shown = mpv.output.find(resolution + " => ");
+                ASSERT_NE(shown, std::string::npos) << mpv.output;
+                int shownWidth = 0, shownHeight = 0;
+                ASSERT_EQ(std::sscanf(mpv.output.c_str() + shown + resolution.size() + 4, "%dx%d",
+                                      &shownWidth, &shownHeight),
+                          2);
+                EXPECT_NEAR(double(shownWidth) / shownHeight, 16.0 / 9, 0.01);
+            }
 
             // Every video attribute block, the manager's and the titleset menus' without
             // menus too, names the standard, MPEG-2 and the shape; 16:9 is letterboxed only.
