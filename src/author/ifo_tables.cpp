@@ -79,8 +79,7 @@ std::uint32_t bcdTime(std::int64_t ticks, int frameRateCode) {
            bcd(static_cast<int>(seconds % 60)) << 8 | bcd(frame) | (frames == 30 ? 0xC0 : 0x40);
 }
 
-void writeAttributeBlock(ByteWriter& writer, std::size_t offset, const StreamDescription& streams) {
-    const VideoAttributes& video = streams.video;
+void writeVideoAttributes(ByteWriter& writer, std::size_t offset, const VideoAttributes& video) {
     std::uint32_t word = 0;
     if (video.mpegFormat.index == kMpeg2) word |= 1u << 14;
     if (video.tvFormat.index == kPal) word |= 1u << 12;
@@ -90,6 +89,10 @@ void writeAttributeBlock(ByteWriter& writer, std::size_t offset, const StreamDes
     if (video.resolution.isSet())
         word |= static_cast<std::uint32_t>(video.resolution.index - 1) << 2;
     writer.put16(offset, word);
+}
+
+void writeAttributeBlock(ByteWriter& writer, std::size_t offset, const StreamDescription& streams) {
+    writeVideoAttributes(writer, offset, streams.video);
 
     const int audioCount = std::min<int>(static_cast<int>(streams.audio.size()), 8);
     writer.put8(offset + 3, audioCount);
@@ -176,8 +179,12 @@ ByteWriter buildPgc(const Pgc& pgc, const StreamDescription& streams) {
         if (streams.audio[i].streamNumber > 0)
             w.put8(0x0C + 2 * i, 0x80 | (streams.audio[i].streamNumber - 1));
     for (std::size_t i = 0; i < streams.subpictures.size() && i < 32; ++i) {
-        const std::uint32_t s = static_cast<std::uint32_t>(streams.subpictures[i].streamId - 1);
-        w.put32(0x1C + 4 * i, (0x80 | s) << 24 | s << 16 | s << 8 | s);
+        // 4:3, wide, letterbox and pan-scan stream numbers.
+        const SubpictureAttributes& sub = streams.subpictures[i];
+        const std::uint32_t s = static_cast<std::uint32_t>(sub.streamId - 1);
+        const std::uint32_t letterbox =
+            sub.letterboxId > 0 ? static_cast<std::uint32_t>(sub.letterboxId - 1) : s;
+        w.put32(0x1C + 4 * i, (0x80 | s) << 24 | s << 16 | letterbox << 8 | s);
     }
     w.put8(0xA3, pgc.stillTime);
     for (int i = 0; i < 16; ++i) {

@@ -19,6 +19,8 @@ namespace tavrel::author {
 // (11 = 30 frames, 01 = 25 frames).
 std::uint32_t bcdTime(std::int64_t ticks, int frameRateCode);
 
+// The two bytes of video attributes at offset of writer.
+void writeVideoAttributes(ByteWriter& writer, std::size_t offset, const VideoAttributes& video);
 // The 0x100-byte video/audio/sub-picture attribute block at offset of writer.
 void writeAttributeBlock(ByteWriter& writer, std::size_t offset, const StreamDescription& streams);
 

@@ -206,7 +206,12 @@ std::vector<std::uint8_t> buildManagerIfo(const std::vector<TitlesetSummary>& ti
     mat.put32(0xD0, attributeStart);
     mat.put32(0xD8, cellStart);
     mat.put32(0xDC, vobuStart);
-    if (menus) mat.putBytes(0x100, menus->attributes.data(), menus->attributes.size());
+    // Without menus, first play still runs in this domain: a player may set its output from
+    // these bytes, so they give the first titleset's standard, resolution and aspect.
+    if (menus)
+        mat.putBytes(0x100, menus->attributes.data(), menus->attributes.size());
+    else if (!titlesets.empty())
+        mat.putBytes(0x100, titlesets.front().attributes.data(), 2);
     // First-play PGC: no programs or cells, only its pre commands.
     mat.put32(0x404, 0x000000C0);
     mat.put16(0x4E4, 0x00EC);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "author/byte_writer.h"
+#include "author/letterbox.h"
 
 namespace tavrel::author {
 namespace {
@@ -16,6 +17,11 @@ constexpr int kHighlight = 141;
 constexpr int kColourTable = 163;
 constexpr int kButtonTable = 187;
 constexpr int kButtonSize = 18;
+// Button groups and their display types: one group of 4:3 buttons, or a wide group and a
+// letterbox group of 18 buttons each.
+constexpr uint16_t kOneGroup = 0x1000;
+constexpr uint16_t kWideAndLetterbox = 0x2000 | 1 << 8 | 2 << 4;
+constexpr int kGroupSize = kMaxNavButtons / 2;
 constexpr int kDsiPacket = 1024;
 constexpr int kDsiData = 1031;
 constexpr int kSearchTable = 1265;
@@ -55,17 +61,25 @@ void writeNavPack(const NavPackValues& values, uint8_t* out) {
     writeBe32(out + kPciData + 24, values.cellElapsed);
 
     if (values.highlight) {
-        const int count = std::min<int>(static_cast<int>(values.buttons.size()), kMaxNavButtons);
+        const int height = values.letterboxHeight;
+        const int count = std::min<int>(static_cast<int>(values.buttons.size()),
+                                        height > 0 ? kGroupSize : kMaxNavButtons);
         writeBe16(out + kHighlight, 1);
         writeBe32(out + kHighlight + 2, values.highlightStart);
         writeBe32(out + kHighlight + 6, 0xFFFFFFFF);
         writeBe32(out + kHighlight + 10, 0xFFFFFFFF);
-        writeBe16(out + kHighlight + 14, 0x1000);
+        writeBe16(out + kHighlight + 14, height > 0 ? kWideAndLetterbox : kOneGroup);
         out[kHighlight + 17] = static_cast<uint8_t>(count);
         out[kHighlight + 18] = static_cast<uint8_t>(count);
         std::memcpy(out + kColourTable, values.colourTable.data(), values.colourTable.size());
-        for (int j = 0; j < count; ++j)
+        for (int j = 0; j < count; ++j) {
             writeButton(values.buttons[j], out + kButtonTable + kButtonSize * j);
+            if (height <= 0) continue;
+            NavButtonEntry letterboxed = values.buttons[j];
+            letterboxed.y1 = letterboxFirstLine(letterboxed.y1, height);
+            letterboxed.y2 = letterboxLastLine(letterboxed.y2, height);
+            writeButton(letterboxed, out + kButtonTable + kButtonSize * (kGroupSize + j));
+        }
     }
 
     static const uint8_t dsiHeader[] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xFA, 0x01};

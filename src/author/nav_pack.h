@@ -48,6 +48,9 @@ struct NavPackValues {
     uint32_t highlightStart = 0;
     std::array<uint8_t, 24> colourTable{};
     std::vector<NavButtonEntry> buttons;  // at most kMaxNavButtons are written
+    // A 16:9 picture's frame height: the buttons then form two groups, the wide one as given
+    // and a letterbox one moved to where a 4:3 set shows them (at most 18 buttons each).
+    int letterboxHeight = 0;
 
     // DSI
     uint32_t scr = 0;  // system clock reference base of this pack

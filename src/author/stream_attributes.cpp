@@ -418,6 +418,7 @@ void completeAttributes(StreamDescription& streams, DomainKind kind) {
         video.aspectRatio.index = kAspect4x3;
     }
     if (video.aspectRatio.index == kAspect4x3) video.disallow.index = kNoBoth;
+    if (!video.disallow.isSet()) video.disallow.index = kNoPanscan;
 
     for (int stream = 1; stream <= 8; ++stream) {
         for (int format = kAudioAc3; format <= kAudioDts; ++format) {
@@ -482,17 +483,22 @@ void completeAttributes(StreamDescription& streams, DomainKind kind) {
         fillUnset(track.samplingRate, kRate48k);
     }
 
-    for (int channel = kFirstSubpictureChannel; channel < kChannelCount; ++channel) {
-        bool used = false;
+    const auto used = [&streams](int channel) {
         for (const auto& vob : streams.vobs)
-            if (!vob->channels[channel].empty()) used = true;
-        if (!used) continue;
+            if (!vob->channels[channel].empty()) return true;
+        return false;
+    };
+    const bool wide = video.aspectRatio.index == kAspect16x9;
+    for (int channel = kFirstSubpictureChannel; channel < kChannelCount; channel += wide ? 2 : 1) {
+        if (!used(channel)) continue;
         const int id = channel - kFirstSubpictureChannel + 1;
         bool present = false;
         for (const auto& sub : streams.subpictures)
             if (sub.streamId == id) present = true;
-        if (!present && streams.subpictures.size() < 32)
-            streams.subpictures.push_back({{}, {}, id});
+        if (present || streams.subpictures.size() >= 32) continue;
+        SubpictureAttributes& sub = streams.subpictures.emplace_back();
+        sub.streamId = id;
+        if (wide && channel + 1 < kChannelCount && used(channel + 1)) sub.letterboxId = id + 1;
     }
 
     logMessage(LogLevel::Warning, "INFO: Generating %s with the following video attributes:\n",

@@ -61,7 +61,8 @@ struct AudioAttributes {
 struct SubpictureAttributes {
     Attribute languageMode;
     std::string language;
-    int streamId = 0;  // 1..32 = substream 0x20..0x3F
+    int streamId = 0;     // 1..32 = substream 0x20..0x3F
+    int letterboxId = 0;  // 16:9 only: the stream of its letterbox picture; 0 = streamId
 };
 
 // The attribute slots of one kind, for messages and SetAttribute.
@@ -115,7 +116,10 @@ void noteLpcmHeader(AudioAttributes& audio, std::uint8_t format);
 void noteMpegAudio(AudioAttributes& audio);
 
 // Completes a scanned domain: video defaults, audio tracks from the VOB channels, sub-picture
-// streams, then the INFO report. Warnings only.
+// streams, then the INFO report. Warnings only. A 16:9 domain refuses pan-scan unless told
+// otherwise (its pictures carry no pan-scan vectors), and its sub-picture channels come in
+// pairs: an even channel (0x20, 0x22, ...) is a stream's wide picture, the channel after it,
+// when used, its letterbox picture.
 void completeAttributes(StreamDescription& streams, DomainKind kind);
 
 // Width and height the report and the attribute block state.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "author/byte_writer.h"
+#include "author/letterbox.h"
 #include "base/file.h"
 #include "base/log.h"
 #include "mpeg/time_stamps.h"
@@ -164,7 +165,20 @@ std::vector<std::uint8_t> encodeSubPictureUnit(std::span<const std::uint8_t> ove
     return unit;
 }
 
-std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit) {
+std::vector<std::uint8_t> letterboxOverlay(std::span<const std::uint8_t> overlay, int pageHeight) {
+    std::vector<std::uint8_t> squeezed(overlay.size(), 0);
+    const std::size_t width = kOverlayWidth;
+    for (int line = 0; line < pageHeight; ++line) {
+        const int wide = wideLineOf(line, pageHeight);
+        if (wide < 0 || (std::size_t(wide) + 1) * width > overlay.size()) continue;
+        std::copy_n(overlay.begin() + std::ptrdiff_t(std::size_t(wide) * width), width,
+                    squeezed.begin() + std::ptrdiff_t(std::size_t(line) * width));
+    }
+    return squeezed;
+}
+
+std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit,
+                                             std::uint8_t substream) {
     std::vector<std::uint8_t> packs;
     std::size_t done = 0;
     bool first = true;
@@ -190,7 +204,7 @@ std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit)
             packs.insert(packs.end(), {0x10, 0x60, 0x3A});
         }
         packs.insert(packs.end(), std::size_t(stuffing), 0xFF);
-        packs.push_back(kSubStreamId);
+        packs.push_back(substream);
         packs.insert(packs.end(), unit.begin() + std::ptrdiff_t(done),
                      unit.begin() + std::ptrdiff_t(done + payload));
         done += payload;
@@ -207,16 +221,21 @@ std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit)
     return packs;
 }
 
-int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rects,
-                        int pageHeight) {
+int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rects, int pageHeight,
+                        base::PageShape shape) {
     if (pageHeight < 8 || pageHeight > 4094) {
         base::logMessage(base::LogLevel::Warning, "WARN: sub-picture page height %d unsupported\n",
                          pageHeight);
         return -1;
     }
-    const std::vector<std::uint8_t> unit =
-        encodeSubPictureUnit(drawButtonBars(rects, pageHeight), pageHeight);
-    const std::vector<std::uint8_t> packs = packSubPictureUnit(unit);
+    const std::vector<std::uint8_t> overlay = drawButtonBars(rects, pageHeight);
+    std::vector<std::uint8_t> packs = packSubPictureUnit(encodeSubPictureUnit(overlay, pageHeight));
+    if (shape == base::PageShape::Wide && !packs.empty()) {
+        const std::vector<std::uint8_t> letterbox = packSubPictureUnit(
+            encodeSubPictureUnit(letterboxOverlay(overlay, pageHeight), pageHeight),
+            kLetterboxSubStreamId);
+        packs.insert(packs.end(), letterbox.begin(), letterbox.end());
+    }
 
     base::File file = base::File::create(path);
     if (!file) {

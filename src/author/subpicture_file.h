@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/disc_format.h"
+
 namespace tavrel::author {
 
 // A button's rectangle in page pixels, right and bottom exclusive. Left 0 means "no button".
@@ -31,6 +33,8 @@ inline constexpr std::size_t kSubPictureUnitLimit = 53220;
 // Bar pixel value; the highlight colour table of the NAV packs recolours it.
 inline constexpr std::uint8_t kBarPixel = 2;
 inline constexpr std::uint8_t kSubStreamId = 0x20;
+// A 16:9 page's letterbox picture, the stream after the wide one.
+inline constexpr std::uint8_t kLetterboxSubStreamId = 0x21;
 inline constexpr std::uint64_t kPackScr = 1097100;           // 27 MHz
 inline constexpr std::uint64_t kPresentationTime = 4762800;  // 27 MHz (15,876 at 90 kHz)
 inline constexpr std::uint32_t kProgramMuxRate = 25200;      // units of 50 bytes per second
@@ -43,17 +47,23 @@ inline constexpr int kBarLines = 4;
 // page.
 std::vector<std::uint8_t> drawButtonBars(std::span<const ButtonRect> rects, int pageHeight);
 
+// The overlay as a 4:3 set shows a 16:9 page letterboxed (see letterbox.h).
+std::vector<std::uint8_t> letterboxOverlay(std::span<const std::uint8_t> overlay, int pageHeight);
+
 // The sub-picture unit of lines 2 .. pageHeight - 3 of the overlay; empty when it would reach
 // kSubPictureUnitLimit bytes.
 std::vector<std::uint8_t> encodeSubPictureUnit(std::span<const std::uint8_t> overlay,
                                                int pageHeight);
 
 // The unit cut into whole 2048-byte packs (pack header, private stream 1 packet, padding).
-std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit);
+std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit,
+                                             std::uint8_t substream = kSubStreamId);
 
 // Writes the packs for the rectangles to path, creating or truncating it; a unit too large
-// gives an empty file. 0 on success; -1 (with a warning in the log) when the file cannot be
-// written or pageHeight is not a page height between 8 and 4094 lines.
-int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rects, int pageHeight);
+// gives an empty file. A 16:9 page gets the letterbox unit's packs after the wide unit's. 0 on
+// success; -1 (with a warning in the log) when the file cannot be written or pageHeight is not a
+// page height between 8 and 4094 lines.
+int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rects, int pageHeight,
+                        base::PageShape shape = base::PageShape::Standard);
 
 }  // namespace tavrel::author

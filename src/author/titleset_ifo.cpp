@@ -127,7 +127,11 @@ std::vector<std::uint8_t> buildTitlesetInformation(const MenuGroup& menus, const
     file.put32(0x80, 0x7FF);
     file.put32(0xC0, hasMenus ? ifoSectors : 0);
     file.put32(0xC4, ifoSectors + menuSectors);
-    if (hasMenus) writeAttributeBlock(file, 0x100, menus.streams);
+    // Without menus too: a player may set its output from these before anything plays.
+    if (hasMenus)
+        writeAttributeBlock(file, 0x100, menus.streams);
+    else
+        writeVideoAttributes(file, 0x100, titles.streams.video);
     writeAttributeBlock(file, 0x200, titles.streams);
     file.resize(kSectorSize);
 

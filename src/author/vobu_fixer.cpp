@@ -175,7 +175,11 @@ NavPackValues navPackValues(const StreamDescription& streams, const VobDescripti
         values.highlight = true;
         values.highlightStart = static_cast<uint32_t>(vob.vobus.front().startTime);
         values.colourTable = vob.buttonColourTable;
-        const std::size_t count = std::min<std::size_t>(buttons.size(), kMaxNavButtons);
+        // A 16:9 picture's buttons come twice, for wide and letterboxed display.
+        if (streams.video.aspectRatio.index == kAspect16x9)
+            values.letterboxHeight = resolutionHeight(streams.video);
+        const std::size_t count = std::min<std::size_t>(
+            buttons.size(), values.letterboxHeight > 0 ? kMaxNavButtons / 2 : kMaxNavButtons);
         for (std::size_t j = 0; j < count; ++j) {
             const ButtonDescription& b = buttons[j];
             NavButtonEntry entry;

@@ -46,4 +46,6 @@ std::optional<TvMode> tvModeFromName(std::string_view name) {
     return std::nullopt;
 }
 
+const char* pageShapeName(PageShape shape) { return shape == PageShape::Wide ? "16:9" : "4:3"; }
+
 }  // namespace tavrel::base

@@ -9,6 +9,10 @@ namespace tavrel::base {
 
 enum class TvMode { Pal = 0, Ntsc = 1 };
 enum class AudioFormat { Lpcm = 0, Ac3 = 1, Mp2 = 2 };
+// The shape pages are drawn for: a 4:3 picture, or a 16:9 one (720 pixels wide, anamorphic).
+enum class PageShape { Standard = 0, Wide = 1 };
+
+const char* pageShapeName(PageShape shape);  // "4:3", "16:9"
 
 const char* audioFormatName(AudioFormat format);  // "LPCM", "AC3", "MP2"
 const char* audioExtension(AudioFormat format);   // ".wav", ".ac3", ".mp2"

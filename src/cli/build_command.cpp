@@ -58,6 +58,8 @@ constexpr const char* kBuildHelp =
     "  --temp DIR           folder for the intermediate files\n"
     "  --tv ntsc|pal        television standard\n"
     "  --audio lpcm|ac3|mp2 audio format of the disc\n"
+    "  --aspect 4:3|16:9    shape of the pages: 16:9 for wide sets (4:3 sets show it\n"
+    "                       letterboxed)\n"
     "  --background FILE    picture the menu pages are drawn on (BMP, JPEG, GIF, ICO, TGA,\n"
     "                       PCX or WMF)\n"
     "  --font FACE          font of the menu texts\n"
@@ -87,6 +89,7 @@ struct BuildOptions {
     std::optional<std::string> output, temp, background, font, cd, image, label;
     std::optional<project::TvMode> tv;
     std::optional<project::AudioFormat> audio;
+    std::optional<base::PageShape> aspect;
     std::optional<int> fontSize;
     std::optional<int> jobs;
     std::optional<uint32_t> colour;
@@ -146,6 +149,16 @@ std::vector<Option> optionTable(BuildOptions& o) {
              o.jobs = wholeNumber(value, 0, project::kMaxJobs);
              if (!o.jobs)
                  return "--jobs takes a number of songs from 1 to 256, or 0 for one per core";
+             return std::nullopt;
+         }},
+        {"aspect", 0, "4:3 or 16:9",
+         [&o](const std::string& value) -> Problem {
+             if (value == "4:3")
+                 o.aspect = base::PageShape::Standard;
+             else if (value == "16:9")
+                 o.aspect = base::PageShape::Wide;
+             else
+                 return "--aspect takes 4:3 or 16:9, not '" + value + "'";
              return std::nullopt;
          }},
         {"color", 0, "#RRGGBB", colour},
@@ -238,11 +251,13 @@ void printHelp(const project::BuildSettings& settings, const menu::MenuSettings&
     const uint32_t c = menuSettings.textColour;  // 0x00BBGGRR
     std::printf(
         "\nDefaults now (from %s):\n"
-        "  --output %s\n  --label %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --background %s\n"
-        "  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n  --jobs %d\n",
+        "  --output %s\n  --label %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --aspect %s\n"
+        "  --background %s\n  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n"
+        "  --jobs %d\n",
         project::optionIniPath().c_str(), settings.outputFolder.c_str(), settings.dvdLabel.c_str(),
         settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
         base::asciiLowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
+        base::pageShapeName(menuSettings.pageShape),
         menuSettings.backgroundPath.empty() ? "(none)" : menuSettings.backgroundPath.c_str(),
         menuSettings.font.faceName.c_str(),
         menuSettings.font.height < 0 ? -menuSettings.font.height : menuSettings.font.height,
@@ -262,6 +277,7 @@ int runBuildCommand(const Arguments& arguments) {
     if (options.temp) settings.temporaryFolder = *options.temp;
     if (options.tv) settings.tvMode = *options.tv;
     if (options.audio) settings.audioFormat = *options.audio;
+    if (options.aspect) menuSettings.pageShape = *options.aspect;
     if (options.background) menuSettings.backgroundPath = *options.background;
     if (options.font) menuSettings.font.faceName = menu::cutFaceName(*options.font);
     if (options.fontSize) menuSettings.font.height = -*options.fontSize;

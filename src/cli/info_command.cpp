@@ -217,7 +217,8 @@ int describe(const std::filesystem::path& folder, const std::filesystem::path& v
         }
         const vtsi_mat_t* mat = vts->vtsi_mat;
         const bool pal = mat->vts_video_attr.video_format == 1;
-        std::printf("Titleset %d: %s 720x%d", t, pal ? "PAL" : "NTSC", pal ? 576 : 480);
+        std::printf("Titleset %d: %s 720x%d%s", t, pal ? "PAL" : "NTSC", pal ? 576 : 480,
+                    mat->vts_video_attr.display_aspect_ratio == 3 ? " 16:9" : "");
         for (int a = 0; a < mat->nr_of_vts_audio_streams && a < 8; ++a) {
             const audio_attr_t& audio = mat->vts_audio_attr[a];
             std::printf(", audio %s %d Hz %d channels", audioFormatName(audio.audio_format),

@@ -63,7 +63,7 @@ detail::FramePtr toYuv(const BgrPicture& picture, int height, std::string* error
     return frame;
 }
 
-std::vector<uint8_t> encodeOnce(const AVFrame* picture, TvMode mode, int quantiser,
+std::vector<uint8_t> encodeOnce(const AVFrame* picture, TvMode mode, PageShape shape, int quantiser,
                                 std::string* error) {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
     detail::CodecPtr encoder(codec ? avcodec_alloc_context3(codec) : nullptr);
@@ -79,8 +79,11 @@ std::vector<uint8_t> encodeOnce(const AVFrame* picture, TvMode mode, int quantis
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->time_base = ntsc ? AVRational{1001, 30000} : AVRational{1, 25};
     c->framerate = ntsc ? AVRational{30000, 1001} : AVRational{25, 1};
-    // Display 4:3 on a 720-wide page: the pixel shape is what makes the aspect code 2.
-    c->sample_aspect_ratio = ntsc ? AVRational{8, 9} : AVRational{16, 15};
+    // The pixel shape that displays the 720-wide page at 4:3 (aspect code 2) or 16:9 (code 3).
+    if (shape == PageShape::Wide)
+        c->sample_aspect_ratio = ntsc ? AVRational{32, 27} : AVRational{64, 45};
+    else
+        c->sample_aspect_ratio = ntsc ? AVRational{8, 9} : AVRational{16, 15};
     c->gop_size = 1;
     c->max_b_frames = 0;
     c->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_CLOSED_GOP;
@@ -192,7 +195,7 @@ bool readBmp(const std::string& path, BgrPicture& picture, std::string* error) {
 }
 
 std::vector<uint8_t> encodeStillPicture(const BgrPicture& picture, TvMode mode, int* quantiser,
-                                        std::string* error) {
+                                        std::string* error, PageShape shape) {
     detail::initFfmpeg();
     std::string reason;
     if (!error) error = &reason;
@@ -206,7 +209,7 @@ std::vector<uint8_t> encodeStillPicture(const BgrPicture& picture, TvMode mode, 
     if (!yuv) return {};
     int q = kFirstQuantiser;
     for (;;) {
-        std::vector<uint8_t> bytes = encodeOnce(yuv.get(), mode, q, error);
+        std::vector<uint8_t> bytes = encodeOnce(yuv.get(), mode, shape, q, error);
         if (bytes.empty()) return {};
         if (bytes.size() <= kPictureBudget || q == kLastQuantiser) {
             if (quantiser) *quantiser = firstSliceQuantiser(bytes);
@@ -221,10 +224,11 @@ std::vector<uint8_t> encodeStillPicture(const BgrPicture& picture, TvMode mode, 
 namespace {
 
 StillResult encodeStillAs(const BgrPicture& picture, const std::string& m2vPath, TvMode mode,
-                          const std::string& pictureName) {
+                          PageShape shape, const std::string& pictureName) {
     StillResult result;
     std::string reason;
-    std::vector<uint8_t> bytes = encodeStillPicture(picture, mode, &result.quantiser, &reason);
+    std::vector<uint8_t> bytes =
+        encodeStillPicture(picture, mode, &result.quantiser, &reason, shape);
     if (bytes.empty()) {
         result.error = pictureName + ": " + reason;
         return result;
@@ -246,15 +250,17 @@ StillResult encodeStillAs(const BgrPicture& picture, const std::string& m2vPath,
 
 }  // namespace
 
-StillResult encodeStill(const std::string& bmpPath, const std::string& m2vPath, TvMode mode) {
+StillResult encodeStill(const std::string& bmpPath, const std::string& m2vPath, TvMode mode,
+                        PageShape shape) {
     BgrPicture picture;
     StillResult failed;
     if (!readBmp(bmpPath, picture, &failed.error)) return failed;
-    return encodeStillAs(picture, m2vPath, mode, bmpPath);
+    return encodeStillAs(picture, m2vPath, mode, shape, bmpPath);
 }
 
-StillResult encodeStill(const BgrPicture& picture, const std::string& m2vPath, TvMode mode) {
-    return encodeStillAs(picture, m2vPath, mode, m2vPath);
+StillResult encodeStill(const BgrPicture& picture, const std::string& m2vPath, TvMode mode,
+                        PageShape shape) {
+    return encodeStillAs(picture, m2vPath, mode, shape, m2vPath);
 }
 
 }  // namespace tavrel::media

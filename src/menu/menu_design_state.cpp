@@ -59,6 +59,12 @@ PreviewUpdate MenuDesignState::setTextColour(std::uint32_t colour) {
     return PreviewUpdate::Redraw;
 }
 
+PreviewUpdate MenuDesignState::setPageShape(base::PageShape shape) {
+    if (shape == m_settings.pageShape) return PreviewUpdate::None;
+    m_settings.pageShape = shape;
+    return PreviewUpdate::Redraw;
+}
+
 std::string MenuDesignState::fontLabel() const { return "Font : " + m_settings.font.faceName; }
 
 }  // namespace tavrel::menu

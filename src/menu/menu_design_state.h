@@ -40,6 +40,8 @@ public:
     PreviewUpdate acceptFontDialog(const FontDescription& font, std::uint32_t colour);
     // The colour button committed a colour; the same colour changes nothing.
     PreviewUpdate setTextColour(std::uint32_t colour);
+    // "Page shape" chose 4:3 or 16:9; the same shape changes nothing.
+    PreviewUpdate setPageShape(base::PageShape shape);
 
     // "Font : " and the face name.
     std::string fontLabel() const;

@@ -40,6 +40,16 @@ PreviewText previewTextOf(const project::Node* disc) {
 
 int previewLineX(int textWidth) { return (kPreviewAreaWidth - textWidth) / 2; }
 
+PreviewFrame previewFrame(base::PageShape shape) {
+    if (shape != base::PageShape::Wide) return {};
+    const int height = kPreviewWidth * 9 / 16;
+    return {(kPreviewHeight - height) / 2, height};
+}
+
+int previewRow(int row, const PreviewFrame& frame) {
+    return frame.top + row * frame.height / kPreviewHeight;
+}
+
 MenuPreview::MenuPreview()
     : m_pixels(std::size_t(kStride) * std::size_t(kPreviewBufferHeight), 0) {}
 
@@ -57,12 +67,14 @@ bool MenuPreview::loadBackground(const std::string& path, base::Host& host) {
 
 void MenuPreview::redraw(const project::Node* disc, const MenuSettings& settings) {
     const SurfaceView view = page();
-    if (!m_background) {
-        for (int y = 0; y < kPreviewHeight; ++y)
-            std::memset(view.rowFromTop(y), 0xFF, std::size_t(kPreviewWidth) * 3);
-        return;
+    const PreviewFrame frame = previewFrame(settings.pageShape);
+    for (int y = 0; y < kPreviewHeight; ++y) {
+        const bool bar = y < frame.top || y >= frame.top + frame.height;
+        if (bar || !m_background)
+            std::memset(view.rowFromTop(y), bar ? 0 : 0xFF, std::size_t(kPreviewWidth) * 3);
     }
-    m_background->drawStretched(view, view, 0, 0, kPreviewWidth, kPreviewHeight, 255,
+    if (!m_background) return;
+    m_background->drawStretched(view, view, 0, frame.top, kPreviewWidth, frame.height, 255,
                                 PixelRect{0, 0, kPreviewBufferWidth, kPreviewBufferHeight});
 
     const PreviewText text = previewTextOf(disc);
@@ -70,9 +82,12 @@ void MenuPreview::redraw(const project::Node* disc, const MenuSettings& settings
     for (std::size_t k = 0; k < text.lines.size(); ++k) {
         const std::string& line = text.lines[k];
         font.draw(view, previewLineX(font.measure(line).width),
-                  kPreviewFirstLineY + int(k) * kPreviewLinePitch, line, settings.textColour);
+                  previewRow(kPreviewFirstLineY + int(k) * kPreviewLinePitch, frame), line,
+                  settings.textColour);
     }
-    if (text.next) font.draw(view, kPreviewNextX, kPreviewNextY, kNextText, settings.textColour);
+    if (text.next)
+        font.draw(view, kPreviewNextX, previewRow(kPreviewNextY, frame), kNextText,
+                  settings.textColour);
 }
 
 }  // namespace tavrel::menu

@@ -3,7 +3,8 @@
 // The menu preview: the chosen background, resampled once to 518 x 360 and drawn at 513 x 360,
 // with the first entries of the audio list in the chosen font and colour, composed into a
 // 720 x 576 page buffer (24-bit, rows top-down) whose top-left 513 x 360 pixels the build page
-// copies. The preview owns its buffer and background. Needs a QGuiApplication for the text
+// copies. A 16:9 page shape shows the page as a 513 x 288 band between black bars, its lines
+// moved with it. The preview owns its buffer and background. Needs a QGuiApplication for the text
 // (see guiApplicationExists); nothing here throws except std::bad_alloc.
 #include <memory>
 #include <string>
@@ -45,6 +46,15 @@ PreviewText previewTextOf(const project::Node* disc);
 // Left edge of a line of the given width: (518 - width) / 2, truncating.
 int previewLineX(int textWidth);
 
+// The rows of the client area the page takes: all 360 for 4:3, a 16:9 band in the middle.
+struct PreviewFrame {
+    int top = 0;
+    int height = kPreviewHeight;
+};
+PreviewFrame previewFrame(base::PageShape shape);
+// Where a row of the 4:3 preview (a line's top, "next") lies in the frame.
+int previewRow(int row, const PreviewFrame& frame);
+
 class MenuPreview {
 public:
     MenuPreview();
@@ -55,8 +65,9 @@ public:
     bool hasBackground() const { return m_background != nullptr; }
     const Image* background() const { return m_background.get(); }
 
-    // Recomposes the page buffer: the background at 513 x 360 and the texts over it (the
-    // buffer is not cleared first), or a white client area and no text without a background.
+    // Recomposes the page buffer: the background at 513 x 360 (or its 16:9 band) and the texts
+    // over it (the buffer is not cleared first), or a white page and no text without a
+    // background.
     void redraw(const project::Node* disc, const MenuSettings& settings);
 
     // kPreviewBufferWidth x kPreviewBufferHeight pixels, blue, green, red, rows top-down.

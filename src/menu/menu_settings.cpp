@@ -37,6 +37,8 @@ MenuSettings loadMenuSettings(const base::IniFile& file) {
     s.otherBackgroundPath = file.readString(kMenuSection, "Other Background", "");
     s.useOtherBackground = file.readInt(kMenuSection, "Use Other Background", 0) != 0;
     s.backgroundIndex = file.readInt(kMenuSection, "Background Index", -1);
+    s.pageShape = file.readInt(kMenuSection, "Page shape", 0) == 1 ? base::PageShape::Wide
+                                                                   : base::PageShape::Standard;
 
     FontDescription& f = s.font;
     f.height = file.readInt(kFontSection, "Height", -16);
@@ -79,6 +81,7 @@ void saveMenuSettings(const MenuSettings& s, base::IniFile& file) {
     file.writeInt(kMenuSection, "Use Other Background", s.useOtherBackground ? 1 : 0);
     file.writeString(kMenuSection, "Background", s.backgroundPath);
     file.writeString(kMenuSection, "Other Background", s.otherBackgroundPath);
+    file.writeInt(kMenuSection, "Page shape", static_cast<int>(s.pageShape));
 }
 
 }  // namespace tavrel::menu

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The menu appearance settings: which background every menu page is drawn on, the text colour
-// (0x00BBGGRR) and the font description, kept in the [Menu] and [Font] sections of option.ini.
+// (0x00BBGGRR), the font description and the page shape (4:3 or 16:9), kept in the [Menu] and
+// [Font] sections of option.ini.
 // Plain values; load and save go through base::IniFile and never throw.
 #include <cstdint>
 #include <string>
 
+#include "base/disc_format.h"
 #include "base/ini_file.h"
 #include "menu/text_drawing.h"
 
@@ -18,6 +20,7 @@ struct MenuSettings {
     int backgroundIndex = -1;        // 0-based among the built-in backgrounds, -1 = none
     std::uint32_t textColour = 255;  // 0x00BBGGRR: red
     FontDescription font;
+    base::PageShape pageShape = base::PageShape::Standard;
 };
 
 inline constexpr const char* kMenuSection = "Menu";
@@ -41,7 +44,7 @@ FontDescription drawableFont(FontDescription font);
 MenuSettings loadMenuSettings(const base::IniFile& file);
 
 // Writes [Font] Height .. Face Name, Color, then [Menu] Background Index, Use Other Background,
-// Background, Other Background, into file (the caller saves it).
+// Background, Other Background, Page shape (0 = 4:3, 1 = 16:9), into file (the caller saves it).
 void saveMenuSettings(const MenuSettings& settings, base::IniFile& file);
 
 }  // namespace tavrel::menu

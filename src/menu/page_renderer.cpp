@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "menu/image.h"
+#include "menu/resampler.h"
 #include "menu/text_drawing.h"
 #include "project/audio_tree.h"
 
@@ -86,6 +87,34 @@ void drawBackground(const SurfaceView& page, const std::string& path) {
                              PixelRect{0, 0, page.width, page.height});
 }
 
+// The canvas squeezed into the 720 pixels of a page, both bottom-up.
+std::vector<std::uint8_t> squeezedToPage(const std::vector<std::uint8_t>& canvas, int width,
+                                         int height) {
+    const std::ptrdiff_t stride = std::ptrdiff_t(width) * 3;
+    std::vector<std::uint32_t> squeezed(std::size_t(kPageWidth) * std::size_t(height));
+    resampleBilinear24(canvas.data() + stride * (height - 1), -stride, width, height,
+                       squeezed.data(), kPageWidth, height);
+    std::vector<std::uint8_t> page(std::size_t(kPageWidth) * 3 * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* from = squeezed.data() + std::size_t(y) * kPageWidth;
+        std::uint8_t* to = page.data() + std::size_t(height - 1 - y) * kPageWidth * 3;
+        for (int x = 0; x < kPageWidth; ++x, to += 3) {
+            to[0] = std::uint8_t(from[x]);
+            to[1] = std::uint8_t(from[x] >> 8);
+            to[2] = std::uint8_t(from[x] >> 16);
+        }
+    }
+    return page;
+}
+
+// A canvas column as a page column, rounded down from the half so that only column 0 (an absent
+// button's left) becomes 0.
+int pageColumn(int x, int canvasWidth) {
+    const std::int64_t scaled = std::int64_t(x) * kPageWidth + canvasWidth / 2;
+    const std::int64_t column = scaled / canvasWidth;
+    return static_cast<int>(scaled < 0 && column * canvasWidth != scaled ? column - 1 : column);
+}
+
 void removeIfPresent(const std::string& path) {
     std::error_code error;
     std::filesystem::remove(path, error);
@@ -114,18 +143,23 @@ MenuPageContent pageContentOf(const project::Node& parent) {
     return content;
 }
 
-PageGeometry pageGeometry(bool ntsc) {
-    return ntsc ? PageGeometry{author::kNtscPageHeight, 50, 50, 380}
-                : PageGeometry{author::kPalPageHeight, 60, 60, 450};
+PageGeometry pageGeometry(bool ntsc, base::PageShape shape) {
+    PageGeometry geometry = ntsc ? PageGeometry{author::kNtscPageHeight, 50, 50, 380, kPageWidth}
+                                 : PageGeometry{author::kPalPageHeight, 60, 60, 450, kPageWidth};
+    if (shape == base::PageShape::Wide) geometry.width = (geometry.height * 16 + 8) / 9;
+    return geometry;
 }
 
-PageBackground stretchedBackground(const std::string& path, bool ntsc) {
+PageBackground stretchedBackground(const std::string& path, bool ntsc, base::PageShape shape) {
+    const PageGeometry geometry = pageGeometry(ntsc, shape);
     PageBackground background;
     background.path = path;
-    background.height = pageGeometry(ntsc).height;
-    background.pixels.assign(std::size_t(kPageWidth) * 3 * std::size_t(background.height), 0);
-    drawBackground({background.pixels.data(), kPageWidth, background.height, kPageWidth * 3, true},
-                   path);
+    background.width = geometry.width;
+    background.height = geometry.height;
+    background.pixels.assign(std::size_t(geometry.width) * 3 * std::size_t(geometry.height), 0);
+    drawBackground(
+        {background.pixels.data(), geometry.width, geometry.height, geometry.width * 3, true},
+        path);
     return background;
 }
 
@@ -133,17 +167,20 @@ DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int
                        const MenuSettings& settings, const PageBackground* background) {
     if (!guiApplicationExists())
         base::fatal("ERR:  menu pages need fonts: the program has not created a QGuiApplication\n");
-    const PageGeometry geometry = pageGeometry(ntsc);
+    const PageGeometry geometry = pageGeometry(ntsc, settings.pageShape);
+    const int width = geometry.width;
     DrawnPage page;
     page.height = geometry.height;
-    if (background && background->height == geometry.height &&
+    std::vector<std::uint8_t> canvas;
+    if (background && background->width == width && background->height == geometry.height &&
         background->path == settings.backgroundPath) {
-        page.pixels = background->pixels;
+        canvas = background->pixels;
     } else {
-        page.pixels.assign(std::size_t(kPageWidth) * 3 * std::size_t(geometry.height), 0);
-        drawBackground(page.view(), settings.backgroundPath);
+        canvas.assign(std::size_t(width) * 3 * std::size_t(geometry.height), 0);
+        drawBackground({canvas.data(), width, geometry.height, width * 3, true},
+                       settings.backgroundPath);
     }
-    const SurfaceView view = page.view();
+    const SurfaceView view{canvas.data(), width, geometry.height, width * 3, true};
 
     const TextFont font(settings.font);
     const std::uint32_t colour = settings.textColour;
@@ -152,7 +189,7 @@ DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int
     for (int i = std::max(first, 0), k = 0; i < count && k < kEntriesPerPage; ++i, ++k) {
         const std::string text = drawnTitle(content.entries[std::size_t(i)].title, content.kind);
         const TextSize size = font.measure(text);
-        const int x = (kPageWidth - size.width) / 2;
+        const int x = (width - size.width) / 2;
         const int y = geometry.firstTop + k * geometry.pitch;
         page.rects[std::size_t(k)] = {x, y, x + size.width, y + size.height};
         font.draw(view, x, y, text, colour);
@@ -165,11 +202,22 @@ DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int
     const int lowFlags = flags & 0xFF;
     for (const Label& label : kLabels) {
         if (!(lowFlags & label.flag)) continue;
-        const int x = (lowFlags & kPageMenu) ? label.xWithMenu : label.xWithoutMenu;
+        const int x =
+            ((lowFlags & kPageMenu) ? label.xWithMenu : label.xWithoutMenu) * width / kPageWidth;
         const TextSize size = font.measure(label.text);
         page.rects[std::size_t(label.slot)] = {x, geometry.labelRow, x + size.width,
                                                geometry.labelRow + size.height};
         font.draw(view, x, geometry.labelRow, label.text, colour);
+    }
+    if (width == kPageWidth) {
+        page.pixels = std::move(canvas);
+        return page;
+    }
+    page.pixels = squeezedToPage(canvas, width, geometry.height);
+    for (author::ButtonRect& rect : page.rects) {
+        if (!rect.present()) continue;
+        rect.left = pageColumn(rect.left, width);
+        rect.right = pageColumn(rect.right, width);
     }
     return page;
 }
@@ -199,7 +247,7 @@ DrawnPage drawMenuPageWithSubpicture(const MenuPageContent& content, int flags, 
                                      const PageBackground* background) {
     DrawnPage page = drawMenuPage(content, flags, first, current, ntsc, settings, background);
     if (first == current && !subPicturePath.empty())
-        author::WriteSubPictureFile(subPicturePath, page.rects, page.height);
+        author::WriteSubPictureFile(subPicturePath, page.rects, page.height, settings.pageShape);
     return page;
 }
 

@@ -3,8 +3,10 @@
 // The menu page renderer: draws one menu page (up to six entry names centred over the stretched
 // background, the "previous", "next" and "menu" labels, the arrow beside the current song) into
 // a 720 x 480 (NTSC) or 720 x 576 (PAL) 24-bit BMP, reports the nine button rectangles in page
-// pixels and writes the page's sub-picture file on the page's first call. Throws
-// base::FatalError only when no Qt GUI application can exist for the fonts.
+// pixels and writes the page's sub-picture file on the page's first call. A 16:9 page (the
+// settings' page shape) is drawn on a canvas of the wide picture's shape and squeezed into the
+// 720 pixels, so that it shows undistorted at 16:9. Throws base::FatalError only when no Qt GUI
+// application can exist for the fonts.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -61,8 +63,9 @@ struct PageGeometry {
     int firstTop;  // top of the first entry
     int pitch;     // line pitch
     int labelRow;  // 7 x pitch + 30
+    int width;     // of the canvas drawn on: kPageWidth, or square pixels of 16:9 (854, 1024)
 };
-PageGeometry pageGeometry(bool ntsc);
+PageGeometry pageGeometry(bool ntsc, base::PageShape shape = base::PageShape::Standard);
 
 // A drawn page: kPageWidth x height pixels, blue, green, red bytes, rows of 2160 bytes stored
 // bottom-up.
@@ -74,18 +77,20 @@ struct DrawnPage {
     SurfaceView view() { return {pixels.data(), kPageWidth, height, kPageWidth * 3, true}; }
 };
 
-// The background picture decoded and stretched to a whole page once, for the many pages of one
+// The background picture decoded and stretched to a whole canvas once, for the many pages of one
 // build. All black when the picture cannot be loaded.
 struct PageBackground {
     std::string path;
+    int width = kPageWidth;  // the canvas's
     int height = 0;
-    std::vector<std::uint8_t> pixels;  // as DrawnPage::pixels
+    std::vector<std::uint8_t> pixels;  // as DrawnPage::pixels, width pixels a row
 };
-PageBackground stretchedBackground(const std::string& path, bool ntsc);
+PageBackground stretchedBackground(const std::string& path, bool ntsc,
+                                   base::PageShape shape = base::PageShape::Standard);
 
 // Draws the page whose first entry is `first` (a multiple of 6); the arrow goes beside entry
 // `current` on title pages. The background that cannot be loaded leaves the page black; a
-// given `background` of the page's height and the settings' path is used instead of loading it.
+// given `background` of the canvas's size and the settings' path is used instead of loading it.
 // Fatal when no QGuiApplication exists (the front end creates it).
 DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int current, bool ntsc,
                        const MenuSettings& settings, const PageBackground* background = nullptr);

@@ -174,9 +174,12 @@ menu::MenuButtonRects RealEngines::makePageStill(const PageRequest& request,
     menu::DrawnPage page;
     {
         std::lock_guard lock(m_drawing);
-        if (!m_background || m_background->height != menu::pageGeometry(ntsc).height ||
+        const menu::PageGeometry geometry = menu::pageGeometry(ntsc, m_settings.pageShape);
+        if (!m_background || m_background->height != geometry.height ||
+            m_background->width != geometry.width ||
             m_background->path != m_settings.backgroundPath)
-            m_background = menu::stretchedBackground(m_settings.backgroundPath, ntsc);
+            m_background =
+                menu::stretchedBackground(m_settings.backgroundPath, ntsc, m_settings.pageShape);
         page = menu::drawMenuPageWithSubpicture(
             menu::pageContentOf(*parent), request.flags, request.first, request.current, ntsc,
             m_settings, request.current == request.first ? request.subpicturePath : std::string(),
@@ -191,7 +194,8 @@ menu::MenuButtonRects RealEngines::makePageStill(const PageRequest& request,
     for (int y = 0; y < page.height; ++y)
         std::copy_n(page.pixels.data() + row * static_cast<size_t>(page.height - 1 - y), row,
                     picture.pixels.data() + row * static_cast<size_t>(y));
-    media::StillResult result = media::encodeStill(picture, video, request.tvMode);
+    media::StillResult result =
+        media::encodeStill(picture, video, request.tvMode, m_settings.pageShape);
     if (!result.ok) base::fatal("ERR:  %s\n", result.error.c_str());
     return page.rects;
 }

@@ -2,6 +2,7 @@
 #include "ui/menu_design_page.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +34,14 @@ MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& setti
     m_preview = new MenuPreviewWidget(host, this);
     m_preview->move(18, 18);
     m_thumbnails = new ThumbnailList(this);
-    m_thumbnails->setGeometry(551, 18, 236, 360);
+    m_thumbnails->setGeometry(551, 18, 236, 326);
+    auto* shapeLabel = new QLabel(tr("Page shape :"), this);
+    shapeLabel->setGeometry(551, 354, 90, 20);
+    m_pageShape = new QComboBox(this);
+    // In the order of the shape's number in option.ini.
+    m_pageShape->addItems({tr("4:3"), tr("16:9 (wide)")});
+    m_pageShape->setGeometry(645, 352, 142, 24);
+    shapeLabel->setBuddy(m_pageShape);
     m_useOther = new QCheckBox(QStringLiteral("Use other image"), this);
     m_useOther->setGeometry(18, 392, 124, 20);
     m_path = new QLineEdit(this);
@@ -68,6 +76,9 @@ MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& setti
     connect(m_changeFont, &QPushButton::clicked, this, &MenuDesignPage::changeFont);
     connect(m_colour, &ColourButton::colourChanged, this,
             [this](std::uint32_t colour) { apply(m_state.setTextColour(colour)); });
+    connect(m_pageShape, &QComboBox::activated, this, [this](int index) {
+        apply(m_state.setPageShape(index == 1 ? base::PageShape::Wide : base::PageShape::Standard));
+    });
 
     m_preview->setSettings(m_state.settings());
     m_preview->loadBackground(m_state.settings().backgroundPath);
@@ -107,6 +118,7 @@ void MenuDesignPage::showState() {
     m_path->setText(QString::fromStdString(s.otherBackgroundPath));
     m_fontLabel->setText(QString::fromStdString(m_state.fontLabel()));
     m_colour->setColour(s.textColour);
+    m_pageShape->setCurrentIndex(static_cast<int>(s.pageShape));
 }
 
 }  // namespace tavrel::ui

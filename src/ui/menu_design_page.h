@@ -2,8 +2,8 @@
 #pragma once
 // The menu design page of the main window: the menu preview, the thumbnail list of the built-in
 // backgrounds, "Use other image" with the other file's path and "...", the font label, the
-// colour button and "Change font". The rules are menu::MenuDesignState's; the page gathers
-// input, applies them and repaints. The host and the audio list must outlive the page.
+// colour button, "Change font" and "Page shape". The rules are menu::MenuDesignState's; the page
+// gathers input, applies them and repaints. The host and the audio list must outlive the page.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -14,6 +14,7 @@
 #include "ui/font_dialog.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -46,6 +47,7 @@ public:
     QLabel* fontLabel() const { return m_fontLabel; }
     ColourButton* colourButton() const { return m_colour; }
     QPushButton* changeFontButton() const { return m_changeFont; }
+    QComboBox* pageShapeBox() const { return m_pageShape; }
 
     // The dialogs, replaceable for tests: the "..." file dialog (empty: cancelled) and the font
     // dialog.
@@ -71,6 +73,7 @@ private:
     QLabel* m_fontLabel;
     ColourButton* m_colour;
     QPushButton* m_changeFont;
+    QComboBox* m_pageShape;
 };
 
 // The "..." dialog's title and filters.

@@ -159,6 +159,19 @@ TEST(IfoTables, SeamlessFlagNeedsMatchingAudioGaps) {
     }
 }
 
+TEST(IfoTables, SubpictureControlNamesTheLetterboxStream) {
+    StreamDescription streams;
+    SubpictureAttributes wide;
+    wide.streamId = 1;
+    wide.letterboxId = 2;
+    SubpictureAttributes plain;
+    plain.streamId = 3;
+    streams.subpictures = {wide, plain};
+    const ByteWriter w = buildPgc(Pgc(), streams);
+    // 4:3, wide, letterbox and pan-scan stream numbers, 0-based.
+    EXPECT_EQ(slice(w, 0x1C, 8), (Bytes{0x80, 0, 1, 0, 0x82, 2, 2, 2}));
+}
+
 TEST(IfoTables, AttributeBlock) {
     StreamDescription streams;
     VideoAttributes& v = streams.video;

@@ -115,7 +115,11 @@ TEST(ManagerIfo, RefusesDamagedTitlesetFilesNamingThem) {
 
 TEST(ManagerIfo, LaysOutTablesByHand) {
     // One titleset of 3 titles (4, 2, 1 chapters), 500 sectors, with menus; no manager menus.
-    const std::vector<TitlesetSummary> sets = {summary({4, 2, 1}, 500, true)};
+    std::vector<TitlesetSummary> sets = {summary({4, 2, 1}, 500, true)};
+    // Its menus' video: MPEG-2, PAL, 16:9, pan-scan refused, 704 wide; then an audio count.
+    sets[0].attributes[0] = 0x5E;
+    sets[0].attributes[1] = 0x04;
+    sets[0].attributes[3] = 0x01;
     const std::vector<CommandBytes> fp = defaultFirstPlay(false, sets);
     const std::vector<uint8_t> ifo = buildManagerIfo(sets, fp, std::nullopt);
     ASSERT_EQ(ifo.size(), 3u * 2048);  // VMGI_MAT, TT_SRPT, VMG_VTS_ATRT
@@ -141,6 +145,8 @@ TEST(ManagerIfo, LaysOutTablesByHand) {
         {0xD0, 4, 2},
         {0xD8, 4, 0},
         {0xDC, 4, 0},
+        // Without manager menus, first play's video attributes are the titleset's menus'.
+        {0x100, 4, 0x5E040000},
         {0x404, 4, 0xC0},
         {0x4E4, 2, 0xEC},
         {0x4EC, 2, 1},

@@ -173,6 +173,41 @@ TEST(NavPack, LibdvdreadParsesWhatWasWritten) {
     EXPECT_EQ(dsi.synci.sp_synca[0], 0x7FFFFFFFu);
 }
 
+TEST(NavPack, WidePictureButtonsGetALetterboxGroup) {
+    NavPackValues values = sampleValues();
+    values.buttons.resize(2);
+    values.buttons[1].y1 = 0;
+    values.buttons[1].y2 = 479;
+    values.letterboxHeight = 480;
+    std::vector<uint8_t> pack(kNavPackSize);
+    writeNavPack(values, pack.data());
+    pci_t pci;
+    navRead_PCI(&pci, pack.data() + 45);
+    const hl_gi_t& info = pci.hli.hl_gi;
+    EXPECT_EQ(info.btngr_ns, 2);
+    EXPECT_EQ(info.btngr1_dsp_ty, 1);  // wide
+    EXPECT_EQ(info.btngr2_dsp_ty, 2);  // letterbox
+    EXPECT_EQ(info.btn_ns, 2);
+    EXPECT_EQ(pci.hli.btnit[0].y_start, 200u);
+    // Letterboxed, line L shows wide line (L - 60) * 4 / 3: lines 210 .. 257 show 200 .. 263,
+    // and the whole frame lands on 60 .. 419.
+    const btni_t& first = pci.hli.btnit[18];
+    EXPECT_EQ(first.x_start, 100u);
+    EXPECT_EQ(first.x_end, 300u);
+    EXPECT_EQ(first.y_start, 210u);
+    EXPECT_EQ(first.y_end, 257u);
+    EXPECT_EQ(first.up, pci.hli.btnit[0].up);
+    EXPECT_EQ(first.down, pci.hli.btnit[0].down);
+    EXPECT_EQ(std::memcmp(first.cmd.bytes, pci.hli.btnit[0].cmd.bytes, 8), 0);
+    EXPECT_EQ(pci.hli.btnit[19].y_start, 60u);
+    EXPECT_EQ(pci.hli.btnit[19].y_end, 419u);
+
+    values.buttons.resize(20, values.buttons[0]);
+    writeNavPack(values, pack.data());
+    navRead_PCI(&pci, pack.data() + 45);
+    EXPECT_EQ(pci.hli.hl_gi.btn_ns, 18);  // a group holds 18
+}
+
 TEST(NavPack, NoHighlightLeavesTheHighlightAreaZero) {
     NavPackValues values = sampleValues();
     values.highlight = false;

@@ -202,3 +202,26 @@ TEST(StreamAttributes, CompletionMakesTracksAndSubpictureStreams) {
     EXPECT_EQ(menus.subpictures[0].streamId, 1);
     EXPECT_EQ(log.count("INFO: Generating VTSM"), 1);
 }
+
+TEST(StreamAttributes, WideDomainRefusesPanScanAndPairsItsSubpictureChannels) {
+    for (const char* aspect : {"4:3", "16:9"}) {
+        SCOPED_TRACE(aspect);
+        LogCapture log;
+        StreamDescription streams;
+        setVideoOption(streams.video, VideoOption::AspectRatio, aspect);
+        auto vob = std::make_unique<VobDescription>();
+        for (int channel : {32, 33, 34}) vob->channels[channel].push_back({0, 0, 3});
+        streams.vobs.push_back(std::move(vob));
+        completeAttributes(streams, DomainKind::Titles);
+        std::vector<std::pair<int, int>> ids;  // stream, letterbox stream
+        for (const SubpictureAttributes& sub : streams.subpictures)
+            ids.emplace_back(sub.streamId, sub.letterboxId);
+        if (std::string(aspect) == "4:3") {
+            EXPECT_EQ(streams.video.disallow.index, kNoBoth);
+            EXPECT_EQ(ids, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {3, 0}}));
+        } else {
+            EXPECT_EQ(streams.video.disallow.index, kNoPanscan);
+            EXPECT_EQ(ids, (std::vector<std::pair<int, int>>{{1, 2}, {3, 0}}));
+        }
+    }
+}

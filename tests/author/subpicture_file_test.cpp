@@ -103,6 +103,41 @@ TEST(SubPictureFile, FfmpegDecodesBarsUnderEveryButton) {
     }
 }
 
+TEST(SubPictureFile, WidePageAddsTheBarsSqueezedIntoTheLetterboxArea) {
+    testing::TempFolder folder;
+    for (const int height : {kNtscPageHeight, kPalPageHeight}) {
+        SCOPED_TRACE(height);
+        const std::vector<ButtonRect> rects =
+            rendererLikeRects(height / 8 - 10, height - height / 8 - 30);
+        const std::string path = folder.file("wide_sub_" + std::to_string(height) + ".vob");
+        ASSERT_EQ(WriteSubPictureFile(path, rects, height, base::PageShape::Wide), 0);
+        const DecodedPage wide = decodeSubpictures(path, height, kSubStreamId);
+        ASSERT_EQ(wide.error, "");
+        EXPECT_EQ(wide.packets, 1);
+        EXPECT_EQ(firstDifference(wide.pixels, expectedPage(rects, height)), -1);
+
+        // A 4:3 set shows the 16:9 picture in lines H/8 .. 7H/8 - 1, three lines for four: line
+        // L shows wide line (L - H/8) * 4 / 3, and the bands above and below stay clear.
+        const std::vector<std::uint8_t> full = expectedPage(rects, height);
+        std::vector<std::uint8_t> expected(full.size(), 255);
+        for (int y = 2; y <= height - 3; ++y) {
+            const int d = y - height / 8;
+            const int source = d >= 0 && d < height * 3 / 4 ? d * 4 / 3 : -1;
+            for (int x = 0; x < kOverlayWidth; ++x) {
+                const std::uint8_t value =
+                    source < 0 ? 0 : full[std::size_t(source) * kOverlayWidth + x];
+                expected[std::size_t(y) * kOverlayWidth + x] = value == 255 ? 0 : value;
+            }
+        }
+        const DecodedPage letterbox = decodeSubpictures(path, height, kLetterboxSubStreamId);
+        ASSERT_EQ(letterbox.error, "");
+        EXPECT_EQ(letterbox.packets, 1);
+        const int at = firstDifference(letterbox.pixels, expected);
+        EXPECT_EQ(at, -1) << "first wrong pixel at x " << at % kOverlayWidth << ", y "
+                          << at / kOverlayWidth;
+    }
+}
+
 TEST(SubPictureFile, EmptyPageUnitHasTheExactBytes) {
     // Every line is one end-of-line code (two zero bytes). NTSC: 238 lines per field, so the
     // bottom field starts at 4 + 476 = 480 and the control sequence at 956; PAL: 286 lines per

@@ -135,7 +135,7 @@ struct DvdCloser {
 
 }  // namespace
 
-TEST(TitlesetIfo, TitlesetWithoutMenusLeavesMenuFieldsZero) {
+TEST(TitlesetIfo, TitlesetWithoutMenusLeavesMenuFieldsZeroButItsVideoAttributes) {
     LogCapture log;
     TempFolder folder;
     // One title PGC over hand-made VOBU records: 120 VOBUs of half a second of NTSC.
@@ -143,7 +143,13 @@ TEST(TitlesetIfo, TitlesetWithoutMenusLeavesMenuFieldsZero) {
     std::vector<std::int64_t> starts;
     for (int i = 0; i < 120; ++i) starts.push_back(45000 * i);
     handMadeTitle(ts, starts, 45000);
-    ts.titles.streams.video.frameRate.index = 4;
+    VideoAttributes& video = ts.titles.streams.video;
+    video.frameRate.index = 4;
+    video.mpegFormat.index = kMpeg2;
+    video.tvFormat.index = kNtsc;
+    video.aspectRatio.index = kAspect16x9;
+    video.disallow.index = kNoPanscan;
+    video.resolution.index = kRes720Full;
     const std::string base = folder.file("VTS_01");
     writeTitlesetInformation(base, ts.menus, ts.titles);
 
@@ -152,7 +158,10 @@ TEST(TitlesetIfo, TitlesetWithoutMenusLeavesMenuFieldsZero) {
     ASSERT_EQ(ifo.size() % kSectorSize, 0u);
     EXPECT_EQ(ifo.substr(0, 12), "DVDVIDEO-VTS");
     for (std::size_t field : {0xC0, 0xD0, 0xD8, 0xDC}) EXPECT_EQ(be32(ifo, field), 0u) << field;
-    EXPECT_EQ(ifo.substr(0x100, 0x100), std::string(0x100, '\0'));
+    // MPEG-2, NTSC, 16:9, pan-scan refused, 720 wide: the title's, and nothing else.
+    EXPECT_EQ(ifo.substr(0x100, 2), std::string("\x4E\x00", 2));
+    EXPECT_EQ(ifo.substr(0x200, 2), std::string("\x4E\x00", 2));
+    EXPECT_EQ(ifo.substr(0x102, 0xFE), std::string(0xFE, '\0'));
     const std::uint32_t ifoSectors = static_cast<std::uint32_t>(ifo.size() / kSectorSize);
     EXPECT_EQ(be32(ifo, 0x1C), ifoSectors - 1);
     EXPECT_EQ(be32(ifo, 0x0C), 2 * ifoSectors + 1200 - 1);

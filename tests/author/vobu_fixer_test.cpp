@@ -189,6 +189,19 @@ TEST(VobuFixer, ButtonsOfMenuPgcOrOfTheVob) {
     EXPECT_EQ(navPackValues(d.streams, *d.vob, 1).buttons.size(), 7u);
 }
 
+TEST(VobuFixer, WidePicturesGetLetterboxedButtonsInGroupsOfEighteen) {
+    Domain d(3);
+    d.vob->buttons.resize(20);
+    EXPECT_EQ(navPackValues(d.streams, *d.vob, 0).letterboxHeight, 0);
+    EXPECT_EQ(navPackValues(d.streams, *d.vob, 0).buttons.size(), 20u);
+    d.streams.video.tvFormat.index = kPal;
+    d.streams.video.aspectRatio.index = kAspect16x9;
+    const NavPackValues values = navPackValues(d.streams, *d.vob, 0);
+    EXPECT_EQ(values.letterboxHeight, 576);
+    ASSERT_EQ(values.buttons.size(), 18u);
+    EXPECT_EQ(values.buttons[17].down, 1);  // the ring closes inside the group
+}
+
 TEST(VobuFixer, RewritesOnlyTheNavPacksInPlace) {
     testing::TempFolder folder;
     Domain d(4);

@@ -18,8 +18,8 @@ using CliBuild = tavrel::testing::CliTest;
 TEST_F(CliBuild, HelpExplainsEveryOption) {
     ProcessResult result = cli({"build", "--help"});
     EXPECT_EQ(result.exitStatus, 0);
-    for (const char* option : {"--project", "--output", "--temp", "--tv", "--audio", "--background",
-                               "--font", "--font-size", "--color", "--yes"}) {
+    for (const char* option : {"--project", "--output", "--temp", "--tv", "--audio", "--aspect",
+                               "--background", "--font", "--font-size", "--color", "--yes"}) {
         EXPECT_NE(result.output.find(option), std::string::npos) << option;
     }
     ProcessResult top = cli({"--help"});
@@ -34,6 +34,8 @@ TEST_F(CliBuild, UsageErrorsExitWithTwo) {
         {"build", "--bogus", "a.mp3"},
         {"build", "--tv", "secam", "a.mp3"},
         {"build", "--audio", "flac", "a.mp3"},
+        {"build", "--aspect", "16:10", "a.mp3"},
+        {"build", "--aspect"},
         {"build", "--color", "red", "a.mp3"},
         {"build", "--color", "#12345G", "a.mp3"},
         {"build", "--font-size", "0", "a.mp3"},

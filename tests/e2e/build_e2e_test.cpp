@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -438,11 +439,12 @@ TEST_F(E2eBuild, DefaultsComeFromTheProgramsSettings) {
     fs::create_directories(m_work.file("config"));
     std::ofstream(m_work.file("config/option.ini"))
         << "[Destinate]\nDestinate folder=" << output() << "\nTemporary folder=" << temp()
-        << "\nTV mode=0\nAudio format=2\n";
+        << "\nTV mode=0\nAudio format=2\n[Menu]\nPage shape=1\n";
     ProcessResult result = runProcess({TAVREL_CLI_PATH, "build", a});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     DiscTables tables = readTables(output());
     EXPECT_EQ(tables.videoFormat, 1);
+    EXPECT_EQ(tables.videoAspect, 3);
     EXPECT_EQ(tables.audioFormat, 2);
     expectTemporaryFolderEmpty();
 }
@@ -556,6 +558,205 @@ TEST_F(E2eBuild, TheHighlightBarLiesInItsButtonInTheColoursOfThePalette) {
         ifoClose(vts);
         DVDClose(dvd);
     }
+}
+
+// The bounding box of the green current-song arrow in the first picture of a VOB, in frame
+// pixels: {left, top, width, height}, all 0 when it is missing.
+std::array<int, 4> arrowBox(const std::string& vob, int height) {
+    const ProcessResult frame = runProcess({"ffmpeg", "-v", "error", "-i", vob, "-frames:v", "1",
+                                            "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (frame.output.size() != 720u * size_t(height) * 3u) return {};
+    int left = 720, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 720; ++x) {
+            const auto* p =
+                reinterpret_cast<const uint8_t*>(frame.output.data()) + (size_t(y) * 720 + x) * 3;
+            if (p[1] < 140 || p[0] > 110 || p[2] > 110) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+std::string displayAspect(const std::string& vob) {
+    const std::string out =
+        runProcess({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "stream=display_aspect_ratio", "-of", "csv=p=0", vob})
+            .output;
+    return out.substr(0, out.find_first_of(",\n"));
+}
+
+// Every bar pixel (value 2) of the decoded sub-picture lies in a button (ends inclusive), and
+// every button has bar pixels.
+void expectBarsInButtons(const tavrel::testing::DecodedPage& page, int height,
+                         const std::vector<std::array<int, 4>>& buttons) {
+    ASSERT_EQ(page.error, "");
+    std::vector<int> barPixels(buttons.size(), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < tavrel::testing::kPageWidth; ++x) {
+            if (page.pixels[size_t(y) * tavrel::testing::kPageWidth + x] != 2) continue;
+            bool inside = false;
+            for (size_t b = 0; b < buttons.size(); ++b)
+                if (x >= buttons[b][0] && x <= buttons[b][2] && y >= buttons[b][1] &&
+                    y <= buttons[b][3]) {
+                    inside = true;
+                    ++barPixels[b];
+                }
+            ASSERT_TRUE(inside) << "bar pixel outside every button at x " << x << ", y " << y;
+        }
+    for (int count : barPixels) EXPECT_GT(count, 0);
+}
+
+TEST_F(E2eBuild, WidePagesShowUndistortedWithTheirButtonsOnWideAndLetterboxedSets) {
+    song("album/a.wav", 0.6);
+    song("album/b.wav", 0.6);
+    const std::string black = m_work.file("black.bmp");
+    ASSERT_EQ(runProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=c=black:s=64x48",
+                          "-frames:v", "1", black})
+                  .exitStatus,
+              0);
+    for (const char* tv : {"ntsc", "pal"}) {
+        SCOPED_TRACE(tv);
+        const int height = std::string(tv) == "ntsc" ? 480 : 576;
+        std::array<int, 4> arrows[2];
+        for (const char* aspect : {"4:3", "16:9"}) {
+            SCOPED_TRACE(aspect);
+            const bool wide = std::string(aspect) == "16:9";
+            fs::remove_all(output());
+            ASSERT_EQ(
+                build({"--tv", tv, "--aspect", aspect, "--background", black, m_work.file("album")})
+                    .exitStatus,
+                0);
+            const std::string vob = videoTs() + "VTS_01_1.VOB";
+            EXPECT_EQ(displayAspect(vob), aspect);
+            const std::string resolution = height == 576 ? "720x576" : "720x480";
+            EXPECT_NE(runProcess({TAVREL_CLI_PATH, "info", output()})
+                          .output.find(resolution + (wide ? " 16:9," : ",")),
+                      std::string::npos);
+            arrows[wide] = arrowBox(vob, height);
+            ASSERT_GT(arrows[wide][2], 0);
+            if (wide) {
+                // mpv shows the picture at 16:9 ("VO: [null] 720x480 => 853x480").
+                const ProcessResult mpv =
+                    runProcess({"timeout", "60", "mpv", "--no-config", "--vo=null", "--ao=null",
+                                "--frames=1", "dvd://", "--dvd-device=" + output()});
+                const size_t shown = mpv.output.find(resolution + " => ");
+                ASSERT_NE(shown, std::string::npos) << mpv.output;
+                int shownWidth = 0, shownHeight = 0;
+                ASSERT_EQ(std::sscanf(mpv.output.c_str() + shown + resolution.size() + 4, "%dx%d",
+                                      &shownWidth, &shownHeight),
+                          2);
+                EXPECT_NEAR(double(shownWidth) / shownHeight, 16.0 / 9, 0.01);
+            }
+
+            // Every video attribute block, the manager's and the titleset menus' without
+            // menus too, names the standard, MPEG-2 and the shape; 16:9 is letterboxed only.
+            static const dvd_logger_cb quiet = {ignoreLog};
+            dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, output().c_str());
+            ASSERT_TRUE(dvd);
+            ifo_handle_t* vmg = ifoOpen(dvd, 0);
+            ifo_handle_t* vts = ifoOpen(dvd, 1);
+            ASSERT_TRUE(vmg && vts && vts->vts_pgcit);
+            for (const video_attr_t& attr :
+                 {vmg->vmgi_mat->vmgm_video_attr, vts->vtsi_mat->vtsm_video_attr,
+                  vts->vtsi_mat->vts_video_attr}) {
+                EXPECT_EQ(attr.mpeg_version, 1);
+                EXPECT_EQ(attr.video_format, height == 576 ? 1 : 0);
+                EXPECT_EQ(attr.picture_size, 0);
+                EXPECT_EQ(attr.display_aspect_ratio, wide ? 3 : 0);
+                EXPECT_EQ(attr.permitted_df, wide ? 2 : 3);
+            }
+            // One sub-picture stream: the wide picture is stream 0, the letterboxed one 1.
+            EXPECT_EQ(vts->vtsi_mat->nr_of_vts_subp_streams, 1);
+            const uint32_t control = vts->vts_pgcit->pgci_srp[0].pgc->subp_control[0];
+            EXPECT_EQ(control >> 31, 1u);
+            EXPECT_EQ(control >> 16 & 0x1F, 0u);
+            EXPECT_EQ(control >> 8 & 0x1F, wide ? 1u : 0u);
+            ifoClose(vts);
+            ifoClose(vmg);
+            DVDClose(dvd);
+
+            DvdNavigator navigator;
+            ASSERT_TRUE(navigator.open(output())) << navigator.error();
+            ASSERT_EQ(navigator.playToButtons(), NavEvent::NavPack);
+            const hl_gi_t& groups = navigator.pci().hli.hl_gi;
+            EXPECT_EQ(groups.btngr_ns, wide ? 2 : 1);
+            EXPECT_EQ(groups.btngr1_dsp_ty, wide ? 1 : 0);
+            EXPECT_EQ(groups.btngr2_dsp_ty, wide ? 2 : 0);
+            std::vector<std::array<int, 4>> buttons;
+            for (const tavrel::verify::NavButton& b : navigator.buttons())
+                buttons.push_back({b.x1, b.y1, b.x2, b.y2});
+            ASSERT_EQ(buttons.size(), 2u);
+            expectBarsInButtons(tavrel::testing::decodeSubpictures(vob, height, 0x20), height,
+                                buttons);
+            if (!wide) continue;
+            // The letterbox group (buttons 19 on) over the letterbox sub-picture: the same
+            // buttons in the middle three quarters of the frame.
+            std::vector<std::array<int, 4>> letterboxed;
+            for (size_t b = 0; b < buttons.size(); ++b) {
+                const btni_t& entry = navigator.pci().hli.btnit[18 + b];
+                letterboxed.push_back(
+                    {int(entry.x_start), int(entry.y_start), int(entry.x_end), int(entry.y_end)});
+                EXPECT_EQ(letterboxed[b][0], buttons[b][0]);
+                EXPECT_EQ(letterboxed[b][2], buttons[b][2]);
+                EXPECT_NEAR(letterboxed[b][1], height / 8 + buttons[b][1] * 3 / 4, 1);
+                EXPECT_NEAR(letterboxed[b][3], height / 8 + buttons[b][3] * 3 / 4, 1);
+            }
+            expectBarsInButtons(tavrel::testing::decodeSubpictures(vob, height, 0x21), height,
+                                letterboxed);
+        }
+        // The arrow keeps its height and is squeezed into the 720 pixels by the frame's
+        // widening at 16:9, so both pages show it alike.
+        const double widening = (height * 16.0 / 9.0) / 720.0;
+        SCOPED_TRACE(::testing::Message() << "4:3 " << arrows[0][2] << "x" << arrows[0][3]
+                                          << ", 16:9 " << arrows[1][2] << "x" << arrows[1][3]);
+        EXPECT_NEAR(arrows[1][3], arrows[0][3], 2);
+        EXPECT_NEAR(arrows[1][2] * widening, arrows[0][2], 2);
+    }
+}
+
+TEST_F(E2eBuild, WideAlbumMenusHaveOneStreamWithItsLetterboxPicture) {
+    song("Rock/a.wav", 0.6);
+    song("Jazz/b.wav", 0.6);
+    ASSERT_EQ(build({"--aspect", "16:9", m_work.file("Rock"), m_work.file("Jazz")}).exitStatus, 0);
+    static const dvd_logger_cb quiet = {ignoreLog};
+    dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, output().c_str());
+    ASSERT_TRUE(dvd);
+    ifo_handle_t* vts = ifoOpen(dvd, 1);
+    ASSERT_TRUE(vts && vts->pgci_ut && vts->pgci_ut->lu[0].pgcit);
+    EXPECT_EQ(vts->vtsi_mat->vtsm_video_attr.display_aspect_ratio, 3);
+    EXPECT_EQ(vts->vtsi_mat->nr_of_vtsm_subp_streams, 1);  // a menu domain holds one at most
+    const uint32_t control = vts->pgci_ut->lu[0].pgcit->pgci_srp[0].pgc->subp_control[0];
+    EXPECT_EQ(control >> 16 & 0x1F, 0u);
+    EXPECT_EQ(control >> 8 & 0x1F, 1u);
+    ifoClose(vts);
+    DVDClose(dvd);
+
+    DvdNavigator navigator;
+    ASSERT_TRUE(navigator.open(output())) << navigator.error();
+    ASSERT_EQ(navigator.playToStill(), NavEvent::Still);
+    EXPECT_EQ(navigator.location().domain, NavDomain::TitlesetMenu);
+    EXPECT_EQ(navigator.pci().hli.hl_gi.btngr_ns, 2);
+    const std::vector<tavrel::verify::NavButton> buttons = navigator.buttons();
+    ASSERT_EQ(buttons.size(), 2u);
+    for (size_t b = 0; b < buttons.size(); ++b) {
+        const btni_t& letterboxed = navigator.pci().hli.btnit[18 + b];
+        EXPECT_EQ(int(letterboxed.x_start), buttons[b].x1);
+        EXPECT_NEAR(int(letterboxed.y_start), 60 + buttons[b].y1 * 3 / 4, 1);
+    }
+    const std::string vob = videoTs() + "VTS_01_0.VOB";
+    std::vector<std::array<int, 4>> rects;
+    for (size_t b = 0; b < buttons.size(); ++b) {
+        const btni_t& e = navigator.pci().hli.btnit[18 + b];
+        rects.push_back({int(e.x_start), int(e.y_start), int(e.x_end), int(e.y_end)});
+    }
+    expectBarsInButtons(tavrel::testing::decodeSubpictures(vob, 480, 0x21), 480, rects);
+    ASSERT_TRUE(navigator.activateButton(2));
+    navigator.playToButtons();
+    EXPECT_EQ(navigator.location().title, 2);
 }
 
 TEST_F(E2eBuild, VobuTimesNeverRunBackwardsOnAPalAc3Disc) {

@@ -116,13 +116,19 @@ TEST(StillEncoder, WritesTheSyntaxElementsADvdStillNeeds) {
         uint32_t frameRateCode;
         uint32_t videoFormat;  // component 0, PAL 1, NTSC 2
         uint32_t primaries;    // 5 BT.470 B/G, 6 SMPTE 170M
-    } cases[] = {{TvMode::Ntsc, 480, 4, 2, 6}, {TvMode::Pal, 576, 3, 1, 5}};
+        PageShape shape;
+        uint32_t aspectCode;  // 2 4:3, 3 16:9
+        const char* displayAspect;
+    } cases[] = {{TvMode::Ntsc, 480, 4, 2, 6, PageShape::Standard, 2, "4:3"},
+                 {TvMode::Pal, 576, 3, 1, 5, PageShape::Standard, 2, "4:3"},
+                 {TvMode::Ntsc, 480, 4, 2, 6, PageShape::Wide, 3, "16:9"},
+                 {TvMode::Pal, 576, 3, 1, 5, PageShape::Wide, 3, "16:9"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.height);
+        SCOPED_TRACE(std::to_string(c.height) + " " + c.displayAspect);
         const std::string bmp = dir.file("page.bmp"), m2v = dir.file("page.m2v");
         std::filesystem::remove(m2v);
         writeBmp(bmp, 720, c.height, strokes);
-        const StillResult result = encodeStill(bmp, m2v, c.mode);
+        const StillResult result = encodeStill(bmp, m2v, c.mode, c.shape);
         ASSERT_TRUE(result.ok) << result.error;
         const std::string s = readFile(m2v);
         EXPECT_EQ(result.bytes, s.size());
@@ -136,7 +142,7 @@ TEST(StillEncoder, WritesTheSyntaxElementsADvdStillNeeds) {
         Bits seq(s, codes[0].payload);
         EXPECT_EQ(seq.get(12), 720u);
         EXPECT_EQ(seq.get(12), uint32_t(c.height));
-        EXPECT_EQ(seq.get(4), 2u);  // 4:3
+        EXPECT_EQ(seq.get(4), c.aspectCode);
         EXPECT_EQ(seq.get(4), c.frameRateCode);
         EXPECT_EQ(seq.get(18), 9'800'000u / 400);
         EXPECT_EQ(seq.get(1), 1u);
@@ -209,7 +215,7 @@ TEST(StillEncoder, WritesTheSyntaxElementsADvdStillNeeds) {
         auto seen = probeEntries(m2v, "v:0",
                                  "profile,display_aspect_ratio,pix_fmt,color_range,r_frame_rate");
         EXPECT_EQ(seen["profile"], "Main");
-        EXPECT_EQ(seen["display_aspect_ratio"], "4:3");
+        EXPECT_EQ(seen["display_aspect_ratio"], c.displayAspect);
         EXPECT_EQ(seen["pix_fmt"], "yuv420p");
         EXPECT_EQ(seen["color_range"], "tv");
         EXPECT_EQ(seen["r_frame_rate"], c.mode == TvMode::Ntsc ? "30000/1001" : "25/1");

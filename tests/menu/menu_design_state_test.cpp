@@ -170,6 +170,14 @@ TEST(MenuDesignState, ColourButtonChangesTheTextColourOnlyWhenItDiffers) {
     EXPECT_EQ(state.settings().textColour, 0xFF0000u);
 }
 
+TEST(MenuDesignState, PageShapeRedrawsOnlyWhenItChanges) {
+    MenuDesignState state(defaultMenuSettings(), "/nowhere");
+    EXPECT_EQ(state.setPageShape(base::PageShape::Standard), PreviewUpdate::None);
+    EXPECT_EQ(state.setPageShape(base::PageShape::Wide), PreviewUpdate::Redraw);
+    EXPECT_EQ(state.settings().pageShape, base::PageShape::Wide);
+    EXPECT_EQ(state.setPageShape(base::PageShape::Wide), PreviewUpdate::None);
+}
+
 TEST(MenuDesignState, AbsurdFontValuesFromTheSettingsFileBecomeDrawable) {
     testing::TempFolder folder;
     testing::writeFile(folder.file("option.ini"), "[Font]\nHeight=-100000\nWeight=5\nFace Name=" +

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -180,6 +181,31 @@ TEST(MenuPreview, BackgroundIsResampledTo518By360AndDrawnAt513By360) {
     }
     EXPECT_EQ(pixel(preview, 100, 360), 0u);
     EXPECT_EQ(pixel(preview, 100, 575), 0u);
+}
+
+TEST(MenuPreview, WidePageShowsAsABandBetweenBlackBars) {
+    ASSERT_TRUE(guiApplicationExists());
+    testing::TempFolder folder;
+    const std::uint32_t blue = colourRef(0, 0, 255);
+    testing::ScriptedHost host;
+    MenuPreview preview;
+    ASSERT_TRUE(preview.loadBackground(writeHalves(folder, 720, 480, blue, blue), host));
+    MenuSettings settings = defaultMenuSettings();
+    settings.pageShape = base::PageShape::Wide;
+    preview.redraw(nullptr, settings);
+    // 513 x 288 is 16:9; the bars take (360 - 288) / 2 rows above and below.
+    for (int y : {0, 35, 324, 359}) EXPECT_EQ(pixel(preview, 100, y), 0u) << y;
+    for (int y : {36, 200, 323}) EXPECT_EQ(pixel(preview, 100, y), blue) << y;
+    // "Tavrel" moves with the page: its line at 50 of 360 lands at 36 + 40.
+    int redRows[2] = {360, -1};
+    for (int y = 0; y < 360; ++y)
+        for (int x = 0; x < 513; ++x)
+            if (pixel(preview, x, y) == colourRef(255, 0, 0)) {
+                redRows[0] = std::min(redRows[0], y);
+                redRows[1] = std::max(redRows[1], y);
+            }
+    EXPECT_GE(redRows[0], 76);
+    EXPECT_LT(redRows[1], 76 + 24);
 }
 
 TEST(MenuPreview, WithoutBackgroundTheClientAreaIsWhiteAndHoldsNoText) {

@@ -37,6 +37,7 @@ TEST(MenuSettings, MissingFileGivesTheFirstRunValues) {
     EXPECT_EQ(f.pitchAndFamily, 34);
     EXPECT_EQ(f.faceName, "Arial");
     EXPECT_EQ(defaultMenuSettings().backgroundPath, s.backgroundPath);
+    EXPECT_EQ(s.pageShape, base::PageShape::Standard);
 }
 
 TEST(MenuSettings, SaveWritesEveryKeyInOrderAndLoadReadsItBack) {
@@ -47,6 +48,7 @@ TEST(MenuSettings, SaveWritesEveryKeyInOrderAndLoadReadsItBack) {
     s.backgroundIndex = 3;
     s.textColour = 0x00123456;
     s.font = {-24, 7, 900, 900, 700, 1, 1, 1, 128, 4, 5, 4, 49, "Liberation Serif"};
+    s.pageShape = base::PageShape::Wide;
     testing::TempFolder folder;
     base::IniFile file(folder.file("option.ini"));
     saveMenuSettings(s, file);
@@ -59,11 +61,12 @@ TEST(MenuSettings, SaveWritesEveryKeyInOrderAndLoadReadsItBack) {
                                         "Face Name", "Color"}));
     EXPECT_EQ(file.keyNames("Menu"),
               (std::vector<std::string>{"Background Index", "Use Other Background", "Background",
-                                        "Other Background"}));
+                                        "Other Background", "Page shape"}));
     const std::string text = testing::readFile(folder.file("option.ini"));
     EXPECT_NE(text.find("Color=1193046"), std::string::npos);
     EXPECT_NE(text.find("Height=-24"), std::string::npos);
     EXPECT_NE(text.find("Use Other Background=1"), std::string::npos);
+    EXPECT_NE(text.find("Page shape=1"), std::string::npos);
 
     MenuSettings back = loadMenuSettings(base::IniFile(folder.file("option.ini")));
     EXPECT_EQ(back.font.charSet, 0);  // not stored
@@ -74,6 +77,7 @@ TEST(MenuSettings, SaveWritesEveryKeyInOrderAndLoadReadsItBack) {
     EXPECT_EQ(back.useOtherBackground, s.useOtherBackground);
     EXPECT_EQ(back.backgroundIndex, s.backgroundIndex);
     EXPECT_EQ(back.textColour, s.textColour);
+    EXPECT_EQ(back.pageShape, base::PageShape::Wide);
 }
 
 TEST(MenuSettings, DamagedValuesReadAsTheProfileFunctionsRead) {
@@ -84,7 +88,7 @@ TEST(MenuSettings, DamagedValuesReadAsTheProfileFunctionsRead) {
         "[Font]\r\nHeight=abc\r\nWeight=700bold\r\nItalic=257\r\nFace Name=" + longFace +
             "\r\nColor=-1\r\n[Menu]\r\nBackground Index=x\r\n"
             "Use Other Background=5\r\nBackground=" +
-            std::string(300, 'b') + "\r\n");
+            std::string(300, 'b') + "\r\nPage shape=7\r\n");
     const MenuSettings s = loadMenuSettings(base::IniFile(folder.file("option.ini")));
     EXPECT_EQ(s.font.height, 0);
     EXPECT_EQ(s.font.weight, 700);
@@ -94,6 +98,7 @@ TEST(MenuSettings, DamagedValuesReadAsTheProfileFunctionsRead) {
     EXPECT_EQ(s.backgroundIndex, 0);
     EXPECT_TRUE(s.useOtherBackground);
     EXPECT_EQ(s.backgroundPath, std::string(255, 'b'));
+    EXPECT_EQ(s.pageShape, base::PageShape::Standard);  // only 1 means 16:9
 }
 
 TEST(MenuSettings, FaceNameIsNeverCutInsideACharacter) {

@@ -155,6 +155,50 @@ TEST_F(PageRenderer, SlotsAndLabelsFollowThePageGeometry) {
     }
 }
 
+TEST_F(PageRenderer, WidePagesSpreadTheLayoutAndSqueezeTheTexts) {
+    for (const bool ntsc : {true, false}) {
+        SCOPED_TRACE(ntsc ? "NTSC" : "PAL");
+        const int canvas = ntsc ? 854 : 1024;  // 16:9 of square pixels
+        EXPECT_EQ(pageGeometry(ntsc, base::PageShape::Wide).width, canvas);
+        const MenuPageContent content = album("Album 1 - Test", 7);
+        const int flags = kPagePrevious | kPageNext | kPageMenu;
+        MenuSettings settings = blackPageSettings();
+        const DrawnPage standard = drawMenuPage(content, flags, 0, 0, ntsc, settings);
+        settings.pageShape = base::PageShape::Wide;
+        DrawnPage wide = drawMenuPage(content, flags, 0, 0, ntsc, settings);
+        ASSERT_EQ(wide.height, standard.height);
+        ASSERT_EQ(wide.pixels.size(), standard.pixels.size());
+        const double squeeze = 720.0 / canvas;
+        for (int s = 0; s < 9; ++s) {
+            SCOPED_TRACE(s);
+            const ButtonRect& w = wide.rects[s];
+            const ButtonRect& n = standard.rects[s];
+            EXPECT_EQ(w.top, n.top);
+            EXPECT_EQ(w.bottom, n.bottom);
+            EXPECT_NEAR(w.right - w.left, (n.right - n.left) * squeeze, 1.0);
+            // Entries stay centred, labels where the 4:3 page has them.
+            if (s < kEntriesPerPage)
+                EXPECT_NEAR((w.left + w.right) / 2.0, 360, 1.0);
+            else
+                EXPECT_NEAR(w.left, n.left, 1);
+        }
+        // Every lit pixel lies in a slot (the squeeze may smear a glyph's overhang over one more
+        // column), or in the squeezed marker left of the current entry.
+        const SurfaceView view = wide.view();
+        const int markerLeft = wide.rects[0].left - int(36 * squeeze) - 1;
+        for (int y = 0; y < wide.height; ++y)
+            for (int x = 0; x < 720; ++x) {
+                if (isBlack(view.rowFromTop(y) + 3 * x)) continue;
+                bool placed = x >= markerLeft && x < wide.rects[0].left &&
+                              y >= wide.rects[0].top - 8 && y < wide.rects[0].bottom + 8;
+                for (const ButtonRect& r : wide.rects)
+                    placed = placed || (r.left != 0 &&
+                                        inside({r.left - 2, r.top, r.right + 2, r.bottom}, x, y));
+                if (!placed) ADD_FAILURE() << "lit pixel outside the slots at " << x << "," << y;
+            }
+    }
+}
+
 // A text of exactly 720 pixels in the page font, found by trying sizes of a monospaced face.
 std::optional<std::pair<FontDescription, std::string>> textOf720Pixels() {
     FontDescription d;

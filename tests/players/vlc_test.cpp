@@ -601,6 +601,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {{kUp, "menu 2"}, {kUp, "menu 3"}, {kEnter, "title 13 song 1"}, {kUp, "menu 3"},
                    {kMenu, "menu 1"}}},
         DiscShape{"odd_titles", {}, {}, "title 1 song 1", {{kDown}, {kUp}}},
+        // 16:9 pages: VLC takes the wide sub-picture and the wide button group.
+        DiscShape{"wide_ntsc", {{2, 4.0}}, {"--aspect", "16:9"}, "title 1 song 1",
+                  {{kDown}, {kUp}}},
+        DiscShape{"wide_pal_two_albums",
+                  {{1, 4.0}, {2, 4.0}},
+                  {"--tv", "pal", "--aspect", "16:9"},
+                  "menu 1",
+                  {{kDown, "title 2 song 1"}, {kMenu, "menu 1"}}},
         // A PAL AC-3 album whose last song is a long MP3.
         DiscShape{"pal_ac3_long_mp3",
                   {{4, 4.0, 20.5, "mp3"}},

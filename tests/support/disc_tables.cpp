@@ -27,6 +27,7 @@ DiscTables readTables(const std::string& folder) {
     }
     if (ifo_handle_t* vts = ifoOpen(dvd, 1)) {
         tables.videoFormat = vts->vtsi_mat->vts_video_attr.video_format;
+        tables.videoAspect = vts->vtsi_mat->vts_video_attr.display_aspect_ratio;
         tables.audioStreams = vts->vtsi_mat->nr_of_vts_audio_streams;
         tables.audioFormat = vts->vtsi_mat->vts_audio_attr[0].audio_format;
         if (vts->pgci_ut && vts->pgci_ut->nr_of_lus > 0 && vts->pgci_ut->lu[0].pgcit)

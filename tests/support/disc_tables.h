@@ -17,6 +17,7 @@ struct DiscTables {
     std::vector<int> chaptersPerTitle;
     int menuPgcs = 0;
     int videoFormat = -1;  // 0 NTSC, 1 PAL
+    int videoAspect = -1;  // 0 4:3, 3 16:9
     int audioFormat = -1;  // 0 AC-3, 2 MPEG-1, 4 LPCM
     int audioStreams = 0;
 };

@@ -8,7 +8,7 @@ extern "C" {
 
 namespace tavrel::testing {
 
-DecodedPage decodeSubpictures(const std::string& path, int pageHeight) {
+DecodedPage decodeSubpictures(const std::string& path, int pageHeight, int substream) {
     DecodedPage page;
     page.pixels.assign(std::size_t(kPageWidth) * pageHeight, 255);
     AVFormatContext* format = nullptr;
@@ -19,7 +19,8 @@ DecodedPage decodeSubpictures(const std::string& path, int pageHeight) {
     avformat_find_stream_info(format, nullptr);
     int streamIndex = -1;
     for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (format->streams[i]->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE)
+        if (format->streams[i]->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE &&
+            format->streams[i]->id == substream)
             streamIndex = int(i);
     if (streamIndex < 0) {
         page.error = "no DVD sub-picture stream";

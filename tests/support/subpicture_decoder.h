@@ -20,7 +20,8 @@ struct DecodedPage {
 };
 
 // Demuxes the file with FFmpeg's MPEG program-stream reader and decodes every sub-picture packet
-// with its DVD sub-picture decoder; later units overwrite earlier ones.
-DecodedPage decodeSubpictures(const std::string& path, int pageHeight);
+// of the stream with that substream number with its DVD sub-picture decoder; later units
+// overwrite earlier ones.
+DecodedPage decodeSubpictures(const std::string& path, int pageHeight, int substream = 0x20);
 
 }  // namespace tavrel::testing

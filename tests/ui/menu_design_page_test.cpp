@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "base/folders.h"
@@ -126,6 +128,20 @@ TEST_F(MenuDesignPageTest, FontDialogSetsFontLabelAndColour) {
     m_page.askFont = [](const menu::FontDescription&) { return std::optional<FontChoice>(); };
     QTest::mouseClick(m_page.changeFontButton(), Qt::LeftButton);
     EXPECT_EQ(m_page.settings().font, chosen);
+}
+
+TEST_F(MenuDesignPageTest, PageShapeChoosesTheShapeAndThePreviewShowsIt) {
+    QComboBox* box = m_page.pageShapeBox();
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_NE(previewPixel(100, 10), qRgb(0, 0, 0));  // sky.jpg to the top
+    QSignalSpy changed(&m_page, &MenuDesignPage::settingsChanged);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(m_page.settings().pageShape, base::PageShape::Wide);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(previewPixel(100, 10), qRgb(0, 0, 0));  // the bar above the 16:9 page
+    EXPECT_NE(previewPixel(100, 180), qRgb(0, 0, 0));
 }
 
 }  // namespace
