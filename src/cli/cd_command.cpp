@@ -17,22 +17,27 @@ namespace tavrel::cli {
 namespace {
 
 constexpr const char* kCdHelp =
-    "usage: tavrel-cli cd [DEVICE | IMAGE.cue]\n"
+    "usage: tavrel-cli cd [DEVICE | IMAGE.cue] [--release N]\n"
     "       tavrel-cli cd --drives\n"
     "\n"
     "Prints the tracks of an audio CD (default: the first drive) or of a CUE/BIN image (the BIN\n"
     "beside it with the CUE's name), with play times \"m:ss.ff\" and the names found in the\n"
-    "local CDDB database, Cdplayer.ini, the CDDB server or the disc's CD-Text. The server is\n"
-    "asked only when an e-mail address is set in section [CDDB] of option.ini.\n"
+    "local CDDB database, Cdplayer.ini, the CDDB server, MusicBrainz or the disc's CD-Text. The\n"
+    "CDDB server is asked only when an e-mail address is set in section [CDDB] of option.ini;\n"
+    "\"Sources=\" in section [CD names] chooses the servers and their order. When MusicBrainz\n"
+    "names several releases of the disc, they are listed and the first one names the tracks.\n"
     "\n"
-    "  --drives  list the CD drives\n"
-    "  --help    this text\n";
+    "  --release N  name the tracks after MusicBrainz release N of the list\n"
+    "  --drives     list the CD drives\n"
+    "  --help       this text\n";
 
 }  // namespace
 
 int runCdCommand(const Arguments& arguments) {
     std::string source;
-    for (const std::string& argument : arguments) {
+    int release = 0;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
             std::fputs(kCdHelp, stdout);
             return 0;
@@ -44,6 +49,12 @@ int runCdCommand(const Arguments& arguments) {
                 std::printf("%s\n", terminalSafe(drive.description).c_str());
             return 0;
         }
+        if (argument == "--release") {
+            release = i + 1 < arguments.size() ? releaseNumber(arguments[++i]) : 0;
+            if (release == 0)
+                return reportUsageError("cd", "--release needs a number from 1 to 99");
+            continue;
+        }
         if (argument.size() > 1 && argument[0] == '-')
             return reportUsageError("cd", "unknown option '" + argument + "'");
         if (!source.empty()) return reportUsageError("cd", "more than one disc given");
@@ -51,7 +62,7 @@ int runCdCommand(const Arguments& arguments) {
     }
     TerminalHost host(false, ::isatty(STDERR_FILENO) == 1);
     host.catchInterrupts();
-    std::unique_ptr<OpenedDisc> disc = openDisc(source, host);
+    std::unique_ptr<OpenedDisc> disc = openDisc(source, host, release);
     if (!disc) return 1;
     std::fputs(trackListText(*disc).c_str(), stdout);
     if (!disc->loaded.serverNote.empty()) host.showMessage(disc->loaded.serverNote, "Note", {});

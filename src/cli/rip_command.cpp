@@ -24,13 +24,14 @@ namespace tavrel::cli {
 namespace {
 
 constexpr const char* kRipHelp =
-    "usage: tavrel-cli rip [DEVICE | IMAGE.cue] [--tracks LIST] --output DIR\n"
+    "usage: tavrel-cli rip [DEVICE | IMAGE.cue] [--tracks LIST] [--release N] --output DIR\n"
     "\n"
     "Rips tracks of an audio CD (default: the first drive) or of a CUE/BIN image into WAV files\n"
     "(44,100 Hz, 16-bit stereo) named by the track titles that 'tavrel-cli cd' shows. A name\n"
     "already taken in DIR gets \" (2)\" and so on; no file is replaced. Data tracks are skipped.\n"
     "\n"
     "  --tracks LIST  track numbers such as 1,3-5 (default: every audio track)\n"
+    "  --release N    names from MusicBrainz release N, as 'tavrel-cli cd' lists them\n"
     "  --output DIR   where the WAV files go (created when missing)\n"
     "  --help         this text\n"
     "\n"
@@ -115,6 +116,7 @@ std::string keptText(const cd::RipOutcome& outcome, const std::string& folder) {
 int runRipCommand(const Arguments& arguments) {
     std::string source, output;
     std::optional<std::vector<int>> numbers;
+    int release = 0;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
@@ -132,6 +134,10 @@ int runRipCommand(const Arguments& arguments) {
             if (!numbers)
                 return reportUsageError(
                     "rip", "--tracks takes numbers such as 1,3-5, not '" + arguments[i] + "'");
+        } else if (argument == "--release") {
+            release = i + 1 < arguments.size() ? releaseNumber(arguments[++i]) : 0;
+            if (release == 0)
+                return reportUsageError("rip", "--release needs a number from 1 to 99");
         } else if (argument.size() > 1 && argument[0] == '-') {
             return reportUsageError("rip", "unknown option '" + argument + "'");
         } else if (!source.empty()) {
@@ -148,7 +154,7 @@ int runRipCommand(const Arguments& arguments) {
     // A file-size limit then fails the write, which the rip reports, instead of killing it.
     ::signal(SIGXFSZ, SIG_IGN);
     TerminalHost::setEndNote(writeRipEndNote);
-    std::unique_ptr<OpenedDisc> disc = openDisc(source, host);
+    std::unique_ptr<OpenedDisc> disc = openDisc(source, host, release);
     if (!disc) return 1;
     const cd::DiscRecord& record = disc->record;
     std::vector<int> tracks = audioTracks(record);

@@ -86,6 +86,8 @@ protected:
         // Keep the user's option.ini, Cdplayer.ini and local database out of it.
         setenv("TAVREL_CONFIG_DIR", dir.file("config").c_str(), 1);
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        // No test goes past 127.0.0.1: MusicBrainz only where a test serves it.
+        settings("");
         // Tracks of 300, 150 (data) and 12 sectors.
         image = writeCdImage(dir.path(), "disc",
                              {{300, false, "Intro"}, {150, true}, {12, false, "Out/ro"}},
@@ -96,12 +98,15 @@ protected:
         return runProcess(arguments);
     }
     std::string cdPlayerIni() const { return dir.file("config/Cdplayer.ini"); }
+    // option.ini with the given lines after the section that asks the CDDB server alone.
+    void settings(const std::string& more) {
+        std::filesystem::create_directories(dir.file("config"));
+        writeFile(dir.file("config/option.ini"), "[CD names]\nSources=CDDB\n" + more);
+    }
     // The e-mail address that lets the program ask the server.
     void useServer(const tavrel::testing::FakeCddbServer& server) {
-        std::filesystem::create_directories(dir.file("config"));
-        writeFile(dir.file("config/option.ini"),
-                  "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
-                      "\nE-mail=tester@example.org\n");
+        settings("[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
+                 "\nE-mail=tester@example.org\n");
     }
     TempFolder dir;
     CdImage image;
@@ -178,10 +183,7 @@ TEST_F(CdCommands, NamesComeFromTheServerWhenAnEmailIsSet) {
                                         "DTITLE=Server Band / Server Album", "TTITLE0=First",
                                         "TTITLE1=Data", "TTITLE2=Third", "."});
     });
-    std::filesystem::create_directories(dir.file("config"));
-    writeFile(dir.file("config/option.ini"),
-              "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
-                  "\nE-mail=tester@example.org\n");
+    useServer(server);
     auto result = cli({"cd", image.cue});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     EXPECT_NE(result.output.find("Names from the CDDB server\nArtist: Server Band\n"),
@@ -209,10 +211,7 @@ TEST_F(CdCommands, CtrlCEndsTheWaitForASilentServer) {
             silent.silent = true;
             return silent;
         });
-        std::filesystem::create_directories(dir.file("config"));
-        writeFile(dir.file("config/option.ini"),
-                  "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
-                      "\nE-mail=tester@example.org\n");
+        useServer(server);
         command.insert(command.begin(), TAVREL_CLI_PATH);
         const auto start = std::chrono::steady_clock::now();
         tavrel::testing::ProcessOptions options;
@@ -265,7 +264,7 @@ TEST_F(CdCommands, ACdPlayerIniThatCannotBeReadWholeIsLeftAsItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         std::filesystem::remove_all(dir.file("config"));
-        std::filesystem::create_directories(dir.file("config"));
+        settings("");
         c.make();
         const FileState before = fileState(cdPlayerIni());
         const std::string target = readFile(elsewhere);

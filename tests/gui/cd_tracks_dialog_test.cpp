@@ -68,7 +68,8 @@ class CdTracksDialogTest : public QObject {
         TitleSources titles;
         titles.localRoot = m_folder->path() + "LocalCDDB/";
         titles.cdPlayerFile = m_folder->file("Cdplayer.ini");
-        if (serverPort > 0) titles.server = {"127.0.0.1", serverPort, "me@example.org"};
+        titles.servers = {tavrel::cd::NameServer::Cddb};
+        if (serverPort > 0) titles.cddb = {"127.0.0.1", serverPort, "me@example.org", {}};
         titles.limits.connectTimeoutMs = 1000;
         titles.limits.idleTimeoutMs = 5000;
         return titles;
@@ -132,7 +133,7 @@ private slots:
         for (int k = 0; k < 3; ++k) QCOMPARE(f.row(k)->checkState(0), Qt::Checked);
         QCOMPARE(f.dialog.noteLabel()->text(),
                  "Names from the disc's CD-Text.\n" +
-                     QString::fromStdString(tavrel::cd::serverDisabledText()));
+                     QString::fromStdString(tavrel::cd::serverDisabledText({})));
         QVERIFY(f.dialog.addButton()->isEnabled());
         QVERIFY(f.host.messages.empty());
     }
