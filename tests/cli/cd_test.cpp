@@ -193,6 +193,53 @@ TEST_F(CdCommands, NamesComeFromTheServerWhenAnEmailIsSet) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("data/tavrel/LocalCDDB/folk/10TO10")));
 }
 
+TEST_F(CdCommands, MusicBrainzReleasesAreListedAndOneChosen) {
+    auto release = [](const std::string& title, const std::string& prefix) {
+        std::string tracks;
+        for (int i = 1; i <= 3; ++i)
+            tracks += std::string(i > 1 ? "," : "") + "{\"title\":\"" + prefix + std::to_string(i) +
+                      "\"}";
+        return "{\"title\":\"" + title +
+               "\",\"date\":\"2004\",\"artist-credit\":"
+               "[{\"name\":\"MB Band\"}],\"media\":[{\"tracks\":[" +
+               tracks + "]}]}";
+    };
+    const std::string answer =
+        "{\"releases\":[" + release("First", "F") + "," + release("Second", "S") + "]}";
+    FakeCddbServer server(
+        [&](const std::string&) { return tavrel::testing::httpJson(200, answer); });
+    settings("");
+    writeFile(dir.file("config/option.ini"),
+              "[CD names]\nSources=MusicBrainz\nMusicBrainz server=http://127.0.0.1:" +
+                  std::to_string(server.port()) + "\n");
+    auto result = cli({"cd", image.cue});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_NE(result.output.find("Names from MusicBrainz\nArtist: MB Band\nTitle:  First\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("MusicBrainz releases of the disc (choose one with --release N):\n"
+                                 "   1* MB Band / First (2004)\n"
+                                 "   2  MB Band / Second (2004)\n"),
+              std::string::npos)
+        << result.output;
+
+    const std::string out = dir.file("out/");
+    result = cli({"rip", image.cue, "--release", "2", "--tracks", "3", "--output", out});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(result.output, "03  " + out + "S3.wav\n");
+    EXPECT_NE(readFile(cdPlayerIni()).find("Title=Second"), std::string::npos);
+
+    for (const char* bad : {"3", "0", "x"}) {
+        SCOPED_TRACE(bad);
+        result = cli({"cd", image.cue, "--release", bad});
+        EXPECT_NE(result.exitStatus, 0);
+        EXPECT_TRUE(result.output.empty()) << result.output;
+    }
+    EXPECT_NE(cli({"cd", image.cue, "--release", "3"}).errors.find("there is no release 3"),
+              std::string::npos);
+    EXPECT_EQ(server.requests().size(), 4u);  // the usage errors ask nothing
+}
+
 TEST_F(CdCommands, CtrlCEndsTheWaitForASilentServer) {
     // The cancel holds for what comes after the look-up: no rip, and no build from the CD.
     const std::vector<std::string> commands[] = {

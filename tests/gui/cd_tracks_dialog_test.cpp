@@ -288,6 +288,38 @@ private slots:
         QCOMPARE(column(f.dialog.trackList(), 0), QStringList({"First", "Second"}));
         QCOMPARE(f.dialog.noteLabel()->text(), QString("Names from the CDDB server."));
         QCOMPARE(f.dialog.disc().artist, std::string("Server Band"));
+        QVERIFY(!f.dialog.releaseBox()->isVisibleTo(&f.dialog));
+    }
+
+    void aMusicBrainzReleaseCanBeChosen() {
+        const CdImage image = writeCdImage(m_folder->path(), "disc", {{150}, {150}});
+        auto release = [](const std::string& title) {
+            return "{\"title\":\"" + title +
+                   "\",\"artist-credit\":[{\"name\":\"MB\"}],"
+                   "\"media\":[{\"tracks\":[{\"title\":\"" +
+                   title + " 1\"},{\"title\":\"" + title + " 2\"}]}]}";
+        };
+        FakeCddbServer server([&](const std::string&) {
+            return httpJson(200,
+                            "{\"releases\":[" + release("Album") + "," + release("Live") + "]}");
+        });
+        TitleSources titles = sources();
+        titles.servers = {tavrel::cd::NameServer::MusicBrainz};
+        titles.musicBrainz.server = "http://127.0.0.1:" + std::to_string(server.port());
+        Fixture f(rips(), {imageOf(image)}, titles);
+        QVERIFY(f.open());
+        QComboBox* releases = f.dialog.releaseBox();
+        QVERIFY(releases->isVisibleTo(&f.dialog));
+        QCOMPARE(releases->count(), 2);
+        QCOMPARE(releases->itemText(1), QString("MB / Live"));
+        QCOMPARE(column(f.dialog.trackList(), 0), QStringList({"Album 1", "Album 2"}));
+        QCOMPARE(f.dialog.noteLabel()->text(), QString("Names from MusicBrainz."));
+        releases->setFocus();
+        QTest::keyClick(releases, Qt::Key_Down);
+        QCOMPARE(column(f.dialog.trackList(), 0), QStringList({"Live 1", "Live 2"}));
+        QCOMPARE(f.dialog.disc().title, std::string("Live"));
+        f.dialog.addToAudioList();
+        QCOMPARE(f.list.albums().at(0)->child(1)->record().title, std::string("Live 2"));
     }
 
     void cancelEndsTheWaitForASilentServer() {
