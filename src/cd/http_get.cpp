@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -65,6 +66,14 @@ std::string errorText(CURLcode code, const char* detail, const Transfer& transfe
     }
 }
 
+// The environment's no_proxy, and never a proxy for this machine itself.
+std::string noProxyList() {
+    const char* list = std::getenv("no_proxy");
+    if (!list || !*list) list = std::getenv("NO_PROXY");
+    std::string hosts = list && *list ? std::string(list) + "," : std::string();
+    return hosts + "localhost,127.0.0.1,::1";
+}
+
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -91,6 +100,8 @@ HttpReply httpGet(const HttpRequest& request, const HttpLimits& limits,
     CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    const std::string noProxy = noProxyList();
+    curl_easy_setopt(h, CURLOPT_NOPROXY, noProxy.c_str());
     curl_easy_setopt(h, CURLOPT_USERAGENT, request.userAgent.c_str());
     if (request.http10) curl_easy_setopt(h, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
