@@ -58,7 +58,7 @@ std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host
         host.showMessage(disc->loaded.error, "Error", base::MessageIcon::Error);
         return nullptr;
     }
-    if (release > 1) {
+    if (release > 0) {
         const size_t count = disc->loaded.releases.size();
         disc->release = static_cast<size_t>(release) - 1;
         if (!cd::chooseRelease(disc->record, disc->loaded, disc->release, sources,
