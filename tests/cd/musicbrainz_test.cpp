@@ -57,7 +57,10 @@ TEST(MusicBrainzDiscId, IsTheHashOfTheTableOfContents) {
     DiscRecord enhanced = discWithStarts({0, 18000, 36000, 54000});
     enhanced.entries[2].flags = kDataTrackFlag;
     EXPECT_EQ(musicBrainzDiscId(enhanced), expectedDiscId(1, 2, 36000 - 11400 + 150, {150, 18150}));
-    EXPECT_EQ(musicBrainzDiscId(enhanced).size(), 28u);
+    // A published pair: CDTOC "4+96+2D2B+6256+B327+D84A" (offsets with the pregap, in hex).
+    EXPECT_EQ(musicBrainzDiscId(discWithStarts({0, 0x2D2B - 150, 0x6256 - 150, 0xB327 - 150,
+                                                0xD84A - 150})),
+              "nljDXdC8B_pDwbdY1vZJvdrAZI4-");
     DiscRecord data = discWithStarts({0, 300});
     data.entries[0].flags = kDataTrackFlag;
     EXPECT_EQ(musicBrainzDiscId(data), "");
@@ -214,6 +217,16 @@ TEST(MusicBrainzServer, MissesAndFailuresAreTold) {
         EXPECT_FALSE(answer.note.empty());
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     }
+    // HTTPS is there: against a server that does not speak TLS the handshake waits.
+    FakeCddbServer plain([](const std::string&) { return httpJson(200, "{}"); });
+    MusicBrainzSettings tls = loopback(plain);
+    tls.server.replace(0, 4, "https");
+    HttpLimits brief = quickLimits();
+    brief.totalTimeoutMs = 300;
+    const MusicBrainzAnswer handshake = fetchReleases(threeTrackDisc(), tls, brief, {});
+    EXPECT_EQ(handshake.outcome, Outcome::Failed);
+    EXPECT_NE(handshake.note.find("no answer in time"), std::string::npos) << handshake.note;
+
     MusicBrainzSettings bad;
     bad.server = "ftp://example.org";
     EXPECT_EQ(fetchReleases(threeTrackDisc(), bad, quickLimits(), {}).outcome, Outcome::NotAsked);
