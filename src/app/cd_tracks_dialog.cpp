@@ -66,6 +66,19 @@ CdTracksDialog::CdTracksDialog(base::Host& host, project::AudioList& list, std::
     top->addWidget(m_reload);
     layout->addLayout(top);
 
+    auto* releaseRow = new QHBoxLayout;
+    m_releaseLabel = new QLabel(tr("Release"), this);
+    releaseRow->addWidget(m_releaseLabel);
+    m_releases = new QComboBox(this);
+    m_releases->setObjectName("CdReleases");
+    m_releases->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_releases->setMinimumContentsLength(24);
+    m_releases->setToolTip(tr("MusicBrainz knows several releases of this disc"));
+    m_releaseLabel->setBuddy(m_releases);
+    releaseRow->addWidget(m_releases, 1);
+    layout->addLayout(releaseRow);
+    fillReleaseBox();
+
     m_tracks = new QTreeWidget(this);
     m_tracks->setObjectName("CdTracks");
     m_tracks->setColumnCount(3);
@@ -118,6 +131,7 @@ CdTracksDialog::CdTracksDialog(base::Host& host, project::AudioList& list, std::
             chooseImage(files.selectedFiles().front());
     });
     connect(m_reload, &QPushButton::clicked, this, &CdTracksDialog::loadDisc);
+    connect(m_releases, &QComboBox::activated, this, &CdTracksDialog::chooseRelease);
     connect(selectAll, &QPushButton::clicked, this, [this] { setAllTicked(true); });
     connect(unselectAll, &QPushButton::clicked, this, [this] { setAllTicked(false); });
     connect(m_add, &QPushButton::clicked, this, &CdTracksDialog::addToAudioList);
@@ -141,6 +155,8 @@ void CdTracksDialog::showEvent(QShowEvent* event) {
 void CdTracksDialog::loadDisc() {
     m_cd.reset();
     m_disc = {};
+    m_loaded = {};
+    fillReleaseBox();
     fillTrackList();
     m_reload->setEnabled(m_drives->count() > 0);
     if (m_drives->count() == 0) {
@@ -157,20 +173,44 @@ void CdTracksDialog::loadDisc() {
         showNote(text(error));
         return;
     }
-    const cd::LoadedDisc loaded = cd::LoadDisc(*m_cd, m_disc, m_sources, [&wait] {
+    m_loaded = cd::LoadDisc(*m_cd, m_disc, m_sources, [&wait] {
         QCoreApplication::processEvents();
         return wait.cancelled();
     });
-    if (!loaded.ok) {
+    if (!m_loaded.ok) {
         m_cd.reset();
-        showNote(text(loaded.error));
+        showNote(text(m_loaded.error));
         return;
     }
+    fillReleaseBox();
     fillTrackList();
-    QString note = QString("Names from %1.").arg(cd::titleSourceName(loaded.source));
-    if (!loaded.serverNote.empty()) note += "\n" + text(loaded.serverNote);
-    if (!loaded.fileNote.empty()) note += "\n" + text(loaded.fileNote);
+    showLoadNote();
+}
+
+void CdTracksDialog::showLoadNote() {
+    QString note = QString("Names from %1.").arg(cd::titleSourceName(m_loaded.source));
+    if (!m_loaded.serverNote.empty()) note += "\n" + text(m_loaded.serverNote);
+    if (!m_loaded.fileNote.empty()) note += "\n" + text(m_loaded.fileNote);
     showNote(note);
+}
+
+void CdTracksDialog::fillReleaseBox() {
+    m_releases->clear();
+    for (const cd::Release& release : m_loaded.releases)
+        m_releases->addItem(text(cd::releaseLabel(release)));
+    const bool choice = m_loaded.releases.size() > 1;
+    m_releaseLabel->setVisible(choice);
+    m_releases->setVisible(choice);
+}
+
+void CdTracksDialog::chooseRelease(int index) {
+    if (index < 0 || m_busy) return;
+    m_loaded.fileNote.clear();
+    if (!cd::chooseRelease(m_disc, m_loaded, static_cast<size_t>(index), m_sources,
+                           &m_loaded.fileNote))
+        return;
+    fillTrackList();
+    showLoadNote();
 }
 
 void CdTracksDialog::fillTrackList() {
@@ -224,7 +264,8 @@ void CdTracksDialog::addToAudioList() {
     m_busy = true;
     cd::RipOutcome outcome = cd::RipSelectedTracks(*m_cd, m_disc, ticked, m_folder, m_host);
     if (outcome.cancelled) cd::removeRippedTracks(outcome);
-    cd::addRippedTracks(m_list, m_disc, outcome);
+    for (const cd::RippedTrack& track : outcome.ripped)
+        m_list.AddCdTrack(m_disc.artist, track.title, track.path, track.seconds);
     m_busy = false;
     setEnabled(true);
     accept();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // "Add CD tracks to audio list": the "CD-ROM" drop-down of drives and CUE/BIN images, the disc's
-// tracks with check boxes and names that edit in place, and "Add to audio list", which rips the
-// ticked tracks into a folder and adds them to the list. The dialog only gathers the choices;
+// tracks with check boxes and names that edit in place, a choice of release when MusicBrainz
+// names several, and "Add to audio list", which rips the ticked tracks into a folder and adds
+// them to the list. The dialog only gathers the choices;
 // loading, naming, ripping and adding are the cd module's. The host and the list must outlive it.
 #include <QDialog>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "base/host.h"
 #include "cd/cd_drive.h"
+#include "cd/disc_loader.h"
 #include "cd/disc_record.h"
 #include "cd/title_lookup.h"
 #include "project/audio_list.h"
@@ -44,6 +46,8 @@ public:
     ~CdTracksDialog() override;
 
     QComboBox* driveBox() const { return m_drives; }
+    // The releases MusicBrainz named; hidden unless there are two or more.
+    QComboBox* releaseBox() const { return m_releases; }
     QTreeWidget* trackList() const { return m_tracks; }
     QLabel* noteLabel() const { return m_note; }
     QPushButton* reloadButton() const { return m_reload; }
@@ -59,6 +63,8 @@ public:
     void chooseImage(const QString& cue);
     // Rips the ticked tracks, adds them to the list and closes the dialog.
     void addToAudioList();
+    // Names the tracks after release index of the drop-down.
+    void chooseRelease(int index);
 
     // Ignored while a disc loads or tracks are ripped: the work still needs the dialog.
     void reject() override;
@@ -71,6 +77,8 @@ private:
     void fillTrackList();
     void trackEdited(QTreeWidgetItem* item, int column);
     void showNote(const QString& text);
+    void showLoadNote();
+    void fillReleaseBox();
 
     base::Host& m_host;
     project::AudioList& m_list;
@@ -78,7 +86,10 @@ private:
     cd::TitleSources m_sources;
     std::unique_ptr<cd::CdDisc> m_cd;
     cd::DiscRecord m_disc;
+    cd::LoadedDisc m_loaded;
     QComboBox* m_drives = nullptr;
+    QLabel* m_releaseLabel = nullptr;
+    QComboBox* m_releases = nullptr;
     QTreeWidget* m_tracks = nullptr;
     QLabel* m_note = nullptr;
     QPushButton* m_reload = nullptr;

@@ -6,8 +6,10 @@
 
 #include "app/cd_tracks_dialog.h"
 #include "app/windows_media_notice.h"
+#include "base/ini_file.h"
 #include "media/audio_formats.h"
 #include "project/audio_import.h"
+#include "project/build_settings.h"
 #include "project/project_file.h"
 
 namespace tavrel::app {
@@ -87,7 +89,8 @@ void QtPageDialogs::showWindowsMediaNotice(QWidget* parent) {
 
 void QtPageDialogs::importCdTracks(QWidget* parent, project::AudioList& list, base::Host& host,
                                    const std::string& folder) {
-    CdTracksDialog dialog(host, list, folder, discChoices(), cd::TitleSources::defaults(), parent);
+    CdTracksDialog dialog(host, list, folder, discChoices(),
+                          cd::loadTitleSources(base::IniFile(project::optionIniPath())), parent);
     dialog.exec();
 }
 

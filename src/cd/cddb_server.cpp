@@ -4,10 +4,8 @@
 #include <cctype>
 #include <optional>
 
-#include "base/ini_file.h"
 #include "base/text.h"
 #include "cd/outside_text.h"
-#include "project/build_settings.h"
 
 namespace tavrel::cd {
 
@@ -16,6 +14,9 @@ namespace {
 using Outcome = ServerEntry::Outcome;
 
 constexpr const char* kSection = "CDDB";
+// An xmcd entry of 99 tracks has some 250 lines of at most 80 characters.
+constexpr size_t kMaxLineBytes = 4096;
+constexpr size_t kMaxLines = 10000;
 
 // Query values: letters, digits and "-._~" as they are, a space as "+", the rest as %XX.
 std::string formEncoded(std::string_view text) {
@@ -43,13 +44,42 @@ int replyCode(const std::string& line) {
 // x1x answers are lists that end with a line holding only ".".
 bool isListCode(int code) { return code / 10 % 10 == 1; }
 
-BodyComplete cddbAnswerComplete() {
-    return [](const std::vector<std::string>& lines) {
-        if (lines.empty()) return false;
-        if (!isListCode(replyCode(lines.front()))) return true;
-        return lines.size() > 1 && lines.back() == ".";
-    };
+// The server may keep the connection open after the answer.
+bool cddbAnswerComplete(std::string_view body) {
+    const size_t end = body.find('\n');
+    if (end == std::string_view::npos) return false;
+    if (!isListCode(replyCode(std::string(body.substr(0, end))))) return true;
+    return body.ends_with("\n.\n") || body.ends_with("\n.\r\n");
 }
+
+// The body's lines, carriage returns and line feeds removed; false when a line or their number
+// is beyond any CDDB answer.
+bool splitLines(const std::string& body, std::vector<std::string>& lines, std::string& problem) {
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('\n', start);
+        if (end == std::string::npos) end = body.size();
+        std::string line = body.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kMaxLineBytes) {
+            problem = base::formatText("a line longer than %zu bytes", kMaxLineBytes);
+            return false;
+        }
+        if (lines.size() == kMaxLines) {
+            problem = "too many lines in the answer";
+            return false;
+        }
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return true;
+}
+
+struct CddbReply {
+    bool ok = false;
+    std::vector<std::string> lines;
+    std::string error;
+};
 
 // A category or disc id goes back into a request; only a plain word is taken.
 bool isPlainWord(const std::string& word, size_t maxLength) {
@@ -82,24 +112,20 @@ std::optional<Match> matchOf(const std::string& text) {
 
 }  // namespace
 
-CddbServerSettings loadCddbServerSettings() {
-    return loadCddbServerSettings(project::optionIniPath());
-}
-
-CddbServerSettings loadCddbServerSettings(const std::string& optionIniPath) {
-    const base::IniFile file(optionIniPath);
+CddbServerSettings loadCddbServerSettings(const base::IniFile& file) {
     CddbServerSettings settings;
     settings.host = file.readString(kSection, "Server", settings.host);
     const int port = file.readInt(kSection, "Port", settings.port);
     if (port > 0 && port < 65536) settings.port = port;
     settings.email = file.readString(kSection, "E-mail");
+    settings.settingsFile = file.path();
     return settings;
 }
 
-std::string serverDisabledText() {
+std::string serverDisabledText(const std::string& settingsFile) {
     return "The CDDB server is not asked: it wants your e-mail address. Set it as \"E-mail=\" "
            "in section [CDDB] of " +
-           project::optionIniPath() + " (\"Server=\" and \"Port=\" choose another server)";
+           settingsFile + " (\"Server=\" and \"Port=\" choose another server)";
 }
 
 ServerEntry fetchServerEntry(const DiscRecord& disc, const CddbServerSettings& settings,
@@ -107,7 +133,7 @@ ServerEntry fetchServerEntry(const DiscRecord& disc, const CddbServerSettings& s
     ServerEntry result;
     if (settings.email.empty()) {
         result.outcome = Outcome::NotAsked;
-        result.note = serverDisabledText();
+        result.note = serverDisabledText(settings.settingsFile);
         return result;
     }
     const size_t at = settings.email.find('@');
@@ -128,10 +154,21 @@ ServerEntry fetchServerEntry(const DiscRecord& disc, const CddbServerSettings& s
     const std::string hello = formEncoded(settings.email.substr(0, at)) + "+" +
                               formEncoded(settings.email.substr(at + 1)) + "+tavrel+1.0";
     auto ask = [&](const std::string& command) {
-        const std::string target =
-            "/~cddb/cddb.cgi?cmd=" + formEncoded(command) + "&hello=" + hello + "&proto=6";
-        return httpGet(settings.host, settings.port, target, limits, cancelled,
-                       cddbAnswerComplete());
+        HttpRequest request;
+        request.url = "http://" + settings.host + ":" + std::to_string(settings.port) +
+                      "/~cddb/cddb.cgi?cmd=" + formEncoded(command) + "&hello=" + hello +
+                      "&proto=6";
+        request.userAgent = "Tavrel/1.0";
+        request.http10 = true;
+        const HttpReply http = httpGet(request, limits, cancelled, cddbAnswerComplete);
+        CddbReply reply;
+        if (!http.ok)
+            reply.error = http.error;
+        else if (http.status != 200)
+            reply.error = base::formatText("the server answered HTTP %d", http.status);
+        else
+            reply.ok = splitLines(http.body, reply.lines, reply.error);
+        return reply;
     };
     auto failed = [&](const std::string& note) {
         result.outcome = Outcome::Failed;
@@ -141,9 +178,10 @@ ServerEntry fetchServerEntry(const DiscRecord& disc, const CddbServerSettings& s
 
     std::string query = "cddb query " + disc.discIdText() + " " + std::to_string(disc.trackCount());
     for (int k = 0; k < disc.trackCount(); ++k)
-        query += " " + std::to_string(disc.entries[static_cast<size_t>(k)].start + kPregapSectors);
-    query += " " + std::to_string(disc.discLength);
-    HttpReply reply = ask(query);
+        query +=
+            base::formatText(" %d", disc.entries[static_cast<size_t>(k)].start + kPregapSectors);
+    query += base::formatText(" %d", disc.discLength);
+    CddbReply reply = ask(query);
     if (!reply.ok) return failed(reply.error);
     if (reply.lines.empty()) return failed("an empty answer");
     const int code = replyCode(reply.lines.front());

@@ -7,23 +7,24 @@
 // throws.
 #include <string>
 
+#include "base/ini_file.h"
 #include "cd/disc_record.h"
-#include "cd/http_client.h"
+#include "cd/http_get.h"
 
 namespace tavrel::cd {
 
 struct CddbServerSettings {
     std::string host = "gnudb.gnudb.org";
     int port = 80;
-    std::string email;  // user@host, sent as "hello=user+host+tavrel+1.0"
+    std::string email;         // user@host, sent as "hello=user+host+tavrel+1.0"
+    std::string settingsFile;  // where the user sets them, for messages
 };
 
-// Section [CDDB], keys "Server", "Port" and "E-mail" of option.ini (the config folder).
-CddbServerSettings loadCddbServerSettings();
-CddbServerSettings loadCddbServerSettings(const std::string& optionIniPath);
+// Section [CDDB], keys "Server", "Port" and "E-mail" of option.ini.
+CddbServerSettings loadCddbServerSettings(const base::IniFile& options);
 
-// What the user is told when no e-mail address is set.
-std::string serverDisabledText();
+// What the user is told when no e-mail address is set in settingsFile.
+std::string serverDisabledText(const std::string& settingsFile);
 inline constexpr const char* kInvalidEmailText = "Invalid e-mail address";
 
 struct ServerEntry {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cd/title_lookup.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "cd/cd_player_file.h"
 #include "cd/local_cddb.h"
 #include "cd/outside_text.h"
@@ -8,11 +11,60 @@
 
 namespace tavrel::cd {
 
-TitleSources TitleSources::defaults() {
+namespace {
+
+constexpr const char* kNamesSection = "CD names";
+constexpr const char* kDefaultServers = "CDDB, MusicBrainz";
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::vector<NameServer> serversNamed(const std::string& list) {
+    std::vector<NameServer> servers;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find_first_of(", ", start);
+        if (end == std::string::npos) end = list.size();
+        const std::string name = lowerCase(list.substr(start, end - start));
+        const NameServer server = name == "cddb" ? NameServer::Cddb : NameServer::MusicBrainz;
+        if ((name == "cddb" || name == "musicbrainz") &&
+            std::find(servers.begin(), servers.end(), server) == servers.end())
+            servers.push_back(server);
+        start = end + 1;
+    }
+    return servers;
+}
+
+// The CDDB entry's names; true when the server had one.
+bool askCddb(DiscRecord& disc, const TitleSources& sources, const CancelCheck& cancelled,
+             std::string& note) {
+    const ServerEntry entry = fetchServerEntry(disc, sources.cddb, sources.limits, cancelled);
+    if (entry.outcome != ServerEntry::Outcome::Found) {
+        note = entry.note;
+        return false;
+    }
+    // A category outside the list counts as "rock"; the genre code then stays.
+    const int index = categoryIndex(entry.category);
+    disc.categoryIndex = index < 0 ? kRockCategoryIndex : index;
+    if (index >= 0) disc.genreCode = categoryGenreCode(index);
+    ParseEntry(entry.entry, disc);
+    LocalCddb(sources.localRoot).StoreLocalEntry(disc);
+    return true;
+}
+
+}  // namespace
+
+TitleSources loadTitleSources(const base::IniFile& options) {
     TitleSources sources;
     sources.localRoot = defaultLocalCddbRoot();
     sources.cdPlayerFile = defaultCdPlayerFilePath();
-    sources.server = loadCddbServerSettings();
+    sources.cddb = loadCddbServerSettings(options);
+    sources.servers = serversNamed(options.readString(kNamesSection, "Sources", kDefaultServers));
+    sources.musicBrainz.server =
+        options.readString(kNamesSection, "MusicBrainz server", kMusicBrainzServer);
+    while (sources.musicBrainz.server.ends_with('/')) sources.musicBrainz.server.pop_back();
     return sources;
 }
 
@@ -24,6 +76,8 @@ const char* titleSourceName(TitleSource source) {
             return "Cdplayer.ini";
         case TitleSource::Server:
             return "the CDDB server";
+        case TitleSource::MusicBrainz:
+            return "MusicBrainz";
         case TitleSource::CdText:
             return "the disc's CD-Text";
         case TitleSource::Defaults:
@@ -45,17 +99,26 @@ TitleSource LookUpTitles(DiscRecord& disc, const TitleSources& sources, std::str
 ServerOutcome QueryServer(DiscRecord& disc, const TitleSources& sources,
                           const CancelCheck& cancelled) {
     ServerOutcome outcome;
-    const ServerEntry entry = fetchServerEntry(disc, sources.server, sources.limits, cancelled);
-    if (entry.outcome == ServerEntry::Outcome::Found) {
-        // A category outside the list counts as "rock"; the genre code then stays.
-        const int index = categoryIndex(entry.category);
-        disc.categoryIndex = index < 0 ? kRockCategoryIndex : index;
-        if (index >= 0) disc.genreCode = categoryGenreCode(index);
-        ParseEntry(entry.entry, disc);
-        LocalCddb(sources.localRoot).StoreLocalEntry(disc);
-        outcome.answered = true;
-    } else {
-        outcome.note = entry.note;
+    for (const NameServer server : sources.servers) {
+        if (cancelled && cancelled()) break;
+        std::string note;
+        if (server == NameServer::Cddb) {
+            if (askCddb(disc, sources, cancelled, note)) outcome.source = TitleSource::Server;
+        } else {
+            MusicBrainzAnswer answer =
+                fetchReleases(disc, sources.musicBrainz, sources.limits, cancelled);
+            if (answer.outcome == MusicBrainzAnswer::Outcome::Found) {
+                applyRelease(disc, answer.releases.front());
+                outcome.releases = std::move(answer.releases);
+                outcome.source = TitleSource::MusicBrainz;
+            }
+            note = answer.note;
+        }
+        if (outcome.answered()) {
+            outcome.note.clear();
+            break;
+        }
+        if (!note.empty()) outcome.note += (outcome.note.empty() ? "" : "\n") + note;
     }
     WriteCdPlayerFile(sources.cdPlayerFile, disc, &outcome.fileNote);
     return outcome;

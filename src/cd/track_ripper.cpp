@@ -170,10 +170,4 @@ void removeRippedTracks(RipOutcome& outcome) {
     outcome.ripped.clear();
 }
 
-void addRippedTracks(project::AudioList& list, const DiscRecord& disc, const RipOutcome& outcome) {
-    if (outcome.cancelled) return;
-    for (const RippedTrack& track : outcome.ripped)
-        list.AddCdTrack(disc.artist, track.title, track.path, track.seconds);
-}
-
 }  // namespace tavrel::cd

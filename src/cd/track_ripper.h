@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rips chosen tracks of a disc into WAV files of a folder, with the progress window and its
-// Cancel button through base::Host, and adds the ripped tracks to the audio list as songs of
-// the disc's album. A track gets its name only when it is whole (track_wav_file.h), so however a
+// Cancel button through base::Host; the outcome lists the ripped tracks for the caller to add
+// to the audio list. A track gets its name only when it is whole (track_wav_file.h), so however a
 // rip ends (cancelled, a track unreadable, the disk full) it leaves only whole tracks, which
 // the outcome lists. Nothing here throws.
 #include <functional>
@@ -12,7 +12,6 @@
 #include "base/host.h"
 #include "cd/cd_drive.h"
 #include "cd/disc_record.h"
-#include "project/audio_list.h"
 
 namespace tavrel::cd {
 
@@ -44,8 +43,5 @@ RipOutcome RipSelectedTracks(CdDisc& cd, const DiscRecord& disc, const std::vect
 // Deletes the files of the ripped tracks: no song comes of a cancelled import, so none of them
 // would ever be used.
 void removeRippedTracks(RipOutcome& outcome);
-
-// One song per ripped track (AddCdTrack with the disc's artist); nothing after a cancel.
-void addRippedTracks(project::AudioList& list, const DiscRecord& disc, const RipOutcome& outcome);
 
 }  // namespace tavrel::cd

@@ -20,14 +20,17 @@ namespace tavrel::cli {
 namespace {
 
 constexpr const char* kCdHelp =
-    "usage: tavrel-cli cd [DEVICE | IMAGE.cue]\n"
+    "usage: tavrel-cli cd [DEVICE | IMAGE.cue] [--release N]\n"
     "       tavrel-cli cd --drives\n"
     "\n"
     "Prints the tracks of an audio CD (default: the first drive) or of a CUE/BIN image (the BIN\n"
     "beside it with the CUE's name), with play times \"m:ss.ff\" and the names found in the\n"
-    "local CDDB database, Cdplayer.ini, the CDDB server or the disc's CD-Text. The server is\n"
-    "asked only when an e-mail address is set in section [CDDB] of option.ini.\n"
+    "local CDDB database, Cdplayer.ini, the CDDB server, MusicBrainz or the disc's CD-Text. The\n"
+    "CDDB server is asked only when an e-mail address is set in section [CDDB] of option.ini;\n"
+    "\"Sources=\" in section [CD names] chooses the servers and their order. When MusicBrainz\n"
+    "names several releases of the disc, they are listed and the first one names the tracks.\n"
     "\n"
+    "  --release N  name the tracks after MusicBrainz release N of the list\n"
     "  --drives     list the CD drives\n"
     "  -q, --quiet  print only errors\n"
     "  -h, --help   this text\n";
@@ -36,7 +39,9 @@ constexpr const char* kCdHelp =
 
 int runCdCommand(const Arguments& arguments) {
     bool drives = false;
-    const std::vector<Option> table = {{"drives", 0, nullptr, setFlag(drives)}};
+    int release = 0;
+    const std::vector<Option> table = {{"drives", 0, nullptr, setFlag(drives)},
+                                       releaseOption(release)};
     CommandLine line;
     if (std::optional<int> status = parseCommandLine("cd", kCdHelp, arguments, table, line))
         return *status;
@@ -51,7 +56,7 @@ int runCdCommand(const Arguments& arguments) {
     const std::string source = line.operands.empty() ? std::string() : line.operands.front();
     TerminalHost host(false, ::isatty(STDERR_FILENO) == 1);
     host.catchInterrupts();
-    std::unique_ptr<OpenedDisc> disc = openDisc(source, host);
+    std::unique_ptr<OpenedDisc> disc = openDisc(source, host, release);
     if (!disc) return 1;
     std::fputs(trackListText(*disc).c_str(), stdout);
     if (!disc->loaded.serverNote.empty()) host.showMessage(disc->loaded.serverNote, "Note", {});

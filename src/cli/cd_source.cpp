@@ -8,13 +8,24 @@
 #include <filesystem>
 
 #include "base/folders.h"
+#include "base/ini_file.h"
 #include "base/text.h"
 #include "cd/track_ripper.h"
 #include "cli/terminal_text.h"
+#include "project/build_settings.h"
 
 namespace tavrel::cli {
 
-std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host) {
+Option releaseOption(int& release) {
+    return {"release", 0, "a number", [&release](const std::string& value) -> Problem {
+                const std::optional<int> number = wholeNumber(value, 1, 99);
+                if (!number) return "--release takes a number from 1 to 99";
+                release = *number;
+                return std::nullopt;
+            }};
+}
+
+std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host, int release) {
     std::string device = source;
     if (device.empty()) {
         const auto drives = cd::listDrives();
@@ -34,7 +45,8 @@ std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host
     }
     // Ctrl-C ends the wait for the server.
     host.enableProgressCancel(true);
-    disc->loaded = cd::LoadDisc(*disc->cd, disc->record, cd::TitleSources::defaults(), [&host] {
+    const cd::TitleSources sources = cd::loadTitleSources(base::IniFile(project::optionIniPath()));
+    disc->loaded = cd::LoadDisc(*disc->cd, disc->record, sources, [&host] {
         host.dispatchPendingEvents();
         return host.progressCancelled();
     });
@@ -47,6 +59,18 @@ std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host
     if (!disc->loaded.ok) {
         host.showMessage(disc->loaded.error, "Error", base::MessageIcon::Error);
         return nullptr;
+    }
+    if (release > 0) {
+        const size_t count = disc->loaded.releases.size();
+        disc->release = static_cast<size_t>(release) - 1;
+        if (!cd::chooseRelease(disc->record, disc->loaded, disc->release, sources,
+                               &disc->loaded.fileNote)) {
+            host.showMessage(base::formatText("MusicBrainz named %zu release%s for the disc; there "
+                                              "is no release %d",
+                                              count, count == 1 ? "" : "s", release),
+                             "Error", base::MessageIcon::Error);
+            return nullptr;
+        }
     }
     if (!disc->loaded.fileNote.empty()) host.showMessage(disc->loaded.fileNote, "Note", {});
     return disc;
@@ -66,6 +90,13 @@ std::string trackListText(const OpenedDisc& disc) {
         text += base::formatText("  %02d  %9s  %s%s\n", track.number,
                                  cd::playTimeText(r.trackLength(k)).c_str(), track.title.c_str(),
                                  track.isData() ? "  (data, not ripped)" : "");
+    }
+    const auto& releases = disc.loaded.releases;
+    if (releases.size() > 1) {
+        text += "MusicBrainz releases of the disc (choose one with --release N):\n";
+        for (size_t i = 0; i < releases.size(); ++i)
+            text += base::formatText("  %2zu%s %s\n", i + 1, i == disc.release ? "*" : " ",
+                                     cd::releaseLabel(releases[i]).c_str());
     }
     return terminalSafe(text);
 }
@@ -111,7 +142,8 @@ bool addCdAlbum(project::AudioList& list, const std::string& source, const std::
         cd::RipSelectedTracks(*disc->cd, disc->record, tracks, folder, host);
     if (outcome.cancelled || outcome.ripped.empty()) return false;
     if (!list.empty()) list.AddAlbum();
-    cd::addRippedTracks(list, disc->record, outcome);
+    for (const cd::RippedTrack& track : outcome.ripped)
+        list.AddCdTrack(disc->record.artist, track.title, track.path, track.seconds);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "cd/cd_drive.h"
 #include "cd/disc_loader.h"
 #include "cd/disc_record.h"
+#include "cli/option_parser.h"
 #include "project/audio_list.h"
 
 namespace tavrel::cli {
@@ -19,13 +20,20 @@ struct OpenedDisc {
     std::unique_ptr<cd::CdDisc> cd;
     cd::DiscRecord record;
     cd::LoadedDisc loaded;
+    size_t release = 0;  // the index of the MusicBrainz release named after, when there are any
 };
 
-// Opens and loads source ("" for the first drive); reports problems, and a Ctrl-C during the
-// look-up, through host and gives nothing. Tells host when Cdplayer.ini was left unused.
-std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host);
+// Opens and loads source ("" for the first drive) and names it after MusicBrainz release
+// number release (1 for the first; 0 leaves the first); reports problems, a release the disc
+// does not have and a Ctrl-C during the look-up through host and gives nothing. Tells host
+// when Cdplayer.ini was left unused.
+std::unique_ptr<OpenedDisc> openDisc(const std::string& source, base::Host& host, int release = 0);
 
-// The disc's names and table of contents, one track a line, made safe for a terminal.
+// "--release N" of the cd and rip commands: stores N, a number from 1 to 99.
+Option releaseOption(int& release);
+
+// The disc's names and table of contents, one track a line, and MusicBrainz's releases when
+// there are several, made safe for a terminal.
 std::string trackListText(const OpenedDisc& disc);
 
 // The 0-based indexes of the disc's audio tracks.

@@ -25,13 +25,14 @@ namespace tavrel::cli {
 namespace {
 
 constexpr const char* kRipHelp =
-    "usage: tavrel-cli rip [DEVICE | IMAGE.cue] [--tracks LIST] --output DIR\n"
+    "usage: tavrel-cli rip [DEVICE | IMAGE.cue] [--tracks LIST] [--release N] --output DIR\n"
     "\n"
     "Rips tracks of an audio CD (default: the first drive) or of a CUE/BIN image into WAV files\n"
     "(44,100 Hz, 16-bit stereo) named by the track titles that 'tavrel-cli cd' shows. A name\n"
     "already taken in DIR gets \" (2)\" and so on; no file is replaced. Data tracks are skipped.\n"
     "\n"
     "  --tracks LIST  track numbers such as 1,3-5 (default: every audio track)\n"
+    "  --release N    names from MusicBrainz release N, as 'tavrel-cli cd' lists them\n"
     "  --output DIR   where the WAV files go (created when missing)\n"
     "  -q, --quiet    print only errors\n"
     "  -h, --help     this text\n"
@@ -117,7 +118,9 @@ std::string keptText(const cd::RipOutcome& outcome, const std::string& folder) {
 int runRipCommand(const Arguments& arguments) {
     std::optional<std::string> output;
     std::optional<std::vector<int>> numbers;
+    int release = 0;
     const std::vector<Option> table = {
+        releaseOption(release),
         {"output", 0, "a folder", storeText(output)},
         {"tracks", 0, "a list such as 1,3-5",
          [&numbers](const std::string& value) -> Problem {
@@ -138,7 +141,7 @@ int runRipCommand(const Arguments& arguments) {
     // A file-size limit then fails the write, which the rip reports, instead of killing it.
     ::signal(SIGXFSZ, SIG_IGN);
     TerminalHost::setEndNote(writeRipEndNote);
-    std::unique_ptr<OpenedDisc> disc = openDisc(source, host);
+    std::unique_ptr<OpenedDisc> disc = openDisc(source, host, release);
     if (!disc) return 1;
     const cd::DiscRecord& record = disc->record;
     std::vector<int> tracks = audioTracks(record);

@@ -69,7 +69,8 @@ TitleSources loopbackSources(const testing::TempFolder& folder, int port) {
     TitleSources sources;
     sources.localRoot = folder.path() + "LocalCDDB/";
     sources.cdPlayerFile = folder.file("Cdplayer.ini");
-    sources.server = {"127.0.0.1", port, "me@example.org"};
+    sources.servers = {NameServer::Cddb};
+    sources.cddb = {"127.0.0.1", port, "me@example.org", "option.ini"};
     sources.limits = quickLimits();
     return sources;
 }
@@ -107,7 +108,7 @@ TEST_F(ServerFixture, ExactMatchIsQueriedAndRead) {
 
 TEST_F(ServerFixture, AHostNameIsLookedUp) {
     FakeCddbServer server([](const std::string&) { return httpOk({"202 No match found"}); });
-    settings = CddbServerSettings{"localhost", server.port(), "me@example.org"};
+    settings = CddbServerSettings{"localhost", server.port(), "me@example.org", {}};
     const ServerEntry entry = fetchServerEntry(disc, settings, quickLimits(), {});
     EXPECT_EQ(entry.outcome, Outcome::NoEntry) << entry.note;
     EXPECT_EQ(server.requests().size(), 1u);
@@ -233,10 +234,11 @@ TEST_F(ServerFixture, CancelStopsTheWait) {
 
 TEST_F(ServerFixture, WithoutAnEmailAddressTheServerIsNotAsked) {
     FakeCddbServer server([](const std::string&) { return httpOk({"202 No match found"}); });
-    settings = CddbServerSettings{"127.0.0.1", server.port(), ""};
+    settings = CddbServerSettings{"127.0.0.1", server.port(), "", "/home/me/option.ini"};
     ServerEntry entry = fetchServerEntry(disc, settings, quickLimits(), {});
     EXPECT_EQ(entry.outcome, Outcome::NotAsked);
     EXPECT_NE(entry.note.find("E-mail="), std::string::npos);
+    EXPECT_NE(entry.note.find("/home/me/option.ini"), std::string::npos) << entry.note;
     settings.email = "@example.org";
     entry = fetchServerEntry(disc, settings, quickLimits(), {});
     EXPECT_EQ(entry.outcome, Outcome::NotAsked);
@@ -251,11 +253,13 @@ TEST_F(ServerFixture, WithoutAnEmailAddressTheServerIsNotAsked) {
 
 TEST(CddbSettings, ReadFromOptionIni) {
     testing::TempFolder folder;
-    EXPECT_EQ(loadCddbServerSettings(folder.file("none.ini")).host, "gnudb.gnudb.org");
-    EXPECT_EQ(loadCddbServerSettings(folder.file("none.ini")).port, 80);
+    const base::IniFile none(folder.file("none.ini"));
+    EXPECT_EQ(loadCddbServerSettings(none).host, "gnudb.gnudb.org");
+    EXPECT_EQ(loadCddbServerSettings(none).port, 80);
     testing::writeFile(folder.file("option.ini"),
                        "[CDDB]\r\nServer=cddb.example.org\r\nPort=8880\r\nE-mail=a@b.c\r\n");
-    const CddbServerSettings settings = loadCddbServerSettings(folder.file("option.ini"));
+    const CddbServerSettings settings =
+        loadCddbServerSettings(base::IniFile(folder.file("option.ini")));
     EXPECT_EQ(settings.host, "cddb.example.org");
     EXPECT_EQ(settings.port, 8880);
     EXPECT_EQ(settings.email, "a@b.c");
@@ -271,7 +275,7 @@ TEST(TitleLookup, TheServersEntryIsStoredAndWrittenToTheCdPlayerFile) {
     DiscRecord disc = threeTrackDisc();
     EXPECT_EQ(LookUpTitles(disc, sources), TitleSource::Defaults);
     const ServerOutcome outcome = QueryServer(disc, sources, {});
-    ASSERT_TRUE(outcome.answered) << outcome.note;
+    ASSERT_EQ(outcome.source, TitleSource::Server) << outcome.note;
     EXPECT_EQ(disc.artist, "Band");
     EXPECT_EQ(disc.entries[2].title, "Three");
     EXPECT_EQ(disc.year, "1984");
@@ -298,7 +302,7 @@ TEST(TitleLookup, AFailingServerKeepsTheTextsFoundSoFar) {
     WriteCdPlayerFile(sources.cdPlayerFile, disc);
     EXPECT_EQ(LookUpTitles(disc, sources), TitleSource::CdPlayerFile);
     const ServerOutcome outcome = QueryServer(disc, sources, {});
-    EXPECT_FALSE(outcome.answered);
+    EXPECT_FALSE(outcome.answered());
     EXPECT_NE(outcome.note.find("not an HTTP answer"), std::string::npos) << outcome.note;
     EXPECT_EQ(disc.artist, "Known");
 }
@@ -323,7 +327,7 @@ TEST(TitleLookup, TheCdPlayerFileKeepsTheNamesCdTextGave) {
     std::unique_ptr<CdDisc> cd = CdDisc::open(image.cue, &error);
     ASSERT_TRUE(cd) << error;
     TitleSources sources = loopbackSources(folder, 0);
-    sources.server.email.clear();  // the server is not asked
+    sources.servers.clear();
     DiscRecord disc;
     const LoadedDisc loaded = LoadDisc(*cd, disc, sources, {});
     ASSERT_TRUE(loaded.ok) << loaded.error;

@@ -69,15 +69,11 @@ TEST_F(RipFixture, WavFilesHoldTheTracksSampleForSample) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "Track 03 is a data track; it is not ripped.");
 
-    project::AudioList list(host);
-    addRippedTracks(list, disc, outcome);
-    ASSERT_EQ(list.albumCount(), 1);
-    const project::Node* album = list.albums()[0];
-    EXPECT_EQ(album->record().title, "Album 1 - Band");
-    ASSERT_EQ(album->childCount(), 3);
-    EXPECT_EQ(album->child(0)->record().title, "Opening");
-    EXPECT_EQ(album->child(0)->record().path(), outcome.ripped[0].path);
-    EXPECT_EQ(album->child(2)->record().title, "AudioTrack 04");
+    // What the audio list gets: each track's title, file and length.
+    EXPECT_EQ(outcome.ripped[0].title, "Opening");
+    EXPECT_EQ(outcome.ripped[0].path, out + "Opening.wav");
+    EXPECT_EQ(outcome.ripped[2].track, 3);
+    EXPECT_EQ(outcome.ripped[2].title, "AudioTrack 04");
 }
 
 TEST_F(RipFixture, ProgressCountsTheChosenTracks) {
@@ -121,9 +117,7 @@ TEST_F(RipFixture, CancelInTheSecondTrackKeepsTheFirstWholeAndAddsNoSong) {
     // The import's way: nothing of a cancelled rip stays.
     removeRippedTracks(outcome);
     EXPECT_TRUE(namesIn(out).empty());
-    project::AudioList list(host);
-    addRippedTracks(list, disc, outcome);
-    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(outcome.ripped.empty());
 }
 
 TEST_F(RipFixture, CancelAnsweredNoGoesOn) {
@@ -147,9 +141,6 @@ TEST_F(RipFixture, AFailingReadLeavesNoFileAndAddsNothing) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find("Could not read track 02"), std::string::npos)
         << host.messages[0].text;
-    project::AudioList list(host);
-    addRippedTracks(list, disc, outcome);
-    EXPECT_TRUE(list.empty());
 }
 
 TEST_F(RipFixture, NamesNeverLeaveTheFolderNorReplaceAFile) {

@@ -65,6 +65,8 @@ protected:
         // Keep the user's option.ini, Cdplayer.ini and local database out of it.
         setenv("TAVREL_CONFIG_DIR", dir.file("config").c_str(), 1);
         setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+        // No test goes past 127.0.0.1: MusicBrainz only where a test serves it.
+        settings("");
         // Tracks of 300, 150 (data) and 12 sectors.
         image = writeCdImage(dir.path(), "disc",
                              {{300, false, "Intro"}, {150, true}, {12, false, "Out/ro"}},
@@ -75,12 +77,15 @@ protected:
         return runProcess(arguments);
     }
     std::string cdPlayerIni() const { return dir.file("config/Cdplayer.ini"); }
+    // option.ini with the given lines after the section that asks the CDDB server alone.
+    void settings(const std::string& more) {
+        std::filesystem::create_directories(dir.file("config"));
+        writeFile(dir.file("config/option.ini"), "[CD names]\nSources=CDDB\n" + more);
+    }
     // The e-mail address that lets the program ask the server.
     void useServer(const tavrel::testing::FakeCddbServer& server) {
-        std::filesystem::create_directories(dir.file("config"));
-        writeFile(dir.file("config/option.ini"),
-                  "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
-                      "\nE-mail=tester@example.org\n");
+        settings("[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
+                 "\nE-mail=tester@example.org\n");
     }
     TempFolder dir;
     CdImage image;
@@ -157,10 +162,7 @@ TEST_F(CdCommands, NamesComeFromTheServerWhenAnEmailIsSet) {
                                         "DTITLE=Server Band / Server Album", "TTITLE0=First",
                                         "TTITLE1=Data", "TTITLE2=Third", "."});
     });
-    std::filesystem::create_directories(dir.file("config"));
-    writeFile(dir.file("config/option.ini"),
-              "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
-                  "\nE-mail=tester@example.org\n");
+    useServer(server);
     auto result = cli({"cd", image.cue});
     ASSERT_EQ(result.exitStatus, 0) << result.errors;
     EXPECT_NE(result.output.find("Names from the CDDB server\nArtist: Server Band\n"),
@@ -168,6 +170,53 @@ TEST_F(CdCommands, NamesComeFromTheServerWhenAnEmailIsSet) {
         << result.output;
     EXPECT_NE(result.output.find("  03    0:00.11  Third\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir.file("data/tavrel/LocalCDDB/folk/10TO10")));
+}
+
+TEST_F(CdCommands, MusicBrainzReleasesAreListedAndOneChosen) {
+    auto release = [](const std::string& title, const std::string& prefix) {
+        std::string tracks;
+        for (int i = 1; i <= 3; ++i)
+            tracks += std::string(i > 1 ? "," : "") + "{\"title\":\"" + prefix + std::to_string(i) +
+                      "\"}";
+        return "{\"title\":\"" + title +
+               "\",\"date\":\"2004\",\"artist-credit\":"
+               "[{\"name\":\"MB Band\"}],\"media\":[{\"tracks\":[" +
+               tracks + "]}]}";
+    };
+    const std::string answer =
+        "{\"releases\":[" + release("First", "F") + "," + release("Second", "S") + "]}";
+    FakeCddbServer server(
+        [&](const std::string&) { return tavrel::testing::httpJson(200, answer); });
+    settings("");
+    writeFile(dir.file("config/option.ini"),
+              "[CD names]\nSources=MusicBrainz\nMusicBrainz server=http://127.0.0.1:" +
+                  std::to_string(server.port()) + "\n");
+    auto result = cli({"cd", image.cue});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_NE(result.output.find("Names from MusicBrainz\nArtist: MB Band\nTitle:  First\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("MusicBrainz releases of the disc (choose one with --release N):\n"
+                                 "   1* MB Band / First (2004)\n"
+                                 "   2  MB Band / Second (2004)\n"),
+              std::string::npos)
+        << result.output;
+
+    const std::string out = dir.file("out/");
+    result = cli({"rip", image.cue, "--release", "2", "--tracks", "3", "--output", out});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(result.output, "03  " + out + "S3.wav\n");
+    EXPECT_NE(readFile(cdPlayerIni()).find("Title=Second"), std::string::npos);
+
+    for (const char* bad : {"3", "0", "x"}) {
+        SCOPED_TRACE(bad);
+        result = cli({"cd", image.cue, "--release", bad});
+        EXPECT_NE(result.exitStatus, 0);
+        EXPECT_TRUE(result.output.empty()) << result.output;
+    }
+    EXPECT_NE(cli({"cd", image.cue, "--release", "3"}).errors.find("there is no release 3"),
+              std::string::npos);
+    EXPECT_EQ(server.requests().size(), 4u);  // the usage errors ask nothing
 }
 
 TEST_F(CdCommands, CtrlCEndsTheWaitForASilentServer) {
@@ -188,10 +237,7 @@ TEST_F(CdCommands, CtrlCEndsTheWaitForASilentServer) {
             silent.silent = true;
             return silent;
         });
-        std::filesystem::create_directories(dir.file("config"));
-        writeFile(dir.file("config/option.ini"),
-                  "[CDDB]\nServer=127.0.0.1\nPort=" + std::to_string(server.port()) +
-                      "\nE-mail=tester@example.org\n");
+        useServer(server);
         command.insert(command.begin(), TAVREL_CLI_PATH);
         const auto start = std::chrono::steady_clock::now();
         tavrel::testing::ProcessOptions options;
@@ -244,7 +290,7 @@ TEST_F(CdCommands, ACdPlayerIniThatCannotBeReadWholeIsLeftAsItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         std::filesystem::remove_all(dir.file("config"));
-        std::filesystem::create_directories(dir.file("config"));
+        settings("");
         c.make();
         const FileState before = fileState(cdPlayerIni());
         const std::string target = readFile(elsewhere);

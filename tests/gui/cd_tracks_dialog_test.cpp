@@ -68,7 +68,8 @@ class CdTracksDialogTest : public QObject {
         TitleSources titles;
         titles.localRoot = m_folder->path() + "LocalCDDB/";
         titles.cdPlayerFile = m_folder->file("Cdplayer.ini");
-        if (serverPort > 0) titles.server = {"127.0.0.1", serverPort, "me@example.org"};
+        titles.servers = {tavrel::cd::NameServer::Cddb};
+        if (serverPort > 0) titles.cddb = {"127.0.0.1", serverPort, "me@example.org", {}};
         titles.limits.connectTimeoutMs = 1000;
         titles.limits.idleTimeoutMs = 5000;
         return titles;
@@ -132,7 +133,7 @@ private slots:
         for (int k = 0; k < 3; ++k) QCOMPARE(f.row(k)->checkState(0), Qt::Checked);
         QCOMPARE(f.dialog.noteLabel()->text(),
                  "Names from the disc's CD-Text.\n" +
-                     QString::fromStdString(tavrel::cd::serverDisabledText()));
+                     QString::fromStdString(tavrel::cd::serverDisabledText({})));
         QVERIFY(f.dialog.addButton()->isEnabled());
         QVERIFY(f.host.messages.empty());
     }
@@ -287,6 +288,38 @@ private slots:
         QCOMPARE(column(f.dialog.trackList(), 0), QStringList({"First", "Second"}));
         QCOMPARE(f.dialog.noteLabel()->text(), QString("Names from the CDDB server."));
         QCOMPARE(f.dialog.disc().artist, std::string("Server Band"));
+        QVERIFY(!f.dialog.releaseBox()->isVisibleTo(&f.dialog));
+    }
+
+    void aMusicBrainzReleaseCanBeChosen() {
+        const CdImage image = writeCdImage(m_folder->path(), "disc", {{150}, {150}});
+        auto release = [](const std::string& title) {
+            return "{\"title\":\"" + title +
+                   "\",\"artist-credit\":[{\"name\":\"MB\"}],"
+                   "\"media\":[{\"tracks\":[{\"title\":\"" +
+                   title + " 1\"},{\"title\":\"" + title + " 2\"}]}]}";
+        };
+        FakeCddbServer server([&](const std::string&) {
+            return httpJson(200,
+                            "{\"releases\":[" + release("Album") + "," + release("Live") + "]}");
+        });
+        TitleSources titles = sources();
+        titles.servers = {tavrel::cd::NameServer::MusicBrainz};
+        titles.musicBrainz.server = "http://127.0.0.1:" + std::to_string(server.port());
+        Fixture f(rips(), {imageOf(image)}, titles);
+        QVERIFY(f.open());
+        QComboBox* releases = f.dialog.releaseBox();
+        QVERIFY(releases->isVisibleTo(&f.dialog));
+        QCOMPARE(releases->count(), 2);
+        QCOMPARE(releases->itemText(1), QString("MB / Live"));
+        QCOMPARE(column(f.dialog.trackList(), 0), QStringList({"Album 1", "Album 2"}));
+        QCOMPARE(f.dialog.noteLabel()->text(), QString("Names from MusicBrainz."));
+        releases->setFocus();
+        QTest::keyClick(releases, Qt::Key_Down);
+        QCOMPARE(column(f.dialog.trackList(), 0), QStringList({"Live 1", "Live 2"}));
+        QCOMPARE(f.dialog.disc().title, std::string("Live"));
+        f.dialog.addToAudioList();
+        QCOMPARE(f.list.albums().at(0)->child(1)->record().title, std::string("Live 2"));
     }
 
     void cancelEndsTheWaitForASilentServer() {

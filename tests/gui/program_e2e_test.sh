@@ -19,6 +19,8 @@ export HOME="$work/home"
 # The CD's tracks go into the default temporary folder, ~/.cache/tavrel/.
 unset XDG_CACHE_HOME
 printf '[Tip]\nStartUp=1\n' > "$work/config/tavrel.ini"
+# No name server past 127.0.0.1: the CDDB server alone, which has no e-mail address to ask with.
+printf '[CD names]\nSources=CDDB\n' > "$work/config/option.ini"
 ffmpeg -v error -f lavfi -i sine=frequency=440:duration=1 "$work/music/first.wav"
 ffmpeg -v error -f lavfi -i sine=frequency=660:duration=2 "$work/music/added.wav"
 # A CD image of two tracks, 2 s (150 sectors) each.

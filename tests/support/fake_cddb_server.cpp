@@ -34,6 +34,15 @@ FakeReply httpOk(const std::vector<std::string>& lines) {
     return reply;
 }
 
+FakeReply httpJson(int status, const std::string& body) {
+    FakeReply reply;
+    reply.bytes =
+        "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Error") +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
+    return reply;
+}
+
 FakeCddbServer::FakeCddbServer(Handler handler) : m_handler(std::move(handler)) {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -58,6 +67,11 @@ FakeCddbServer::~FakeCddbServer() {
 std::vector<std::string> FakeCddbServer::requests() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
+}
+
+std::vector<std::string> FakeCddbServer::requestHeads() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_heads;
 }
 
 void FakeCddbServer::serve() {
@@ -92,6 +106,7 @@ void FakeCddbServer::answer(int client) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back(line);
+        m_heads.push_back(request.substr(0, request.find("\r\n\r\n")));
     }
     const FakeReply reply = m_handler(line);
     // Whatever the reply, the server stops within its lifetime or when told to.

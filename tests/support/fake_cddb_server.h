@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A CDDB server on 127.0.0.1 (port 0) for the tests: a thread that answers one connection after
+// An HTTP server on 127.0.0.1 (port 0) for the tests of the CD name servers (CDDB, MusicBrainz):
+// a thread that answers one connection after
 // another with what a handler says for its request line, then closes it. It ends when the object
 // goes, or by itself after a minute, so a test that forgets it cannot hang.
 #include <atomic>
@@ -23,6 +24,8 @@ struct FakeReply {
 
 // "HTTP/1.0 200 OK" with a header, then the body lines each ended by CRLF.
 FakeReply httpOk(const std::vector<std::string>& lines);
+// "HTTP/1.1 <status>" with a JSON content type and length, then body as it is.
+FakeReply httpJson(int status, const std::string& body);
 
 class FakeCddbServer {
 public:
@@ -36,6 +39,8 @@ public:
     int port() const { return m_port; }
     // The request lines received so far ("GET /~cddb/... HTTP/1.0").
     std::vector<std::string> requests() const;
+    // The whole requests so far: the request line and the header lines, CRLF kept.
+    std::vector<std::string> requestHeads() const;
 
 private:
     void serve();
@@ -47,6 +52,7 @@ private:
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
+    std::vector<std::string> m_heads;
     std::thread m_thread;
 };
 
