@@ -23,6 +23,10 @@ constexpr size_t kBytesPerFrame = kOutputChannels * sizeof(int16_t);
 
 }  // namespace
 
+Resampling resamplingFor(AudioOutputKind kind) {
+    return kind == AudioOutputKind::Wav ? Resampling::Transparent : Resampling::Standard;
+}
+
 std::optional<AudioOutputKind> audioOutputKindOf(const std::string& outputName) {
     const std::string extension =
         outputName.size() >= 4 ? outputName.substr(outputName.size() - 4) : "";
@@ -87,7 +91,6 @@ public:
         m_dropped = 1;
         m_uncounted = int64_t(m_frameSize);
     }
-    size_t frameSize() const { return m_frameSize; }
 
     // Appends the packets of what is held and what the encoder still keeps. The encoders take
     // whole frames only: the last one is filled up with silence, with `untilHeard` far enough
@@ -218,9 +221,8 @@ std::unique_ptr<AudioConversion> AudioConversion::open(const std::string& source
                                                        AudioOutputKind kind, Consumer consumer,
                                                        std::string* error, AudioJoin join) {
     std::string reason;
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(
-        source, &reason,
-        kind == AudioOutputKind::Wav ? Resampling::Transparent : Resampling::Standard);
+    std::unique_ptr<AudioDecoder> decoder =
+        AudioDecoder::open(source, &reason, resamplingFor(kind));
     std::unique_ptr<Encoder> encoder;
     if (decoder && kind != AudioOutputKind::Wav) {
         encoder = std::make_unique<Encoder>();

@@ -15,11 +15,15 @@
 namespace tavrel::media {
 
 class AudioDecoder;
+enum class Resampling;
 
 enum class AudioOutputKind { Wav, Ac3, Mp2 };
 
 // By the name's extension (".wav", ".ac3", ".mp2"); nothing for any other.
 std::optional<AudioOutputKind> audioOutputKindOf(const std::string& outputName);
+
+// How a song converted to kind is brought to 48 kHz.
+Resampling resamplingFor(AudioOutputKind kind);
 
 // What an encoded song takes from the sound around it in its title (see audio_joins.h); the
 // default is a song on its own.

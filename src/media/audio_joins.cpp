@@ -11,11 +11,6 @@ namespace {
 
 constexpr size_t kBlockFrames = 8192;
 
-Resampling resamplingOf(AudioOutputKind kind) {
-    // As the conversion resamples, so that the measure is its sound sample for sample.
-    return kind == AudioOutputKind::Wav ? Resampling::Transparent : Resampling::Standard;
-}
-
 }  // namespace
 
 int encoderFrameSamples(AudioOutputKind kind) {
@@ -33,7 +28,8 @@ int encoderFrameSamples(AudioOutputKind kind) {
 std::optional<MeasuredSound> measureSound(const std::string& source, AudioOutputKind kind,
                                           const AbortFlag* abort, std::string* error) {
     std::string reason;
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(source, &reason, resamplingOf(kind));
+    // Resampled as the conversion will, so that the measure is its sound sample for sample.
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(source, &reason, resamplingFor(kind));
     if (!decoder) {
         if (error) *error = reason;
         return std::nullopt;
@@ -50,7 +46,7 @@ std::optional<MeasuredSound> measureSound(const std::string& source, AudioOutput
         const size_t n = decoder->read(block.data(), kBlockFrames);
         if (n == 0) break;
         sound.frames += int64_t(n);
-        sound.tail.insert(sound.tail.end(), block.begin(), block.begin() + ptrdiff_t(n) * 2);
+        sound.tail.insert(sound.tail.end(), block.begin(), block.begin() + ptrdiff_t(n * kOutputChannels));
         if (sound.tail.size() > kept)
             sound.tail.erase(sound.tail.begin(), sound.tail.end() - ptrdiff_t(kept));
     }
