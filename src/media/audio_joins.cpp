@@ -29,7 +29,8 @@ std::optional<MeasuredSound> measureSound(const std::string& source, AudioOutput
                                           const AbortFlag* abort, std::string* error) {
     std::string reason;
     // Resampled as the conversion will, so that the measure is its sound sample for sample.
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(source, &reason, resamplingFor(kind));
+    std::unique_ptr<AudioDecoder> decoder =
+        AudioDecoder::open(source, &reason, resamplingFor(kind));
     if (!decoder) {
         if (error) *error = reason;
         return std::nullopt;
@@ -46,7 +47,8 @@ std::optional<MeasuredSound> measureSound(const std::string& source, AudioOutput
         const size_t n = decoder->read(block.data(), kBlockFrames);
         if (n == 0) break;
         sound.frames += int64_t(n);
-        sound.tail.insert(sound.tail.end(), block.begin(), block.begin() + ptrdiff_t(n * kOutputChannels));
+        sound.tail.insert(sound.tail.end(), block.begin(),
+                          block.begin() + ptrdiff_t(n * kOutputChannels));
         if (sound.tail.size() > kept)
             sound.tail.erase(sound.tail.begin(), sound.tail.end() - ptrdiff_t(kept));
     }
@@ -57,30 +59,31 @@ std::optional<MeasuredSound> measureSound(const std::string& source, AudioOutput
     return sound;
 }
 
-AudioJoin joinSong(std::span<const MeasuredSound> title, bool endsTitle) {
+AudioJoin joinSong(std::span<const MeasuredSound> earlier, const MeasuredSound* self) {
     AudioJoin join;
-    if (title.empty() || title.back().frameSamples <= 0) return join;
-    const int64_t frame = title.back().frameSamples;
+    const int64_t frame = !earlier.empty() ? earlier.front().frameSamples
+                          : self           ? self->frameSamples
+                                           : 0;
+    if (frame <= 0) return join;
     // Samples each song carries into the next, and where the run of songs encoded as one
     // begins: after a song padded because it could not fill a frame.
     int64_t carried = 0;
     size_t runStart = 0;
-    for (size_t i = 0; i + 1 < title.size(); ++i) {
-        const int64_t total = carried + title[i].frames;
+    for (size_t i = 0; i < earlier.size(); ++i) {
+        const int64_t total = carried + earlier[i].frames;
         carried = total % frame;
         if (total < frame) {
             carried = 0;
             runStart = i + 1;
         }
     }
-    const size_t self = title.size() - 1;
-    if (self > runStart) {
+    if (earlier.size() > runStart) {
         // The frame before this song's first, then what is carried, from the earlier songs'
         // last samples; before the run's first song an encoding of the title starts from silence.
         const size_t wanted = size_t(frame + carried) * kOutputChannels;
         std::vector<int16_t> before;
-        for (size_t i = self; i-- > runStart && before.size() < wanted;) {
-            const std::vector<int16_t>& tail = title[i].tail;
+        for (size_t i = earlier.size(); i-- > runStart && before.size() < wanted;) {
+            const std::vector<int16_t>& tail = earlier[i].tail;
             const size_t take = std::min(wanted - before.size(), tail.size());
             before.insert(before.begin(), tail.end() - ptrdiff_t(take), tail.end());
         }
@@ -90,8 +93,8 @@ AudioJoin joinSong(std::span<const MeasuredSound> title, bool endsTitle) {
     } else {
         carried = 0;
     }
-    const int64_t total = carried + title[self].frames;
-    if (!endsTitle && total >= frame) join.ownFrames = total / frame * frame - carried;
+    if (self && carried + self->frames >= frame)
+        join.ownFrames = (carried + self->frames) / frame * frame - carried;
     return join;
 }
 

@@ -8,9 +8,9 @@
 // it, whose packet is dropped, so its first packet continues the previous song's last one as a
 // single encoding of the title would. Only a title's last song is padded (and a song too short to
 // fill a frame with what it carries). The plan needs the exact length of every earlier song of
-// the title, so each song is first decoded whole (measureSound) and the rest follows from those
-// measures alone: the disc is the same however many songs are converted at once. Nothing here
-// throws.
+// the title, so each song but the title's last is first decoded whole (measureSound) and the
+// rest follows from those measures alone: the disc is the same however many songs are converted
+// at once. Nothing here throws.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -39,8 +39,8 @@ struct MeasuredSound {
 std::optional<MeasuredSound> measureSound(const std::string& source, AudioOutputKind kind,
                                           const AbortFlag* abort, std::string* error);
 
-// How the last song of `title` (its songs from the first on, each measured) is encoded; it ends
-// its title when `endsTitle`.
-AudioJoin joinSong(std::span<const MeasuredSound> title, bool endsTitle);
+// How a song is encoded after the `earlier` songs of its title (from the first on); `self` is
+// its own measure, or null when it ends its title (nothing follows that needs it measured).
+AudioJoin joinSong(std::span<const MeasuredSound> earlier, const MeasuredSound* self);
 
 }  // namespace tavrel::media

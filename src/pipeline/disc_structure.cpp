@@ -44,17 +44,6 @@ void SongVobs::markMeasured(int index, std::optional<media::MeasuredSound> sound
 
 std::optional<media::AudioJoin> SongVobs::joinOf(int index, std::optional<std::string>& error) {
     const SongPlan& song = m_plan.songs[static_cast<size_t>(index)];
-    std::optional<media::MeasuredSound> sound;
-    try {
-        std::string reason;
-        sound = m_engines.measureSong(song.source, m_format, reason);
-        if (!sound && !reason.empty()) error = reason;
-    } catch (...) {
-        markMeasured(index, std::nullopt);
-        throw;
-    }
-    markMeasured(index, sound);
-    if (!sound) return std::nullopt;
     int first = index;
     bool endsTitle = true;
     for (const TitlePlan& title : m_plan.titles)
@@ -62,7 +51,21 @@ std::optional<media::AudioJoin> SongVobs::joinOf(int index, std::optional<std::s
             first = title.firstSong;
             endsTitle = index + 1 == title.firstSong + title.songCount;
         }
-    std::vector<media::MeasuredSound> sounds;
+    // No later song of the title needs to know the last one.
+    std::optional<media::MeasuredSound> sound;
+    if (!endsTitle) {
+        try {
+            std::string reason;
+            sound = m_engines.measureSong(song.source, m_format, reason);
+            if (!sound && !reason.empty()) error = reason;
+        } catch (...) {
+            markMeasured(index, std::nullopt);
+            throw;
+        }
+        markMeasured(index, sound);
+        if (!sound) return std::nullopt;
+    }
+    std::vector<media::MeasuredSound> earlier;
     {
         std::unique_lock lock(m_mutex);
         m_measuredChanged.wait(lock, [&] {
@@ -70,13 +73,13 @@ std::optional<media::AudioJoin> SongVobs::joinOf(int index, std::optional<std::s
                 if (!m_measured[static_cast<size_t>(i)]) return false;
             return true;
         });
-        for (int i = first; i <= index; ++i) {
+        for (int i = first; i < index; ++i) {
             // The build ends with that song's error or its cancel; this one is of no use.
             if (!m_sounds[static_cast<size_t>(i)]) return std::nullopt;
-            sounds.push_back(*m_sounds[static_cast<size_t>(i)]);
+            earlier.push_back(*m_sounds[static_cast<size_t>(i)]);
         }
     }
-    return media::joinSong(sounds, endsTitle);
+    return media::joinSong(earlier, sound ? &*sound : nullptr);
 }
 
 std::optional<std::string> SongVobs::make(int index,

@@ -28,8 +28,9 @@ public:
     // Makes song `index`'s still from its page and converts its audio into its VOB (after a
     // page's first song, once that song has written the page's sub-picture file); the still
     // goes once the VOB exists. Returns the conversion's error text, if any. Where the format
-    // joins songs, the song is measured first and converted once every earlier song of its
-    // title is measured (those are made or being made: songs start in index order).
+    // joins songs, the song (but a title's last) is measured first, and converted once every
+    // earlier song of its title is measured (those are made or being made: songs start in index
+    // order).
     std::optional<std::string> make(int index, const BuildEngines::ConversionProgress& progress);
 
     // The button rectangles of every song's page, valid once every song is made.
@@ -37,8 +38,9 @@ public:
 
 private:
     void markSubpictureWritten(int index);
-    // Measures song `index` and tells the songs after it; nothing when it or an earlier song of
-    // its title could not be measured (error set when this one failed).
+    // Measures song `index` (unless it ends its title) for the songs after it and waits for the
+    // earlier songs' measures; nothing when it or an earlier song of its title could not be
+    // measured (error set when this one failed).
     std::optional<media::AudioJoin> joinOf(int index, std::optional<std::string>& error);
     void markMeasured(int index, std::optional<media::MeasuredSound> sound);
 

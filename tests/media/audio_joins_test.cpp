@@ -58,7 +58,8 @@ TEST(AudioJoins, EachSongTakesTheFrameBeforeItAndWhatTheEarlierSongsCarry) {
         int64_t start = 0;  // of the song in the title's sound
         for (size_t s = 0; s < songs.size(); ++s) {
             SCOPED_TRACE(::testing::Message() << c.lengths[0] << " song " << s);
-            const AudioJoin join = joinSong(std::span(songs).first(s + 1), s + 1 == songs.size());
+            const bool last = s + 1 == songs.size();
+            const AudioJoin join = joinSong(std::span(songs).first(s), last ? nullptr : &songs[s]);
             EXPECT_EQ(join.ownFrames, c.own[s]);
             if (c.carried[s] == 0 && (s == 0 || c.own[s - 1] < 0)) {
                 EXPECT_FALSE(join.warmUp);
@@ -81,7 +82,7 @@ TEST(AudioJoins, EachSongTakesTheFrameBeforeItAndWhatTheEarlierSongsCarry) {
 TEST(AudioJoins, LpcmNeedsNoJoins) {
     EXPECT_EQ(encoderFrameSamples(AudioOutputKind::Wav), 0);
     const MeasuredSound lpcm{0, 12345, {}};
-    const AudioJoin join = joinSong(std::vector{lpcm, lpcm}, false);
+    const AudioJoin join = joinSong(std::vector{lpcm}, &lpcm);
     EXPECT_TRUE(join.before.empty());
     EXPECT_EQ(join.ownFrames, -1);
 }
