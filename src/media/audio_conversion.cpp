@@ -23,6 +23,10 @@ constexpr size_t kBytesPerFrame = kOutputChannels * sizeof(int16_t);
 
 }  // namespace
 
+Resampling resamplingFor(AudioOutputKind kind) {
+    return kind == AudioOutputKind::Wav ? Resampling::Transparent : Resampling::Standard;
+}
+
 std::optional<AudioOutputKind> audioOutputKindOf(const std::string& outputName) {
     const std::string extension =
         outputName.size() >= 4 ? outputName.substr(outputName.size() - 4) : "";
@@ -56,6 +60,7 @@ public:
             return false;
         }
         m_frameSize = m_encoder->frame_size > 0 ? size_t(m_encoder->frame_size) : 1152;
+        m_delay = std::max(m_encoder->initial_padding, 0);
         m_frame->nb_samples = int(m_frameSize);
         m_frame->format = m_encoder->sample_fmt;
         av_channel_layout_copy(&m_frame->ch_layout, &m_encoder->ch_layout);
@@ -80,14 +85,25 @@ public:
         return true;
     }
 
-    // Appends the packets of what is held and what the encoder still keeps.
-    bool finish(std::vector<uint8_t>& output) {
+    // The next frame only brings the encoder up to speed: its packet is dropped and its samples
+    // are not counted as sound.
+    void warmUp() {
+        m_dropped = 1;
+        m_uncounted = int64_t(m_frameSize);
+    }
+
+    // Appends the packets of what is held and what the encoder still keeps. The encoders take
+    // whole frames only: the last one is filled up with silence, with `untilHeard` far enough
+    // for a decoder to give every sample fed (decoders lag by the encoder's delay).
+    bool finish(std::vector<uint8_t>& output, bool untilHeard) {
         m_output = &output;
-        if (!m_held.empty()) {
-            // The encoders take whole frames only: the last one is filled up with silence.
-            m_held.resize(m_frameSize * kOutputChannels, 0);
-            if (!encodeHeld()) return false;
-        }
+        const int64_t frame = int64_t(m_frameSize);
+        const int64_t fed = m_pts + int64_t(m_held.size() / kOutputChannels) - m_uncounted;
+        int64_t silence = (frame - fed % frame) % frame;
+        if (untilHeard) silence = (fed + m_delay + frame - 1) / frame * frame - fed;
+        const std::vector<int16_t> zeros(m_frameSize * kOutputChannels, 0);
+        for (; silence > 0; silence -= std::min(silence, frame))
+            if (!encode(zeros.data(), size_t(std::min(silence, frame)), output)) return false;
         return send(nullptr);
     }
 
@@ -168,7 +184,10 @@ private:
                 m_error = "the encoder failed: " + detail::ffmpegError(rc);
                 return false;
             }
-            m_output->insert(m_output->end(), m_packet->data, m_packet->data + m_packet->size);
+            if (m_dropped > 0)
+                --m_dropped;
+            else
+                m_output->insert(m_output->end(), m_packet->data, m_packet->data + m_packet->size);
             av_packet_unref(m_packet.get());
         }
     }
@@ -179,27 +198,31 @@ private:
     size_t m_frameSize = 0;
     std::vector<int16_t> m_held;  // interleaved, less than one encoder frame
     int64_t m_pts = 0;
+    int64_t m_delay = 0;      // samples a decoder's output lags behind the input
+    int m_dropped = 0;        // packets still to drop
+    int64_t m_uncounted = 0;  // samples fed that are no sound of the song
     std::vector<uint8_t>* m_output = nullptr;
     std::string m_error;
 };
 
 AudioConversion::AudioConversion(AudioOutputKind kind, std::unique_ptr<AudioDecoder> decoder,
-                                 std::unique_ptr<Encoder> encoder, Consumer consumer)
+                                 std::unique_ptr<Encoder> encoder, Consumer consumer,
+                                 AudioJoin join)
     : m_kind(kind),
       m_decoder(std::move(decoder)),
       m_encoder(std::move(encoder)),
       m_consumer(std::move(consumer)),
+      m_join(std::move(join)),
       m_block(kBlockFrames * kOutputChannels) {}
 
 AudioConversion::~AudioConversion() = default;
 
 std::unique_ptr<AudioConversion> AudioConversion::open(const std::string& source,
                                                        AudioOutputKind kind, Consumer consumer,
-                                                       std::string* error) {
+                                                       std::string* error, AudioJoin join) {
     std::string reason;
-    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(
-        source, &reason,
-        kind == AudioOutputKind::Wav ? Resampling::Transparent : Resampling::Standard);
+    std::unique_ptr<AudioDecoder> decoder =
+        AudioDecoder::open(source, &reason, resamplingFor(kind));
     std::unique_ptr<Encoder> encoder;
     if (decoder && kind != AudioOutputKind::Wav) {
         encoder = std::make_unique<Encoder>();
@@ -215,7 +238,8 @@ std::unique_ptr<AudioConversion> AudioConversion::open(const std::string& source
         return nullptr;
     }
     return std::unique_ptr<AudioConversion>(
-        new AudioConversion(kind, std::move(decoder), std::move(encoder), std::move(consumer)));
+        new AudioConversion(kind, std::move(decoder), std::move(encoder), std::move(consumer),
+                            kind == AudioOutputKind::Wav ? AudioJoin{} : std::move(join)));
 }
 
 bool AudioConversion::step() {
@@ -227,8 +251,17 @@ bool AudioConversion::step() {
         std::fill_n(header.begin() + 4, 4, 0);
         m_output.assign(header.begin(), header.end());
     }
+    if (!m_started && m_encoder) {
+        if (m_join.warmUp) m_encoder->warmUp();
+        if (!m_encoder->encode(m_join.before.data(), m_join.before.size() / kOutputChannels,
+                               m_output))
+            return fail(m_encoder->error());
+    }
     m_started = true;
-    const size_t n = m_decoder->read(m_block.data(), kBlockFrames);
+    size_t wanted = kBlockFrames;
+    if (m_join.ownFrames >= 0)
+        wanted = size_t(std::min(m_join.ownFrames - m_frames, int64_t(kBlockFrames)));
+    const size_t n = wanted > 0 ? m_decoder->read(m_block.data(), wanted) : 0;
     if (n > 0) {
         if (m_encoder) {
             if (!m_encoder->encode(m_block.data(), n, m_output)) return fail(m_encoder->error());
@@ -240,7 +273,8 @@ bool AudioConversion::step() {
         m_frames += int64_t(n);
     } else {
         if (m_frames == 0) return fail("no audio could be decoded");
-        if (m_encoder && !m_encoder->finish(m_output)) return fail(m_encoder->error());
+        if (m_encoder && !m_encoder->finish(m_output, m_join.ownFrames < 0))
+            return fail(m_encoder->error());
         m_finished = true;
     }
     if (!m_output.empty() && !m_consumer(m_output.data(), m_output.size()))

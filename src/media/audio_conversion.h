@@ -15,11 +15,28 @@
 namespace tavrel::media {
 
 class AudioDecoder;
+enum class Resampling;
 
 enum class AudioOutputKind { Wav, Ac3, Mp2 };
 
 // By the name's extension (".wav", ".ac3", ".mp2"); nothing for any other.
 std::optional<AudioOutputKind> audioOutputKindOf(const std::string& outputName);
+
+// How a song converted to kind is brought to 48 kHz.
+Resampling resamplingFor(AudioOutputKind kind);
+
+// What an encoded song takes from the sound around it in its title (see audio_joins.h); the
+// default is a song on its own.
+struct AudioJoin {
+    // Interleaved frames encoded ahead of the song's own: with `warmUp`, first one encoder frame
+    // whose packet is dropped (it only brings the encoder to where it would stand in one encoding
+    // of the title), then the samples the earlier songs carry into this song's first frame.
+    std::vector<int16_t> before;
+    bool warmUp = false;
+    // The song's own frames encoded; -1 takes all, the last encoder frame filled up with silence
+    // far enough to bring out what the encoder still holds.
+    int64_t ownFrames = -1;
+};
 
 class AudioConversion {
 public:
@@ -28,9 +45,11 @@ public:
     using Consumer = std::function<bool(const uint8_t* bytes, size_t count)>;
 
     // nullptr, with the reason in error when given, when source has no playable audio or the
-    // encoder cannot be opened. Nothing is handed to the consumer yet.
+    // encoder cannot be opened. Nothing is handed to the consumer yet. A join applies to AC-3
+    // and MP2 only.
     static std::unique_ptr<AudioConversion> open(const std::string& source, AudioOutputKind kind,
-                                                 Consumer consumer, std::string* error = nullptr);
+                                                 Consumer consumer, std::string* error = nullptr,
+                                                 AudioJoin join = {});
     ~AudioConversion();
     AudioConversion(const AudioConversion&) = delete;
     AudioConversion& operator=(const AudioConversion&) = delete;
@@ -54,7 +73,7 @@ private:
     class Encoder;
 
     AudioConversion(AudioOutputKind kind, std::unique_ptr<AudioDecoder> decoder,
-                    std::unique_ptr<Encoder> encoder, Consumer consumer);
+                    std::unique_ptr<Encoder> encoder, Consumer consumer, AudioJoin join);
     bool fail(std::string reason);
     void appendPcm(const int16_t* frames, size_t count);
 
@@ -62,6 +81,7 @@ private:
     std::unique_ptr<AudioDecoder> m_decoder;
     std::unique_ptr<Encoder> m_encoder;  // none for WAV
     Consumer m_consumer;
+    AudioJoin m_join;
     std::vector<int16_t> m_block;   // decoded, interleaved
     std::vector<uint8_t> m_output;  // the bytes of this step
     int64_t m_frames = 0;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/log.h"
@@ -19,6 +20,9 @@ namespace {
 
 constexpr int64_t kHalfSecond = 13500000;
 constexpr int64_t kOneSecond = 27000000;
+// Players expect VOBUs of 0.4 to 1 s; the authoring times them on the picture's frame grid,
+// which may take up to a frame (1/25 s) off the last one.
+constexpr int64_t kShortestTail = kOneSecond * 44 / 100;
 constexpr size_t kPesRoom = kPackSize - kPackHeaderSize;
 constexpr size_t kMinPadding = 8;  // less free room than this becomes header stuffing
 constexpr size_t kLpcmFrameBytes = 320;
@@ -65,17 +69,19 @@ struct Plan {
     int64_t deadline = 0;  // decoding time of the unit the packet starts in
 };
 
+void fetchUnit(Stream& s) {
+    AccessUnit unit;
+    if (s.es->nextAccessUnit(unit)) {
+        s.units.push_back(unit);
+        s.fetched = unit.end;
+    } else {
+        s.parsed = true;
+    }
+}
+
 void fetchUnits(Stream& s) {
     while (!s.units.empty() && s.units.front().end <= s.sent) s.units.pop_front();
-    while (!s.parsed && (s.units.empty() || s.units.back().end < s.sent + kPesRoom)) {
-        AccessUnit unit;
-        if (s.es->nextAccessUnit(unit)) {
-            s.units.push_back(unit);
-            s.fetched = unit.end;
-        } else {
-            s.parsed = true;
-        }
-    }
+    while (!s.parsed && (s.units.empty() || s.units.back().end < s.sent + kPesRoom)) fetchUnit(s);
 }
 
 void dropRemoved(Stream& s, int64_t now) {
@@ -83,6 +89,18 @@ void dropRemoved(Stream& s, int64_t now) {
         s.buffered -= s.buffer.front().bytes;
         s.buffer.pop_front();
     }
+}
+
+// The time the stream ends at (offset included) when that is before `until`, reading its units
+// ahead that far; nothing when it lasts longer.
+std::optional<int64_t> endBefore(Stream& s, int64_t until) {
+    while (!s.parsed && (s.units.empty() || s.units.back().pts + s.offset < until)) fetchUnit(s);
+    if (!s.parsed || s.units.empty()) return std::nullopt;
+    const AccessUnit& last = s.units.back();
+    const int64_t lasting = s.units.size() > 1 ? last.pts - s.units[s.units.size() - 2].pts : 0;
+    const int64_t end = last.pts + lasting + s.offset;
+    if (end >= until) return std::nullopt;
+    return end;
 }
 
 Plan planPacket(Stream& s, int64_t now) {
@@ -254,6 +272,11 @@ private:
         // A VOBU starts with a packet that carries a time stamp, or the tail of a song could make
         // one whose audio has none and whose time the player can only guess.
         if (!plan.hasPts) return false;
+        // A tail too short for a VOBU of its own stays in this one while that lasts no more
+        // than a second; but the first VOBU stays a cell of its own (see emptyPacketDue).
+        if (m_navigationPacks >= 2)
+            if (const std::optional<int64_t> end = endBefore(s, t + kShortestTail))
+                if (*end - m_reference <= kOneSecond) return false;
         m_reference = t;
         return true;
     }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "author/authoring_project.h"
+#include "media/audio_joins.h"
 #include "menu/page_renderer.h"
 #include "pipeline/build_types.h"
 
@@ -81,6 +82,16 @@ public:
 
     // progress(position, total) counts samples of the source.
     using ConversionProgress = std::function<void(int64_t position, int64_t total)>;
+    // The song's sound decoded whole, for joining it to the songs around it in its title; a
+    // format whose songs need no joins measures nothing (frameSamples 0), as here. Nothing, with
+    // an error text naming the source, when the song cannot be decoded; nothing and no error
+    // when the conversion was aborted.
+    virtual std::optional<media::MeasuredSound> measureSong(const std::string& source,
+                                                            AudioFormat format,
+                                                            std::string& error) {
+        (void)source, (void)format, (void)error;
+        return media::MeasuredSound{};
+    }
     // Converts a song's audio to the format and multiplexes it, as it comes, with the page's
     // still video and sub-picture file into the song VOB: the converted audio is never written
     // out on its own. Returns an error text naming the source when the song could not be
@@ -89,6 +100,7 @@ public:
                                                       const std::string& video,
                                                       const std::string& subpicture,
                                                       const std::string& vob,
+                                                      const media::AudioJoin& join,
                                                       const ConversionProgress& progress) = 0;
     // Every conversion in progress, and any started before the next startBuild, stops soon.
     virtual void abortConversion() = 0;

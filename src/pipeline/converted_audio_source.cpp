@@ -17,11 +17,9 @@ ConvertedAudioSource::ConvertedAudioSource(std::string name, const media::AbortF
                                            Progress progress)
     : m_name(std::move(name)), m_abort(abort), m_progress(std::move(progress)) {}
 
-std::unique_ptr<ConvertedAudioSource> ConvertedAudioSource::open(const std::string& song,
-                                                                 media::AudioOutputKind kind,
-                                                                 const media::AbortFlag& abort,
-                                                                 Progress progress,
-                                                                 std::string& error) {
+std::unique_ptr<ConvertedAudioSource> ConvertedAudioSource::open(
+    const std::string& song, media::AudioOutputKind kind, const media::AudioJoin& join,
+    const media::AbortFlag& abort, Progress progress, std::string& error) {
     std::unique_ptr<ConvertedAudioSource> source(
         new ConvertedAudioSource(song, abort, std::move(progress)));
     ConvertedAudioSource* self = source.get();
@@ -31,7 +29,7 @@ std::unique_ptr<ConvertedAudioSource> ConvertedAudioSource::open(const std::stri
             self->append(bytes, count);
             return true;
         },
-        &error);
+        &error, join);
     if (!source->m_conversion) return nullptr;
     return source;
 }

@@ -39,6 +39,7 @@ public:
     // abort flag must outlive the source.
     static std::unique_ptr<ConvertedAudioSource> open(const std::string& song,
                                                       media::AudioOutputKind kind,
+                                                      const media::AudioJoin& join,
                                                       const media::AbortFlag& abort,
                                                       Progress progress, std::string& error);
 

@@ -25,12 +25,61 @@ SongVobs::SongVobs(const StructurePlan& plan, BuildEngines& engines, AudioFormat
       m_engines(engines),
       m_format(format),
       m_rects(plan.songs.size()),
-      m_written(plan.songs.size(), 0) {}
+      m_written(plan.songs.size(), 0),
+      m_measured(plan.songs.size(), 0),
+      m_sounds(plan.songs.size()) {}
 
 void SongVobs::markSubpictureWritten(int index) {
     std::lock_guard lock(m_mutex);
     m_written[static_cast<size_t>(index)] = 1;
     m_subpictureWritten.notify_all();
+}
+
+void SongVobs::markMeasured(int index, std::optional<media::MeasuredSound> sound) {
+    std::lock_guard lock(m_mutex);
+    m_sounds[static_cast<size_t>(index)] = std::move(sound);
+    m_measured[static_cast<size_t>(index)] = 1;
+    m_measuredChanged.notify_all();
+}
+
+std::optional<media::AudioJoin> SongVobs::joinOf(int index, std::optional<std::string>& error) {
+    const SongPlan& song = m_plan.songs[static_cast<size_t>(index)];
+    int first = index;
+    bool endsTitle = true;
+    for (const TitlePlan& title : m_plan.titles)
+        if (index >= title.firstSong && index < title.firstSong + title.songCount) {
+            first = title.firstSong;
+            endsTitle = index + 1 == title.firstSong + title.songCount;
+        }
+    // No later song of the title needs to know the last one.
+    std::optional<media::MeasuredSound> sound;
+    if (!endsTitle) {
+        try {
+            std::string reason;
+            sound = m_engines.measureSong(song.source, m_format, reason);
+            if (!sound && !reason.empty()) error = reason;
+        } catch (...) {
+            markMeasured(index, std::nullopt);
+            throw;
+        }
+        markMeasured(index, sound);
+        if (!sound) return std::nullopt;
+    }
+    std::vector<media::MeasuredSound> earlier;
+    {
+        std::unique_lock lock(m_mutex);
+        m_measuredChanged.wait(lock, [&] {
+            for (int i = first; i < index; ++i)
+                if (!m_measured[static_cast<size_t>(i)]) return false;
+            return true;
+        });
+        for (int i = first; i < index; ++i) {
+            // The build ends with that song's error or its cancel; this one is of no use.
+            if (!m_sounds[static_cast<size_t>(i)]) return std::nullopt;
+            earlier.push_back(*m_sounds[static_cast<size_t>(i)]);
+        }
+    }
+    return media::joinSong(earlier, sound ? &*sound : nullptr);
 }
 
 std::optional<std::string> SongVobs::make(int index,
@@ -50,8 +99,17 @@ std::optional<std::string> SongVobs::make(int index,
         m_subpictureWritten.wait(
             lock, [&] { return m_written[static_cast<size_t>(song.subpictureWriter)] != 0; });
     }
-    std::optional<std::string> error = m_engines.convertIntoVob(
-        song.source, m_format, song.video, song.page.subpicturePath, song.vob, progress);
+    std::optional<std::string> error;
+    std::optional<media::AudioJoin> join;
+    try {
+        join = joinOf(index, error);
+    } catch (...) {
+        removeFile(song.video);
+        throw;
+    }
+    if (join)
+        error = m_engines.convertIntoVob(song.source, m_format, song.video,
+                                         song.page.subpicturePath, song.vob, *join, progress);
     removeFile(song.video);
     return error;
 }

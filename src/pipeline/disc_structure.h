@@ -27,7 +27,10 @@ public:
 
     // Makes song `index`'s still from its page and converts its audio into its VOB (after a
     // page's first song, once that song has written the page's sub-picture file); the still
-    // goes once the VOB exists. Returns the conversion's error text, if any.
+    // goes once the VOB exists. Returns the conversion's error text, if any. Where the format
+    // joins songs, the song (but a title's last) is measured first, and converted once every
+    // earlier song of its title is measured (those are made or being made: songs start in index
+    // order).
     std::optional<std::string> make(int index, const BuildEngines::ConversionProgress& progress);
 
     // The button rectangles of every song's page, valid once every song is made.
@@ -35,6 +38,11 @@ public:
 
 private:
     void markSubpictureWritten(int index);
+    // Measures song `index` (unless it ends its title) for the songs after it and waits for the
+    // earlier songs' measures; nothing when it or an earlier song of its title could not be
+    // measured (error set when this one failed).
+    std::optional<media::AudioJoin> joinOf(int index, std::optional<std::string>& error);
+    void markMeasured(int index, std::optional<media::MeasuredSound> sound);
 
     const StructurePlan& m_plan;
     BuildEngines& m_engines;
@@ -43,6 +51,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_subpictureWritten;
     std::vector<char> m_written;  // per song: the page's sub-picture file is there (or failed)
+    std::condition_variable m_measuredChanged;
+    std::vector<char> m_measured;  // per song: its sound is measured (or failed)
+    std::vector<std::optional<media::MeasuredSound>> m_sounds;
 };
 
 struct StructureProgress {

@@ -117,10 +117,28 @@ std::unique_ptr<mux::ElementaryStream> openConvertedStream(
 
 }  // namespace
 
+std::optional<media::MeasuredSound> RealEngines::measureSong(const std::string& source,
+                                                             AudioFormat format,
+                                                             std::string& error) {
+    const media::AudioOutputKind kind = outputKindOf(format);
+    if (media::encoderFrameSamples(kind) == 0) return media::MeasuredSound{};
+    if (std::optional<std::string> reason = base::notRegularFileReason(source)) {
+        error = base::formatText("Could not convert %s: it %s", source.c_str(), reason->c_str());
+        return std::nullopt;
+    }
+    std::string reason;
+    std::optional<media::MeasuredSound> sound =
+        media::measureSound(source, kind, &m_abort, &reason);
+    if (!sound && !reason.empty())
+        error = base::formatText("Could not convert %s: %s", source.c_str(), reason.c_str());
+    return sound;
+}
+
 std::optional<std::string> RealEngines::convertIntoVob(const std::string& source,
                                                        AudioFormat format, const std::string& video,
                                                        const std::string& subpicture,
                                                        const std::string& vob,
+                                                       const media::AudioJoin& join,
                                                        const ConversionProgress& progress) {
     // Opening a FIFO would wait for a writer for ever; a song may have changed since it was added.
     if (std::optional<std::string> reason = base::notRegularFileReason(source))
@@ -128,7 +146,7 @@ std::optional<std::string> RealEngines::convertIntoVob(const std::string& source
     const int64_t total = media::probe(source).sampleCount;
     std::string error;
     std::unique_ptr<ConvertedAudioSource> audio = ConvertedAudioSource::open(
-        source, outputKindOf(format), m_abort,
+        source, outputKindOf(format), join, m_abort,
         [&](int64_t samples) {
             if (progress) progress(samples, total);
         },

@@ -33,9 +33,12 @@ public:
     RealEngines(const project::AudioList& list, const menu::MenuSettings& settings);
 
     void startBuild() override;
+    std::optional<media::MeasuredSound> measureSong(const std::string& source, AudioFormat format,
+                                                    std::string& error) override;
     std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat format,
                                               const std::string& video,
                                               const std::string& subpicture, const std::string& vob,
+                                              const media::AudioJoin& join,
                                               const ConversionProgress& progress) override;
     void abortConversion() override { m_abort.abort(); }
     menu::MenuButtonRects makePageStill(const PageRequest& request,

@@ -4,6 +4,7 @@
 // FFmpeg for the sound in the VOBs.
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
+#include <dvdread/nav_read.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,11 +22,12 @@
 #include <thread>
 
 #include "support/disc_tables.h"
-#include "verify/disc_navigator.h"
 #include "support/media_fixtures.h"
 #include "support/process.h"
 #include "support/subpicture_decoder.h"
 #include "support/temp_folder.h"
+#include "support/tone_joins.h"
+#include "verify/disc_navigator.h"
 
 namespace {
 
@@ -43,7 +45,8 @@ void ignoreLog(void*, dvd_logger_level_t, const char*, va_list) {}
 
 struct DecodedSound {
     double seconds = -1;
-    double rms = 0;  // of all samples, full scale 32768
+    double rms = 0;                // of all samples, full scale 32768
+    std::vector<int16_t> samples;  // interleaved stereo
 };
 
 // The sound FFmpeg decodes from files (the title VOBs of a disc, or source songs), one after
@@ -59,9 +62,11 @@ DecodedSound decode(const std::vector<std::string>& files) {
     }
     const size_t samples = pcm.size() / 2;
     double sum = 0;
+    sound.samples.resize(samples);
     for (size_t i = 0; i < samples; ++i) {
         const int16_t value = static_cast<int16_t>(static_cast<uint8_t>(pcm[2 * i]) |
                                                    static_cast<uint8_t>(pcm[2 * i + 1]) << 8);
+        sound.samples[i] = value;
         sum += double(value) * value;
     }
     sound.seconds = static_cast<double>(samples) / 2.0 / 48000.0;
@@ -91,6 +96,41 @@ std::vector<std::pair<uint32_t, uint32_t>> titleOneChapters(const std::string& f
     }
     DVDClose(dvd);
     return chapters;
+}
+
+// The VOBUs (start and end time, 90 kHz) of every cell of title 1, from their NAV packs as
+// libdvdread reads them, walking each cell from its first sector by the VOBUs' end addresses.
+std::vector<std::vector<std::pair<uint32_t, uint32_t>>> titleOneVobus(const std::string& folder) {
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> cells;
+    static const dvd_logger_cb quiet = {ignoreLog};
+    dvd_reader_t* dvd = DVDOpen2(nullptr, &quiet, folder.c_str());
+    if (!dvd) return cells;
+    ifo_handle_t* vts = ifoOpen(dvd, 1);
+    dvd_file_t* vob = DVDOpenFile(dvd, 1, DVD_READ_TITLE_VOBS);
+    if (vts && vob && vts->vts_pgcit && vts->vts_pgcit->nr_of_pgci_srp > 0) {
+        const pgc_t& pgc = *vts->vts_pgcit->pgci_srp[0].pgc;
+        for (int c = 0; c < pgc.nr_of_cells; ++c) {
+            const cell_playback_t& cell = pgc.cell_playback[c];
+            std::vector<std::pair<uint32_t, uint32_t>> vobus;
+            for (uint32_t sector = cell.first_sector; sector <= cell.last_vobu_start_sector;) {
+                unsigned char block[2048];
+                if (DVDReadBlocks(vob, int(sector), 1, block) != 1) break;
+                pci_t pci;
+                dsi_t dsi;
+                navRead_PCI(&pci, block + 0x2d);
+                navRead_DSI(&dsi, block + 0x407);
+                const uint32_t start = pci.pci_gi.vobu_s_ptm, end = pci.pci_gi.vobu_e_ptm;
+                vobus.emplace_back(start, end);
+                if (dsi.dsi_gi.vobu_ea == 0) break;
+                sector += dsi.dsi_gi.vobu_ea + 1;
+            }
+            cells.push_back(std::move(vobus));
+        }
+    }
+    if (vob) DVDCloseFile(vob);
+    if (vts) ifoClose(vts);
+    DVDClose(dvd);
+    return cells;
 }
 
 std::vector<std::string> filesBelow(const std::string& folder) {
@@ -772,6 +812,66 @@ TEST_F(E2eBuild, VobuTimesNeverRunBackwardsOnAPalAc3Disc) {
     EXPECT_EQ(verified.output.find("backwards"), std::string::npos) << verified.output;
 }
 
+TEST_F(E2eBuild, EveryVobuLastsFromFourTenthsToOneSecondUnlessItIsAWholeCell) {
+    // Song lengths whose ends fall anywhere between two of the NAV packs that come every half
+    // second.
+    const double lengths[] = {1.02, 1.55, 2.1, 0.75, 1.3};
+    for (size_t s = 0; s < std::size(lengths); ++s)
+        song("album/s" + std::to_string(s + 1) + ".wav", lengths[s], 300 + 50 * double(s));
+    for (const auto& [tv, audio] : {std::pair{"pal", "ac3"}, {"ntsc", "mp2"}, {"pal", "lpcm"}}) {
+        SCOPED_TRACE(std::string(tv) + " " + audio);
+        fs::remove_all(output());
+        ASSERT_EQ(build({"--tv", tv, "--audio", audio, m_work.file("album")}).exitStatus, 0);
+        const auto cells = titleOneVobus(output());
+        ASSERT_EQ(cells.size(), 2 * std::size(lengths));
+        for (size_t c = 0; c < cells.size(); ++c) {
+            SCOPED_TRACE("cell " + std::to_string(c + 1));
+            ASSERT_FALSE(cells[c].empty());
+            for (size_t v = 0; v < cells[c].size(); ++v) {
+                const auto [start, end] = cells[c][v];
+                const double seconds = (double(end) - double(start)) / 90000;
+                EXPECT_LE(seconds, 1.0) << "VOBU " << v + 1;
+                if (cells[c].size() > 1) {
+                    EXPECT_GE(seconds, 0.4) << "VOBU " << v + 1 << " of " << cells[c].size();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(E2eBuild, SongsCutFromOneRecordingJoinWithoutAGapOrAClickInEveryFormat) {
+    // One 48 kHz tone cut where no format's frames end (AC-3 1536 samples, MP2 1152, LPCM 80).
+    const std::vector<int> cut = {48181, 47873, 30011};
+    ASSERT_TRUE(tavrel::testing::writeCutTone(m_work.file("live"), 440, cut));
+    for (const char* audio : {"ac3", "mp2", "lpcm"}) {
+        SCOPED_TRACE(audio);
+        fs::remove_all(output());
+        ASSERT_EQ(build({"--tv", "pal", "--audio", audio, m_work.file("live")}).exitStatus, 0);
+        const DecodedSound sound = decodeTitles(videoTs());
+        ASSERT_NEAR(sound.seconds, (cut[0] + cut[1] + cut[2]) / 48000.0, 0.05);
+        // The whole title but its very start (the encoder's first samples) and end (padding).
+        const auto title =
+            tavrel::testing::inspectTone(sound.samples, 2, 48000, 440, 0.02, sound.seconds - 0.06);
+        EXPECT_LT(title.longestSilence, 0.005);
+        // What the codec does to the tone inside a song.
+        const auto inside = tavrel::testing::inspectTone(sound.samples, 2, 48000, 440, 0.1, 0.9);
+        EXPECT_LE(title.worstCycle, std::max(2 * inside.worstCycle, 0.01))
+            << "a cycle at " << title.worstCycleAt << " s";
+        // Each chapter begins within one frame of its song's true start.
+        const auto chapters = titleOneChapters(output());
+        ASSERT_EQ(chapters.size(), 3u);
+        const std::string vob = tavrel::testing::readFile(videoTs() + "VTS_01_1.VOB");
+        for (size_t c = 0; c + 1 < chapters.size(); ++c) {
+            SCOPED_TRACE(c);
+            const std::string chapter = m_work.file("chapter.vob");
+            tavrel::testing::writeFile(
+                chapter, vob.substr(size_t(chapters[c].first) * 2048,
+                                    size_t(chapters[c].second - chapters[c].first + 1) * 2048));
+            EXPECT_NEAR(decode({chapter}).seconds, cut[c] / 48000.0, 0.033);
+        }
+    }
+}
+
 TEST_F(E2eBuild, VerifyWalksTheFolderAndItsImage) {
     song("Rock/a.wav", 0.6);
     song("Rock/b.wav", 0.6);
@@ -851,41 +951,43 @@ TEST_F(E2eBuild, TheDiscIsTheSameWhateverTheNumberOfWorkers) {
     song("Second/b.mp3", 0.7, 880);
     const std::string background = m_work.file("background.jpg");
     ASSERT_TRUE(tavrel::testing::makePicture(background, 640, 480));
-    std::map<std::string, std::string> firstDisc;
-    for (const char* jobs : {"1", "8"}) {
-        SCOPED_TRACE(jobs);
-        fs::remove_all(output());
-        const ProcessResult result =
-            build({"--jobs", jobs, "--audio", "lpcm", "--background", background,
-                   m_work.file("First"), m_work.file("Second")});
-        ASSERT_EQ(result.exitStatus, 0);
-        // The percentages rise from 0 to 100 in both steps, however the workers interleave.
-        for (const std::string prefix :
-             {"Converting audio files to LPCM files...", "Converting LPCM files to vob files..."}) {
-            std::vector<int> shown;
-            for (size_t at = result.errors.find(prefix); at != std::string::npos;
-                 at = result.errors.find(prefix, at + 1))
-                shown.push_back(std::stoi(result.errors.substr(at + prefix.size())));
-            ASSERT_FALSE(shown.empty()) << prefix << "\n" << result.errors;
-            EXPECT_EQ(shown.front(), 0) << result.errors;
-            EXPECT_EQ(shown.back(), 100) << result.errors;
-            EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << result.errors;
+    // LPCM, and AC-3, whose songs take the sound of the songs before them at their joins.
+    for (const std::string audio : {"lpcm", "ac3"})
+        for (std::map<std::string, std::string> firstDisc; const char* jobs : {"1", "8"}) {
+            SCOPED_TRACE(audio + " " + jobs);
+            fs::remove_all(output());
+            const ProcessResult result =
+                build({"--jobs", jobs, "--audio", audio, "--background", background,
+                       m_work.file("First"), m_work.file("Second")});
+            ASSERT_EQ(result.exitStatus, 0);
+            const std::string format = audio == "lpcm" ? "LPCM" : "AC3";
+            // The percentages rise from 0 to 100 in both steps, however the workers interleave.
+            for (const std::string& prefix : {"Converting audio files to " + format + " files...",
+                                              "Converting " + format + " files to vob files..."}) {
+                std::vector<int> shown;
+                for (size_t at = result.errors.find(prefix); at != std::string::npos;
+                     at = result.errors.find(prefix, at + 1))
+                    shown.push_back(std::stoi(result.errors.substr(at + prefix.size())));
+                ASSERT_FALSE(shown.empty()) << prefix << "\n" << result.errors;
+                EXPECT_EQ(shown.front(), 0) << result.errors;
+                EXPECT_EQ(shown.back(), 100) << result.errors;
+                EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << result.errors;
+            }
+            std::map<std::string, std::string> disc;
+            for (const auto& entry : fs::recursive_directory_iterator(output()))
+                if (entry.is_regular_file())
+                    disc[fs::relative(entry.path(), output()).string()] =
+                        tavrel::testing::readFile(entry.path().string());
+            ASSERT_GE(disc.size(), 6u);
+            if (firstDisc.empty()) {
+                firstDisc = disc;
+                continue;
+            }
+            ASSERT_EQ(disc.size(), firstDisc.size());
+            for (const auto& [name, bytes] : firstDisc) {
+                ASSERT_TRUE(disc.count(name)) << name;
+                EXPECT_TRUE(disc[name] == bytes) << name << " differs";
+            }
+            expectTemporaryFolderEmpty();
         }
-        std::map<std::string, std::string> disc;
-        for (const auto& entry : fs::recursive_directory_iterator(output()))
-            if (entry.is_regular_file())
-                disc[fs::relative(entry.path(), output()).string()] =
-                    tavrel::testing::readFile(entry.path().string());
-        ASSERT_GE(disc.size(), 6u);
-        if (firstDisc.empty()) {
-            firstDisc = disc;
-            continue;
-        }
-        ASSERT_EQ(disc.size(), firstDisc.size());
-        for (const auto& [name, bytes] : firstDisc) {
-            ASSERT_TRUE(disc.count(name)) << name;
-            EXPECT_TRUE(disc[name] == bytes) << name << " differs";
-        }
-        expectTemporaryFolderEmpty();
-    }
 }

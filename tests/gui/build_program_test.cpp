@@ -117,7 +117,7 @@ public:
     using RealEngines::RealEngines;
     std::optional<std::string> convertIntoVob(const std::string&, tavrel::pipeline::AudioFormat,
                                               const std::string&, const std::string&,
-                                              const std::string&,
+                                              const std::string&, const tavrel::media::AudioJoin&,
                                               const ConversionProgress&) override {
         throw tavrel::base::FatalError("ERR:  Cannot write the VOB file: No space left on device");
     }

@@ -519,7 +519,7 @@ TEST_F(MuxInputs, TheFirstTwoVobusStartTheirCompressedAudioWithAnEmptyPacket) {
                 EXPECT_GT(first.payloadLength, size_t(audio.privateHeader));
             }
         }
-        EXPECT_GE(navigationPacks, 8);  // 4 s of sound
+        EXPECT_GE(navigationPacks, 7);  // 4 s of sound, the short tail in the last VOBU
     }
 }
 

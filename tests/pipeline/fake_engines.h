@@ -133,7 +133,7 @@ public:
     void startBuild() override { m_aborted = false; }
     std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat,
                                               const std::string& video, const std::string&,
-                                              const std::string& vob,
+                                              const std::string& vob, const media::AudioJoin&,
                                               const ConversionProgress& progress) override {
         if (onConvert) onConvert(source);
         {
