@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "support/process.h"
 #include "support/temp_folder.h"
 #include "support/tone_disc.h"
 
@@ -84,6 +85,12 @@ TEST_F(PlayerRules, VideoAttributesOfEveryDomainCarryTheTitlesStandard) {
         << text;
     EXPECT_TRUE(mentions(text, "VTS_01_0.IFO, titleset menus: video attributes say MPEG-1 NTSC"))
         << text;
+
+    // The command line lists the same lines among its problems.
+    const tavrel::testing::ProcessResult verified =
+        tavrel::testing::runProcess({TAVREL_CLI_PATH, "verify", m_disc});
+    EXPECT_EQ(verified.exitStatus, 1);
+    EXPECT_TRUE(mentions(verified.output, text)) << verified.output;
 }
 
 TEST_F(PlayerRules, AShortVobuInALongerCell) {
