@@ -78,6 +78,11 @@ private:
     bool m_ok = false;
 };
 
+int entryLineWidth(PageKind kind) {
+    const int safeWidth = kTitleSafeRight - kTitleSafeLeft;
+    return kind == PageKind::Title ? safeWidth - 2 * kMarkerGap : safeWidth;
+}
+
 void drawBackground(const SurfaceView& page, const std::string& path) {
     if (path.empty()) return;
     Image background;
@@ -112,6 +117,10 @@ MenuPageContent pageContentOf(const project::Node& parent) {
     for (const auto& child : parent.children())
         content.entries.push_back({child->record().title, child->record().path()});
     return content;
+}
+
+std::string fittedEntryText(const TextFont& font, const std::string& text, PageKind kind) {
+    return font.shortened(text, entryLineWidth(kind));
 }
 
 PageGeometry pageGeometry(bool ntsc) {
@@ -150,7 +159,8 @@ DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int
     const int count = static_cast<int>(content.entries.size());
     std::optional<Marker> marker;
     for (int i = std::max(first, 0), k = 0; i < count && k < kEntriesPerPage; ++i, ++k) {
-        const std::string text = drawnTitle(content.entries[std::size_t(i)].title, content.kind);
+        const std::string text = fittedEntryText(
+            font, drawnTitle(content.entries[std::size_t(i)].title, content.kind), content.kind);
         const TextSize size = font.measure(text);
         const int x = (kPageWidth - size.width) / 2;
         const int y = geometry.firstTop + k * geometry.pitch;

@@ -56,6 +56,16 @@ using MenuButtonRects = std::array<author::ButtonRect, 9>;
 
 inline constexpr int kPageWidth = 720;
 
+// The title-safe area across a page: a tenth of its width in from either edge, which every
+// television shows.
+inline constexpr int kTitleSafeLeft = 72;
+inline constexpr int kTitleSafeRight = kPageWidth - kTitleSafeLeft;
+
+class TextFont;
+// The entry text as a page draws it on its line: shortened with "..." to fit the title-safe
+// area, on title pages leaving room for the marker on both sides so the text stays centred.
+std::string fittedEntryText(const TextFont& font, const std::string& text, PageKind kind);
+
 struct PageGeometry {
     int height;
     int firstTop;  // top of the first entry
