@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/disc_format.h"
+#include "base/file_kind.h"
 #include "base/folders.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -83,10 +84,17 @@ int entryLineWidth(PageKind kind) {
     return kind == PageKind::Title ? safeWidth - 2 * kMarkerGap : safeWidth;
 }
 
-void drawBackground(const SurfaceView& page, const std::string& path) {
+// The page stays black when the picture cannot be loaded; a FIFO would block every page.
+void drawBackground(const SurfaceView& page, const std::string& path,
+                    std::string* error = nullptr) {
     if (path.empty()) return;
+    std::optional<std::string> problem = base::notRegularFileReason(path);
     Image background;
-    if (!background.loadImageByExtension(path)) return;  // the page stays black; the build goes on
+    if (!problem && !background.loadImageByExtension(path)) problem = background.lastError();
+    if (problem) {
+        if (error) *error = *problem;
+        return;
+    }
     background.drawStretched(page, page, 0, 0, page.width, page.height, 255,
                              PixelRect{0, 0, page.width, page.height});
 }
@@ -128,13 +136,13 @@ PageGeometry pageGeometry(bool ntsc) {
                 : PageGeometry{author::kPalPageHeight, 60, 60, 450};
 }
 
-PageBackground stretchedBackground(const std::string& path, bool ntsc) {
+PageBackground stretchedBackground(const std::string& path, bool ntsc, std::string* error) {
     PageBackground background;
     background.path = path;
     background.height = pageGeometry(ntsc).height;
     background.pixels.assign(std::size_t(kPageWidth) * 3 * std::size_t(background.height), 0);
     drawBackground({background.pixels.data(), kPageWidth, background.height, kPageWidth * 3, true},
-                   path);
+                   path, error);
     return background;
 }
 

@@ -85,13 +85,15 @@ struct DrawnPage {
 };
 
 // The background picture decoded and stretched to a whole page once, for the many pages of one
-// build. All black when the picture cannot be loaded.
+// build. All black when the picture cannot be loaded (or is no regular file, which is never
+// opened); error, when given, then says why.
 struct PageBackground {
     std::string path;
     int height = 0;
     std::vector<std::uint8_t> pixels;  // as DrawnPage::pixels
 };
-PageBackground stretchedBackground(const std::string& path, bool ntsc);
+PageBackground stretchedBackground(const std::string& path, bool ntsc,
+                                   std::string* error = nullptr);
 
 // Draws the page whose first entry is `first` (a multiple of 6); the arrow goes beside entry
 // `current` on title pages. The background that cannot be loaded leaves the page black; a
