@@ -1,29 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "verify/player_rules.h"
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 #include <dvdread/nav_read.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
+
+#include "verify/dvdread_handles.h"
 
 namespace tavrel::verify {
 namespace {
 
 constexpr int kPciStartByte = 45;
-
-struct DiscCloser {
-    void operator()(dvd_reader_t* dvd) const { DVDClose(dvd); }
-};
-struct IfoCloser {
-    void operator()(ifo_handle_t* ifo) const { ifoClose(ifo); }
-};
-struct FileCloser {
-    void operator()(dvd_file_t* file) const { DVDCloseFile(file); }
-};
-using IfoHandle = std::unique_ptr<ifo_handle_t, IfoCloser>;
 
 std::string format(const char* pattern, auto... values) {
     char text[256];
@@ -107,8 +95,7 @@ struct Vobu {
 void checkVobuLengths(dvd_reader_t* dvd, const Domain& domain, std::vector<WalkProblem>& problems) {
     if (!domain.vobus || domain.vobus->last_byte < VOBU_ADMAP_SIZE) return;
     const std::size_t count = (domain.vobus->last_byte + 1 - VOBU_ADMAP_SIZE) / 4;
-    std::unique_ptr<dvd_file_t, FileCloser> file(
-        DVDOpenFile(dvd, domain.titleNumber, domain.files));
+    VobFile file(DVDOpenFile(dvd, domain.titleNumber, domain.files));
     if (!file) {
         problems.push_back({domain.where, "cannot open its VOBs"});
         return;
@@ -153,9 +140,9 @@ void checkVobuLengths(dvd_reader_t* dvd, const Domain& domain, std::vector<WalkP
 
 std::vector<WalkProblem> checkPlayerRules(const std::string& disc) {
     std::vector<WalkProblem> problems;
-    std::unique_ptr<dvd_reader_t, DiscCloser> dvd(DVDOpen(disc.c_str()));
+    Disc dvd(DVDOpen(disc.c_str()));
     if (!dvd) return problems;
-    IfoHandle manager(ifoOpen(dvd.get(), 0));
+    Ifo manager(ifoOpen(dvd.get(), 0));
     if (!manager || !manager->vmgi_mat) return problems;
 
     std::vector<Domain> domains;
@@ -163,9 +150,9 @@ std::vector<WalkProblem> checkPlayerRules(const std::string& disc) {
     addMenuPgcs(managerMenus, manager->pgci_ut);
     domains.push_back(managerMenus);
 
-    std::vector<IfoHandle> titlesets;
+    std::vector<Ifo> titlesets;
     for (int n = 1; n <= manager->vmgi_mat->vmg_nr_of_title_sets; ++n) {
-        IfoHandle titleset(ifoOpen(dvd.get(), n));
+        Ifo titleset(ifoOpen(dvd.get(), n));
         if (!titleset || !titleset->vtsi_mat) continue;
         const video_attr_t& titles = titleset->vtsi_mat->vts_video_attr;
         const std::string name = format("titleset %d", n);
