@@ -64,7 +64,8 @@ std::vector<std::string> pageLegibilityProblems(const MenuSettings& settings, bo
         problems.push_back(base::formatText(
             "The text colour #%02X%02X%02X stands out too little from the page behind it "
             "(contrast %.1f:1, less than %.0f:1): the menu will be hard to read",
-            unsigned(c & 0xFF), unsigned((c >> 8) & 0xFF), unsigned((c >> 16) & 0xFF), contrast,
+            unsigned(c & 0xFF), unsigned((c >> 8) & 0xFF), unsigned((c >> 16) & 0xFF),
+            std::floor(contrast * 10) / 10,  // never "2.0:1, less than 2:1"
             kLeastContrast));
     }
     return problems;
