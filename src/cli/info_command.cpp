@@ -19,6 +19,7 @@
 
 #include "base/text.h"
 #include "cli/commands.h"
+#include "verify/dvdread_handles.h"
 #include "verify/structure_check.h"
 
 namespace tavrel::cli {
@@ -32,18 +33,9 @@ constexpr const char* kInfoHelp =
     "itself): titlesets, titles with their chapters and buttons, menus, the audio format and\n"
     "the total size. Exit status: 0 done, 1 not a readable DVD-Video folder, 2 usage error.\n";
 
-struct DiscCloser {
-    void operator()(dvd_reader_t* dvd) const { DVDClose(dvd); }
-};
-struct IfoCloser {
-    void operator()(ifo_handle_t* ifo) const { ifoClose(ifo); }
-};
-struct FileCloser {
-    void operator()(dvd_file_t* file) const { DVDCloseFile(file); }
-};
-using Disc = std::unique_ptr<dvd_reader_t, DiscCloser>;
-using Ifo = std::unique_ptr<ifo_handle_t, IfoCloser>;
-using VobFile = std::unique_ptr<dvd_file_t, FileCloser>;
+using verify::Disc;
+using verify::Ifo;
+using verify::VobFile;
 
 int bcd(uint8_t value) { return (value >> 4) * 10 + (value & 0x0F); }
 

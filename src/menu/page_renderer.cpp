@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/disc_format.h"
+#include "base/file_kind.h"
 #include "base/folders.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -78,10 +79,22 @@ private:
     bool m_ok = false;
 };
 
-void drawBackground(const SurfaceView& page, const std::string& path) {
+int entryLineWidth(PageKind kind) {
+    const int safeWidth = kTitleSafeRight - kTitleSafeLeft;
+    return kind == PageKind::Title ? safeWidth - 2 * kMarkerGap : safeWidth;
+}
+
+// The page stays black when the picture cannot be loaded; a FIFO would block every page.
+void drawBackground(const SurfaceView& page, const std::string& path,
+                    std::string* error = nullptr) {
     if (path.empty()) return;
+    std::optional<std::string> problem = base::notRegularFileReason(path);
     Image background;
-    if (!background.loadImageByExtension(path)) return;  // the page stays black; the build goes on
+    if (!problem && !background.loadImageByExtension(path)) problem = background.lastError();
+    if (problem) {
+        if (error) *error = *problem;
+        return;
+    }
     background.drawStretched(page, page, 0, 0, page.width, page.height, 255,
                              PixelRect{0, 0, page.width, page.height});
 }
@@ -114,18 +127,22 @@ MenuPageContent pageContentOf(const project::Node& parent) {
     return content;
 }
 
+std::string fittedEntryText(const TextFont& font, const std::string& text, PageKind kind) {
+    return font.shortened(text, entryLineWidth(kind));
+}
+
 PageGeometry pageGeometry(bool ntsc) {
     return ntsc ? PageGeometry{author::kNtscPageHeight, 50, 50, 380}
                 : PageGeometry{author::kPalPageHeight, 60, 60, 450};
 }
 
-PageBackground stretchedBackground(const std::string& path, bool ntsc) {
+PageBackground stretchedBackground(const std::string& path, bool ntsc, std::string* error) {
     PageBackground background;
     background.path = path;
     background.height = pageGeometry(ntsc).height;
     background.pixels.assign(std::size_t(kPageWidth) * 3 * std::size_t(background.height), 0);
     drawBackground({background.pixels.data(), kPageWidth, background.height, kPageWidth * 3, true},
-                   path);
+                   path, error);
     return background;
 }
 
@@ -150,7 +167,8 @@ DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int
     const int count = static_cast<int>(content.entries.size());
     std::optional<Marker> marker;
     for (int i = std::max(first, 0), k = 0; i < count && k < kEntriesPerPage; ++i, ++k) {
-        const std::string text = drawnTitle(content.entries[std::size_t(i)].title, content.kind);
+        const std::string text = fittedEntryText(
+            font, drawnTitle(content.entries[std::size_t(i)].title, content.kind), content.kind);
         const TextSize size = font.measure(text);
         const int x = (kPageWidth - size.width) / 2;
         const int y = geometry.firstTop + k * geometry.pitch;
