@@ -67,16 +67,39 @@ bool audioDiscontinuity(const PgcCell* previous, const PgcCell& cell,
 
 }  // namespace
 
-std::uint32_t bcdTime(std::int64_t ticks, int frameRateCode) {
-    const std::int64_t perSecond = ticksPerSecond(frameRateCode);
-    const int frames = perSecond == 90090 ? 30 : 25;
-    if (ticks < 0) ticks = 0;
-    const std::int64_t rounded = ticks + perSecond / (2 * frames) + 1;
-    const std::int64_t seconds = rounded / perSecond;
-    const int frame = static_cast<int>((rounded % perSecond) * frames / perSecond);
+namespace {
+
+// BCD times count 30 frames a second on 1001-based rates, else 25.
+int bcdFramesPerSecond(int frameRateCode) {
+    return ticksPerSecond(frameRateCode) == 90090 ? 30 : 25;
+}
+
+std::uint32_t bcdOfFrames(std::int64_t frames, int perSecond) {
+    const std::int64_t seconds = frames / perSecond;
+    const int frame = static_cast<int>(frames % perSecond);
     const int hours = static_cast<int>(std::min<std::int64_t>(seconds / 3600, 99));
     return bcd(hours) << 24 | bcd(static_cast<int>(seconds / 60 % 60)) << 16 |
-           bcd(static_cast<int>(seconds % 60)) << 8 | bcd(frame) | (frames == 30 ? 0xC0 : 0x40);
+           bcd(static_cast<int>(seconds % 60)) << 8 | bcd(frame) | (perSecond == 30 ? 0xC0 : 0x40);
+}
+
+}  // namespace
+
+std::int64_t frameCount(std::int64_t ticks, int frameRateCode) {
+    const std::int64_t perSecond = ticksPerSecond(frameRateCode);
+    const int frames = bcdFramesPerSecond(frameRateCode);
+    if (ticks < 0) ticks = 0;
+    const std::int64_t rounded = ticks + perSecond / (2 * frames) + 1;
+    return rounded / perSecond * frames + (rounded % perSecond) * frames / perSecond;
+}
+
+std::uint32_t bcdTime(std::int64_t ticks, int frameRateCode) {
+    return bcdOfFrames(frameCount(ticks, frameRateCode), bcdFramesPerSecond(frameRateCode));
+}
+
+std::uint32_t pgcBcdTime(const std::vector<PgcCell>& cells, int frameRateCode) {
+    std::int64_t frames = 0;
+    for (const PgcCell& cell : cells) frames += frameCount(cellDuration(cell), frameRateCode);
+    return bcdOfFrames(frames, bcdFramesPerSecond(frameRateCode));
 }
 
 void writeVideoAttributes(ByteWriter& writer, std::size_t offset, const VideoAttributes& video) {
@@ -171,9 +194,7 @@ ByteWriter buildPgc(const Pgc& pgc, const StreamDescription& streams) {
     for (const PgcCell& cell : cells) programs += cell.startsProgram ? 1 : 0;
     w.put8(0x02, std::min(programs, 255));
     w.put8(0x03, std::min<int>(static_cast<int>(cells.size()), 255));
-    std::int64_t duration = 0;
-    for (const PgcCell& cell : cells) duration += cellDuration(cell);
-    w.put32(0x04, bcdTime(duration, rate));
+    w.put32(0x04, pgcBcdTime(cells, rate));
 
     for (std::size_t i = 0; i < streams.audio.size() && i < 8; ++i)
         if (streams.audio[i].streamNumber > 0)

@@ -18,6 +18,8 @@ namespace tavrel::author {
 // Hours, minutes, seconds, frames as BCD digits; the frame byte's top bits give the frame rate
 // (11 = 30 frames, 01 = 25 frames).
 std::uint32_t bcdTime(std::int64_t ticks, int frameRateCode);
+// ticks rounded to whole frames as bcdTime rounds them (30 or 25 frames a second).
+std::int64_t frameCount(std::int64_t ticks, int frameRateCode);
 
 // The two bytes of video attributes at offset of writer.
 void writeVideoAttributes(ByteWriter& writer, std::size_t offset, const VideoAttributes& video);
@@ -40,6 +42,9 @@ std::vector<PgcCell> pgcCells(const Pgc& pgc);
 std::int64_t cellDuration(const PgcCell& cell);
 // Ticks of playback: the sum over the PGC's cells.
 std::int64_t pgcDuration(const Pgc& pgc);
+// A PGC's playback time: the sum of its cells' times, each rounded to frames once, so that it
+// equals what a player adds up from the cell playback entries.
+std::uint32_t pgcBcdTime(const std::vector<PgcCell>& cells, int frameRateCode);
 
 // The PGC format: header, command table, program map, cell playback and cell position tables.
 ByteWriter buildPgc(const Pgc& pgc, const StreamDescription& streams);

@@ -18,6 +18,7 @@ using base::logMessage;
 
 constexpr uint32_t kVideoBit = 0x80000000;
 constexpr uint32_t kBetweenBit = 0x40000000;
+constexpr uint32_t kSubpictureBeforeBit = 0x80000000;
 
 // Half-seconds of the backward entries, in their on-disc order.
 constexpr std::array<int, kSearchSteps> kBackwardSearchSteps = {
@@ -117,24 +118,27 @@ uint16_t audioSync(const VobDescription& vob, int channel, int v) {
     return static_cast<uint16_t>(magnitude | (distance < 0 ? 0x8000 : 0));
 }
 
+// The address of the VOBU holding the sub-picture unit shown during v (or the next one, when it
+// starts during v), in sectors from v's NAV pack with bit 31 when it lies before v, in whatever
+// cell: 0 is v itself. kNoSubpictureSync says there is none, so it must not stand for v. A unit
+// has no stop time: it is shown until the next one, the last one to the end of the VOB.
 uint32_t subpictureSync(const VobDescription& vob, const VobSearch& search, int channel, int v) {
-    if (channel < 0 || channel >= kChannelCount) return 0;
+    if (channel < 0 || channel >= kChannelCount) return kNoSubpictureSync;
     const std::vector<PacketTime>& packets = vob.channels[channel];
-    if (packets.empty()) return 0;
+    if (packets.empty()) return kNoSubpictureSync;
     const VobuRecord& vobu = vob.vobus[v];
     const std::size_t p = lastPacketAtOrBefore(packets, vobu.startTime);
     const PacketTime& packet = packets[p];
-    int target = v;
-    if (packet.start < vobu.endTime && packet.end >= vobu.startTime) {
+    const bool last = p + 1 == packets.size();
+    int target = -1;
+    if (packet.start < vobu.endTime && (last || packet.end >= vobu.startTime)) {
         target = search.holding(packet.sector);
     } else if (p + 1 < packets.size() && packets[p + 1].start < vobu.endTime) {
         target = search.holding(packets[p + 1].sector);
     }
     if (target < 0) return kNoSubpictureSync;
-    uint32_t value = search.entry(v, target, kNoSubpictureSync, false) & ~kVideoBit;
-    if (value == 0) return kNoSubpictureSync;
-    if (target < v) value |= kVideoBit;
-    return value;
+    const int distance = vob.vobus[target].sector - vobu.sector;
+    return static_cast<uint32_t>(std::abs(distance)) | (distance < 0 ? kSubpictureBeforeBit : 0);
 }
 
 class OutputFile {

@@ -68,8 +68,10 @@ constexpr const char* kBuildHelp =
     "  -j, --jobs N         songs converted at once, 1 to 256 (0: one per core); 1 converts\n"
     "                       them one after another. The disc is the same either way\n"
     "  -y, --yes            answer OK/Yes to every question (deleting an old VIDEO_TS, going on\n"
-    "                       with little free space, a disc larger than a single-layer DVD);\n"
-    "                       without it such a question stops the build\n"
+    "                       with little free space, a disc larger than a single-layer DVD,\n"
+    "                       menu pages on a background that cannot be read or with text that\n"
+    "                       hardly stands out from it); without it such a question stops the\n"
+    "                       build\n"
     "  -v, --verbose        show the engines' INFO and STAT lines too (-vv: also debug\n"
     "                       lines); TAVREL_VERBOSITY=2 or 3 does the same\n"
     "  -q, --quiet          print only errors\n"
@@ -291,20 +293,14 @@ int runBuildCommand(const Arguments& arguments) {
     const int verbosity = applyVerbosity(options.line);
 
     TerminalHost host(options.yes, ::isatty(STDERR_FILENO) == 1, verbosity);
-    // A picture that cannot be loaded gives black pages; asked for by name it stops the build,
-    // from option.ini it is worth a word. Never opened when it is not a regular file (a FIFO
-    // would block every page).
-    if (std::optional<std::string> problem = backgroundProblem(menuSettings.backgroundPath)) {
-        if (options.background) {
+    // A picture asked for by name that cannot be loaded stops the build; one from option.ini is
+    // asked about with the other checks before step 1 (black pages, "build anyway?").
+    if (options.background) {
+        if (std::optional<std::string> problem = backgroundProblem(*options.background)) {
             host.showMessage("Can not load file " + *options.background + ": " + *problem, "Error",
                              base::MessageIcon::Error);
             return 1;
         }
-        host.showMessage(base::formatText("The background %s from option.ini cannot be loaded "
-                                          "(%s); the menu pages are drawn on black.",
-                                          menuSettings.backgroundPath.c_str(), problem->c_str()),
-                         "Warning", base::MessageIcon::Warning);
-        menuSettings.backgroundPath.clear();
     }
     project::AudioList list(host);
     list.setAudioFormat(settings.audioFormat);

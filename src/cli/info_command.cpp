@@ -20,6 +20,7 @@
 #include "base/text.h"
 #include "cli/commands.h"
 #include "cli/option_parser.h"
+#include "verify/dvdread_handles.h"
 #include "verify/structure_check.h"
 
 namespace tavrel::cli {
@@ -36,18 +37,9 @@ constexpr const char* kInfoHelp =
     "  -q, --quiet  print only errors\n"
     "  -h, --help   this text\n";
 
-struct DiscCloser {
-    void operator()(dvd_reader_t* dvd) const { DVDClose(dvd); }
-};
-struct IfoCloser {
-    void operator()(ifo_handle_t* ifo) const { ifoClose(ifo); }
-};
-struct FileCloser {
-    void operator()(dvd_file_t* file) const { DVDCloseFile(file); }
-};
-using Disc = std::unique_ptr<dvd_reader_t, DiscCloser>;
-using Ifo = std::unique_ptr<ifo_handle_t, IfoCloser>;
-using VobFile = std::unique_ptr<dvd_file_t, FileCloser>;
+using verify::Disc;
+using verify::Ifo;
+using verify::VobFile;
 
 int bcd(uint8_t value) { return (value >> 4) * 10 + (value & 0x0F); }
 
@@ -96,14 +88,6 @@ int buttonsAt(dvd_file_t* file, uint32_t sector) {
 std::string buttonsText(int count) {
     if (count < 0) return "no navigation pack";
     return base::formatText("%d button%s", count, count == 1 ? "" : "s");
-}
-
-// libdvdread's notes about encryption and devices say nothing about a folder on disk.
-void ignoreLog(void*, dvd_logger_level_t, const char*, va_list) {}
-
-Disc openQuietly(const std::string& folder) {
-    static const dvd_logger_cb quiet = {ignoreLog};
-    return Disc(DVDOpen2(nullptr, &quiet, folder.c_str()));
 }
 
 uint64_t folderBytes(const std::filesystem::path& folder, int& files) {
@@ -193,7 +177,7 @@ void printTitle(int number, const title_info_t& info, ifo_handle_t* vts, dvd_fil
 // Everything libdvdread reads happens here; it trusts the tables more than a damaged disc
 // deserves, so it runs in a child process of its own (describeContained).
 int describe(const std::filesystem::path& folder, const std::filesystem::path& videoTs) {
-    Disc dvd = openQuietly(folder.string());
+    Disc dvd = verify::openDiscQuietly(folder.string());
     Ifo vmg(dvd ? ifoOpen(dvd.get(), 0) : nullptr);
     if (!vmg || !vmg->vmgi_mat || !vmg->tt_srpt) {
         std::fprintf(stderr, "tavrel-cli info: %s: VIDEO_TS.IFO cannot be read\n", videoTs.c_str());

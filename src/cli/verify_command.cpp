@@ -3,11 +3,13 @@
 // a player would stumble over.
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "cli/commands.h"
 #include "cli/option_parser.h"
 #include "cli/terminal_text.h"
 #include "verify/disc_walk.h"
+#include "verify/player_rules.h"
 
 namespace tavrel::cli {
 
@@ -20,7 +22,10 @@ constexpr const char* kVerifyHelp =
     "disc image FILE.iso through libdvdnav like a remote control: first play, every button of\n"
     "every page and the end of every chapter. Lists dead ends, highlighted buttons a page does\n"
     "not have, buttons that lead elsewhere than their command says and VOBU times that run\n"
-    "backwards. Exit status: 0 no problem, 1 problems or not a readable disc, 2 usage error.\n"
+    "backwards. Then checks the tables as picky players do: video attributes of every domain\n"
+    "that differ from the titles', VOBUs shorter than 0.4 s in longer cells, and PGC playback\n"
+    "times that are not the sum of their cells' times.\n"
+    "Exit status: 0 no problem, 1 problems or not a readable disc, 2 usage error.\n"
     "\n"
     "  -q, --quiet  print only errors\n"
     "  -h, --help   this text\n";
@@ -40,12 +45,14 @@ int runVerifyCommand(const Arguments& arguments) {
                      terminalSafe(disc).c_str());
         return 1;
     }
-    const verify::WalkReport report = verify::walkDisc(disc);
+    verify::WalkReport report = verify::walkDisc(disc);
     if (!report.opened) {
         std::fprintf(stderr, "tavrel-cli verify: %s is not a readable DVD-Video disc: %s\n",
                      terminalSafe(disc).c_str(), terminalSafe(report.error).c_str());
         return 1;
     }
+    for (verify::WalkProblem& problem : verify::checkPlayerRules(disc))
+        report.problems.push_back(std::move(problem));
     for (const verify::WalkProblem& problem : report.problems)
         std::printf("%s: %s\n", terminalSafe(problem.where).c_str(),
                     terminalSafe(problem.what).c_str());

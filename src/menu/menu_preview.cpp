@@ -24,6 +24,8 @@ void takeTitles(const project::Node& parent, bool albums, PreviewText& text) {
     text.next = count > kPreviewMaxLines;
 }
 
+bool previewShowsAlbums(const project::Node* disc) { return disc && disc->childCount() > 1; }
+
 }  // namespace
 
 PreviewText previewTextOf(const project::Node* disc) {
@@ -31,10 +33,10 @@ PreviewText previewTextOf(const project::Node* disc) {
     const int albums = disc ? disc->childCount() : 0;
     if (albums == 0 || (albums == 1 && disc->child(0)->childCount() == 0))
         text.lines.push_back(kEmptyListText);
-    else if (albums == 1)
-        takeTitles(*disc->child(0), false, text);
-    else
+    else if (previewShowsAlbums(disc))
         takeTitles(*disc, true, text);
+    else
+        takeTitles(*disc->child(0), false, text);
     return text;
 }
 
@@ -79,8 +81,10 @@ void MenuPreview::redraw(const project::Node* disc, const MenuSettings& settings
 
     const PreviewText text = previewTextOf(disc);
     const TextFont font(settings.font);
+    // Shortened as the pages shorten them.
+    const PageKind kind = previewShowsAlbums(disc) ? PageKind::AlbumList : PageKind::Title;
     for (std::size_t k = 0; k < text.lines.size(); ++k) {
-        const std::string& line = text.lines[k];
+        const std::string line = fittedEntryText(font, text.lines[k], kind);
         font.draw(view, previewLineX(font.measure(line).width),
                   previewRow(kPreviewFirstLineY + int(k) * kPreviewLinePitch, frame), line,
                   settings.textColour);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/disc_format.h"
+#include "base/file_kind.h"
 #include "base/folders.h"
 #include "base/log.h"
 #include "base/text.h"
@@ -79,10 +80,22 @@ private:
     bool m_ok = false;
 };
 
-void drawBackground(const SurfaceView& page, const std::string& path) {
+int entryLineWidth(PageKind kind, int canvasWidth) {
+    const int safeWidth = canvasWidth - 2 * titleSafeInset(canvasWidth);
+    return kind == PageKind::Title ? safeWidth - 2 * kMarkerGap : safeWidth;
+}
+
+// The page stays black when the picture cannot be loaded; a FIFO would block every page.
+void drawBackground(const SurfaceView& page, const std::string& path,
+                    std::string* error = nullptr) {
     if (path.empty()) return;
+    std::optional<std::string> problem = base::notRegularFileReason(path);
     Image background;
-    if (!background.loadImageByExtension(path)) return;  // the page stays black; the build goes on
+    if (!problem && !background.loadImageByExtension(path)) problem = background.lastError();
+    if (problem) {
+        if (error) *error = *problem;
+        return;
+    }
     background.drawStretched(page, page, 0, 0, page.width, page.height, 255,
                              PixelRect{0, 0, page.width, page.height});
 }
@@ -143,6 +156,11 @@ MenuPageContent pageContentOf(const project::Node& parent) {
     return content;
 }
 
+std::string fittedEntryText(const TextFont& font, const std::string& text, PageKind kind,
+                            int canvasWidth) {
+    return font.shortened(text, entryLineWidth(kind, canvasWidth));
+}
+
 PageGeometry pageGeometry(bool ntsc, base::PageShape shape) {
     PageGeometry geometry = ntsc ? PageGeometry{author::kNtscPageHeight, 50, 50, 380, kPageWidth}
                                  : PageGeometry{author::kPalPageHeight, 60, 60, 450, kPageWidth};
@@ -150,7 +168,8 @@ PageGeometry pageGeometry(bool ntsc, base::PageShape shape) {
     return geometry;
 }
 
-PageBackground stretchedBackground(const std::string& path, bool ntsc, base::PageShape shape) {
+PageBackground stretchedBackground(const std::string& path, bool ntsc, base::PageShape shape,
+                                   std::string* error) {
     const PageGeometry geometry = pageGeometry(ntsc, shape);
     PageBackground background;
     background.path = path;
@@ -159,7 +178,7 @@ PageBackground stretchedBackground(const std::string& path, bool ntsc, base::Pag
     background.pixels.assign(std::size_t(geometry.width) * 3 * std::size_t(geometry.height), 0);
     drawBackground(
         {background.pixels.data(), geometry.width, geometry.height, geometry.width * 3, true},
-        path);
+        path, error);
     return background;
 }
 
@@ -187,7 +206,9 @@ DrawnPage drawMenuPage(const MenuPageContent& content, int flags, int first, int
     const int count = static_cast<int>(content.entries.size());
     std::optional<Marker> marker;
     for (int i = std::max(first, 0), k = 0; i < count && k < kEntriesPerPage; ++i, ++k) {
-        const std::string text = drawnTitle(content.entries[std::size_t(i)].title, content.kind);
+        const std::string text =
+            fittedEntryText(font, drawnTitle(content.entries[std::size_t(i)].title, content.kind),
+                            content.kind, width);
         const TextSize size = font.measure(text);
         const int x = (width - size.width) / 2;
         const int y = geometry.firstTop + k * geometry.pitch;

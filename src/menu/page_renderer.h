@@ -58,6 +58,18 @@ using MenuButtonRects = std::array<author::ButtonRect, 9>;
 
 inline constexpr int kPageWidth = 720;
 
+// The title-safe area across a canvas: a tenth of its width in from either edge, which every
+// television shows.
+constexpr int titleSafeInset(int canvasWidth) { return canvasWidth / 10; }
+inline constexpr int kTitleSafeLeft = titleSafeInset(kPageWidth);
+inline constexpr int kTitleSafeRight = kPageWidth - kTitleSafeLeft;
+
+class TextFont;
+// The entry text as a page draws it on its line: shortened with "..." to fit the title-safe
+// area, on title pages leaving room for the marker on both sides so the text stays centred.
+std::string fittedEntryText(const TextFont& font, const std::string& text, PageKind kind,
+                            int canvasWidth = kPageWidth);
+
 struct PageGeometry {
     int height;
     int firstTop;  // top of the first entry
@@ -78,7 +90,8 @@ struct DrawnPage {
 };
 
 // The background picture decoded and stretched to a whole canvas once, for the many pages of one
-// build. All black when the picture cannot be loaded.
+// build. All black when the picture cannot be loaded (or is no regular file, which is never
+// opened); error, when given, then says why.
 struct PageBackground {
     std::string path;
     int width = kPageWidth;  // the canvas's
@@ -86,7 +99,8 @@ struct PageBackground {
     std::vector<std::uint8_t> pixels;  // as DrawnPage::pixels, width pixels a row
 };
 PageBackground stretchedBackground(const std::string& path, bool ntsc,
-                                   base::PageShape shape = base::PageShape::Standard);
+                                   base::PageShape shape = base::PageShape::Standard,
+                                   std::string* error = nullptr);
 
 // Draws the page whose first entry is `first` (a multiple of 6); the arrow goes beside entry
 // `current` on title pages. The background that cannot be loaded leaves the page black; a

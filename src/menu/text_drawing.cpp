@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QString>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tavrel::menu {
 
@@ -92,6 +94,32 @@ TextFont::TextFont(const FontDescription& description)
 TextSize TextFont::measure(const std::string& text) const {
     const QFontMetrics metrics(m_font);
     return {metrics.horizontalAdvance(fromUtf8(text)), metrics.ascent() + metrics.descent()};
+}
+
+std::string TextFont::shortened(const std::string& text, int maxWidth) const {
+    const QFontMetrics metrics(m_font);
+    const QString whole = fromUtf8(text);
+    if (metrics.horizontalAdvance(whole) <= maxWidth) return text;
+    // Cut only between characters as a reader sees them, never inside one.
+    std::vector<qsizetype> cuts;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, whole);
+    for (qsizetype at = characters.toNextBoundary(); at > 0 && at < whole.size();
+         at = characters.toNextBoundary())
+        cuts.push_back(at);
+    auto withDots = [&](std::size_t count) {
+        QString start = count == 0 ? QString() : whole.left(cuts[count - 1]);
+        while (!start.isEmpty() && start.back().isSpace()) start.chop(1);
+        return start + QStringLiteral("...");
+    };
+    std::size_t low = 0, high = cuts.size();  // withDots(low) fits or low is 0
+    while (low < high) {
+        const std::size_t middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(withDots(middle)) <= maxWidth)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return withDots(low).toStdString();
 }
 
 void TextFont::draw(const SurfaceView& surface, int x, int y, const std::string& text,

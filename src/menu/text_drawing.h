@@ -58,6 +58,9 @@ public:
     explicit TextFont(const FontDescription& description);
 
     TextSize measure(const std::string& text) const;
+    // text when it is at most maxWidth pixels wide, else its longest start of whole characters
+    // (without trailing blanks) followed by "..." that is; "..." alone when nothing else fits.
+    std::string shortened(const std::string& text, int maxWidth) const;
     // Draws text with its top-left corner at (x, y) in colour 0x00BBGGRR; pixels between the
     // glyphs keep what was there. Parts outside the surface are clipped.
     void draw(const SurfaceView& surface, int x, int y, const std::string& text,

@@ -167,7 +167,8 @@ BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request,
         return BuildOutcome::Refused;
     }
     if (!checkOldDiscFiles(request, destination) ||
-        !checkFreeSpace(destination, request.temporaryFolder) || !checkDiscCapacity()) {
+        !checkFreeSpace(destination, request.temporaryFolder) || !checkDiscCapacity() ||
+        !checkPagesReadable(request)) {
         m_workspace.reset();
         return BuildOutcome::Refused;
     }
@@ -230,6 +231,14 @@ bool BuildDriver::checkDiscCapacity() {
                                  "holds (%lld bytes),\nDo you want to continue?",
                                  bytes, kSingleLayerDiscBytes),
                       {}, QuestionButtons::YesNo, MessageIcon::Question) == Answer::Yes;
+}
+
+bool BuildDriver::checkPagesReadable(const BuildRequest& request) {
+    for (const std::string& problem : m_engines.pageProblems(request.tvMode))
+        if (m_host.ask(problem + "; build anyway?", {}, QuestionButtons::YesNo,
+                       MessageIcon::Warning) != Answer::Yes)
+            return false;
+    return true;
 }
 
 BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {

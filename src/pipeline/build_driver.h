@@ -57,6 +57,7 @@ private:
     bool checkOldDiscFiles(const BuildRequest& request, const std::string& destination);
     bool checkFreeSpace(const std::string& destination, const std::string& temporary);
     bool checkDiscCapacity();
+    bool checkPagesReadable(const BuildRequest& request);
     BuildOutcome convertSongs(const BuildRequest& request);
     BuildOutcome buildStructure(const BuildRequest& request);
     void fail(const std::string& text);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "author/authoring_project.h"
 #include "media/audio_joins.h"
@@ -105,6 +106,9 @@ public:
     // Every conversion in progress, and any started before the next startBuild, stops soon.
     virtual void abortConversion() = 0;
 
+    // What would make the pages of this TV mode unreadable (a background that cannot be read,
+    // text that hardly stands out), one sentence each; asked about before step 1.
+    virtual std::vector<std::string> pageProblems(TvMode) const { return {}; }
     // Draws the page (writing its sub-picture file when current == first) and encodes it into
     // the still video; the drawn picture itself is never written out. Returns the buttons.
     virtual menu::MenuButtonRects makePageStill(const PageRequest& request,

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "media/probe.h"
 #include "media/still_encoder.h"
+#include "menu/page_legibility.h"
 #include "menu/page_renderer.h"
 #include "mux/elementary_stream.h"
 #include "mux/multiplexer.h"
@@ -177,6 +178,10 @@ void RealEngines::startBuild() {
 
 std::unique_ptr<AuthoringSink> RealEngines::createAuthoring() {
     return std::make_unique<ProjectAuthoring>();
+}
+
+std::vector<std::string> RealEngines::pageProblems(TvMode tvMode) const {
+    return menu::pageLegibilityProblems(m_settings, tvMode == TvMode::Ntsc);
 }
 
 menu::MenuButtonRects RealEngines::makePageStill(const PageRequest& request,

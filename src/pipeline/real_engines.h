@@ -41,6 +41,7 @@ public:
                                               const media::AudioJoin& join,
                                               const ConversionProgress& progress) override;
     void abortConversion() override { m_abort.abort(); }
+    std::vector<std::string> pageProblems(TvMode tvMode) const override;
     menu::MenuButtonRects makePageStill(const PageRequest& request,
                                         const std::string& video) override;
     void multiplexMenu(const std::string& video, const std::string& subpicture,

@@ -23,6 +23,23 @@ using verify::DvdNavigator;
 using verify::NavDomain;
 using verify::NavEvent;
 
+// For every sector of a VOB file, whether it is a sub-picture pack (private stream 1, substream
+// 0x20 to 0x3F).
+std::vector<bool> subpicturePacks(const std::string& vob) {
+    const std::string bytes = testing::readFile(vob);
+    std::vector<bool> packs(bytes.size() / 2048);
+    for (size_t s = 0; s < packs.size(); ++s) {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + 2048 * s);
+        const size_t pes = 14 + (p[13] & 7);
+        if (pes + 9 >= 2048 || p[pes] != 0 || p[pes + 1] != 0 || p[pes + 2] != 1 ||
+            p[pes + 3] != 0xBD)
+            continue;
+        const size_t substream = pes + 9 + p[pes + 8];
+        packs[s] = substream < 2048 && (p[substream] & 0xE0) == 0x20;
+    }
+    return packs;
+}
+
 // Describes albums of the given song counts as the build pipeline does.
 void describeDisc(AuthoringProject& project, const DiscMedia& media,
                   const std::vector<int>& albums) {
@@ -303,6 +320,13 @@ TEST(AuthoringDisc, NavPacksAgreeWithTheAddressTables) {
     DVDClose(dvd);
     // Each song: its first VOBU, then the rest.
     ASSERT_EQ(cells.size(), 6u);
+    const std::vector<bool> subpicture = subpicturePacks(output + "/VIDEO_TS/VTS_01_1.VOB");
+    auto holdsSubpicture = [&](size_t vobu) {
+        const size_t end = vobu + 1 < vobus.size() ? vobus[vobu + 1] : subpicture.size();
+        for (size_t s = vobus[vobu]; s < end && s < subpicture.size(); ++s)
+            if (subpicture[s]) return true;
+        return false;
+    };
 
     DvdNavigator nav;
     ASSERT_TRUE(nav.open(output));
@@ -346,6 +370,19 @@ TEST(AuthoringDisc, NavPacksAgreeWithTheAddressTables) {
             EXPECT_EQ(nav.pci().hli.hl_gi.hli_s_ptm, dsi.sml_pbi.vob_v_s_s_ptm);
         }
         EXPECT_LE(nav.pci().pci_gi.vobu_s_ptm, nav.pci().pci_gi.vobu_e_ptm);
+        // The sub-picture sync address of the buttons' stream: the VOBU holding the unit shown,
+        // 0 for this one, bit 31 for one before; 0x7FFFFFFF only when none is shown.
+        const uint32_t sync = dsi.synci.sp_synca[0];
+        if (holdsSubpicture(i)) {
+            EXPECT_EQ(sync, 0u);
+        } else if (!firstCell) {
+            ASSERT_NE(sync, 0x7FFFFFFFu);
+            const uint32_t target =
+                sync & 0x80000000u ? sector - (sync & 0x7FFFFFFF) : sector + (sync & 0x7FFFFFFF);
+            const auto held = std::find(vobus.begin(), vobus.end(), target);
+            ASSERT_NE(held, vobus.end());
+            EXPECT_TRUE(holdsSubpicture(static_cast<size_t>(held - vobus.begin())));
+        }
     }
 }
 

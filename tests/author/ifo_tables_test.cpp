@@ -87,7 +87,9 @@ TEST(IfoTables, PgcWithOneProgramOfThreeCells) {
 
     EXPECT_EQ(w.bytes()[2], 1);                              // programs
     EXPECT_EQ(w.bytes()[3], 3);                              // cells
-    EXPECT_EQ(readBe32(w.bytes().data() + 4), 0x00000240u);  // 2.0 s PAL: "00:00:02.00"
+    // The sum of the cells' times as their entries give them: 1.0 s is 25 frames, each 0.5 s
+    // (12.5 frames) 13, so 2.0 s of PAL reads "00:00:02.01".
+    EXPECT_EQ(readBe32(w.bytes().data() + 4), 0x00000241u);
     EXPECT_EQ(slice(w, 0x0C, 4), (Bytes{0x80, 0x00, 0, 0}));
     EXPECT_EQ(slice(w, 0x1C, 8), (Bytes{0x80, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(slice(w, 0xA4, 4), (Bytes{0x00, 0x10, 0x80, 0x80}));

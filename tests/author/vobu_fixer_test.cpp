@@ -124,7 +124,7 @@ TEST(VobuFixer, PalTimingInCellElapsedTime) {
 }
 
 TEST(VobuFixer, AudioAndSubpictureSynchronisation) {
-    Domain d(12);
+    Domain d(12, {0, 6});  // the song's cell begins at VOBU 6
     AudioAttributes mp2;
     mp2.format.index = kAudioMp2;
     mp2.streamNumber = 1;
@@ -137,21 +137,29 @@ TEST(VobuFixer, AudioAndSubpictureSynchronisation) {
     audio.push_back({0, 45000, 1});
     for (int i = 1; i < 12; ++i)
         audio.push_back({45000LL * i - 1000, 45000LL * (i + 1), 5 * i - 1});
-    // The page's sub-picture packet in the first VOBU, shown for five seconds.
+    // The page's sub-picture packet in the first VOBU, shown for five seconds until the next
+    // unit (in VOBU 10) replaces it.
     d.vob->channels[32].push_back({0, 450000, 2});
+    d.vob->channels[32].push_back({450000, 450000, 51});
 
     const NavPackValues first = navPackValues(d.streams, *d.vob, 0);
     ASSERT_EQ(first.audioSync.size(), 1u);
     EXPECT_EQ(first.audioSync[0], 1);
     ASSERT_EQ(first.subpictureSync.size(), 1u);
-    EXPECT_EQ(first.subpictureSync[0], kNoSubpictureSync);  // the packet is in this VOBU
+    EXPECT_EQ(first.subpictureSync[0], 0u);  // the packet is in this VOBU
 
     const NavPackValues fifth = navPackValues(d.streams, *d.vob, 5);
     EXPECT_EQ(fifth.audioSync[0], 0x8001);                 // one sector back
     EXPECT_EQ(fifth.subpictureSync[0], 0x80000000u | 25);  // still showing, five VOBUs back
 
-    const NavPackValues late = navPackValues(d.streams, *d.vob, 11);
-    EXPECT_EQ(late.subpictureSync[0], kNoSubpictureSync);  // shown no more, none follows
+    // The last unit stays on to the end.
+    EXPECT_EQ(navPackValues(d.streams, *d.vob, 10).subpictureSync[0], 0u);
+    EXPECT_EQ(navPackValues(d.streams, *d.vob, 11).subpictureSync[0], 0x80000000u | 5);
+
+    // Still shown in the next cell, and found from there.
+    EXPECT_EQ(navPackValues(d.streams, *d.vob, 7).subpictureSync[0], 0x80000000u | 35);
+    d.vob->channels[32].clear();
+    EXPECT_EQ(navPackValues(d.streams, *d.vob, 0).subpictureSync[0], kNoSubpictureSync);
 
     AudioAttributes unused;
     unused.format.index = kAudioAc3;

@@ -316,16 +316,21 @@ TEST_F(CliSafety, FifosAreRefusedAtOnceOrNeverOpened) {
               std::string::npos)
         << result.errors;
     EXPECT_LT(result.seconds, 1.0);
-    // As the background of option.ini: said once, pages drawn on black.
+    // As the background of option.ini: asked about before step 1, never opened; --yes builds
+    // black pages.
     writeFile(m_config.file("option.ini"), "[Menu]\nBackground=" + fifo + "\n");
     fs::remove_all(out());
     result = cli(build({song}), timeLimit(30));
-    EXPECT_EQ(result.exitStatus, 0) << result.errors;
-    EXPECT_NE(result.errors.find("The background " + fifo +
-                                 " from option.ini cannot be loaded (is a FIFO); the menu pages "
-                                 "are drawn on black."),
+    EXPECT_EQ(result.exitStatus, 1) << result.errors;
+    EXPECT_NE(result.errors.find("The background picture " + fifo +
+                                 " cannot be read (is a FIFO): the menu pages will be black; "
+                                 "build anyway?"),
               std::string::npos)
         << result.errors;
+    EXPECT_FALSE(fs::exists(out() + "VIDEO_TS"));
+    result = cli(build({"--yes", song}), timeLimit(30));
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
 }
 
 TEST_F(CliSafety, SongsThatAreNoFilesAreNamedWithWhatTheyAre) {

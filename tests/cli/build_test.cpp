@@ -67,8 +67,7 @@ TEST_F(CliBuild, MissingInputFailsNamingIt) {
     result = cli({"build", "--output", m_work.file("out"), "--temp", m_work.file("tmp"),
                   "--project", project});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_NE(result.errors.find(project + ": it is missing"), std::string::npos)
-        << result.errors;
+    EXPECT_NE(result.errors.find(project + ": it is missing"), std::string::npos) << result.errors;
 }
 
 TEST_F(CliBuild, AFileWithoutAudioFailsNamingIt) {
@@ -167,3 +166,30 @@ TEST_F(CliBuild, InfoRefusesAFolderWithoutADisc) {
 }
 
 }  // namespace
+
+TEST_F(CliBuild, TextThatDoesNotStandOutIsAskedAbout) {
+    // White text on a white picture that FFmpeg paints.
+    const std::string song = m_work.file("song.wav");
+    tavrel::testing::ToneOptions tone;
+    tone.seconds = 0.5;
+    ASSERT_TRUE(tavrel::testing::makeTone(song, tone));
+    const std::string white = m_work.file("white.bmp");
+    ASSERT_EQ(runProcess({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                          "color=c=white:s=64x48", "-frames:v", "1", "-pix_fmt", "bgr24", white})
+                  .exitStatus,
+              0);
+    const std::vector<std::string> build = {
+        "build",        "--output", m_work.file("out"), "--temp",  m_work.file("tmp"),
+        "--background", white,      "--color",          "#FFFFFF", song};
+    ProcessResult refused = cli(build);
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_NE(refused.errors.find("The text colour #FFFFFF stands out too little from the page "
+                                  "behind it (contrast 1.0:1, less than 2:1): the menu will be "
+                                  "hard to read; build anyway?"),
+              std::string::npos)
+        << refused.errors;
+    EXPECT_FALSE(std::filesystem::exists(m_work.file("out/VIDEO_TS")));
+    std::vector<std::string> yes = build;
+    yes.push_back("--yes");
+    EXPECT_EQ(cli(yes).exitStatus, 0);
+}

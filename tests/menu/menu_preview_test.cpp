@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "menu/image.h"
+#include "menu/page_renderer.h"
 #include "menu/text_drawing.h"
 #include "project/audio_tree.h"
 #include "support/scripted_host.h"
@@ -236,7 +237,7 @@ TEST(MenuPreview, BackgroundThatCannotBeLoadedIsReportedAndTheOldOneStays) {
     EXPECT_EQ(pixel(preview, 5, 5), kBackgroundColour);
 }
 
-TEST(MenuPreview, AbsurdFontStillDraws) {
+TEST(MenuPreview, AbsurdFontIsShortenedAsOnThePages) {
     ASSERT_TRUE(guiApplicationExists());
     testing::TempFolder folder;
     testing::ScriptedHost host;
@@ -248,11 +249,11 @@ TEST(MenuPreview, AbsurdFontStillDraws) {
     settings.font.weight = 5;
     settings.font.faceName = std::string(200, 'Z');
     settings.font = drawableFont(settings.font);
+    // A page-high font leaves room for nothing of the name but the dots, which fall below the
+    // preview; the redraw still finishes and leaves the background alone.
+    EXPECT_EQ(fittedEntryText(TextFont(settings.font), "Tavrel", PageKind::Title), "...");
     preview.redraw(nullptr, settings);
-    int textPixels = 0;
-    for (int y = 0; y < 360; ++y)
-        for (int x = 0; x < 513; ++x) textPixels += pixel(preview, x, y) != kBackgroundColour;
-    EXPECT_GT(textPixels, 1000);
+    EXPECT_EQ(pixel(preview, 5, 5), kBackgroundColour);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/folders.h"
+#include "image_test_util.h"
 #include "project/audio_tree.h"
 #include "support/media_fixtures.h"
 #include "support/process.h"
@@ -199,37 +200,68 @@ TEST_F(PageRenderer, WidePagesSpreadTheLayoutAndSqueezeTheTexts) {
     }
 }
 
-// A text of exactly 720 pixels in the page font, found by trying sizes of a monospaced face.
-std::optional<std::pair<FontDescription, std::string>> textOf720Pixels() {
-    FontDescription d;
-    d.faceName = "Liberation Mono";
-    for (int size = 10; size <= 80; ++size) {
-        d.height = -size;
-        const TextFont font(d);
-        for (int n = 1; n <= 100; ++n) {
-            const std::string text(std::size_t(n), '0');
-            const int width = font.measure(text).width;
-            if (width == 720) return std::make_pair(d, text);
-            if (width > 720) break;
+TEST_F(PageRenderer, LongNamesAreShortenedToTheTitleSafeArea) {
+    // White text on black, read back from the saved bitmap by FFmpeg: no text pixel of an entry
+    // row (or of the marker) lies left or right of the title-safe area.
+    std::string longName = "Album 1 - ";
+    while (longName.size() < 315) longName += "A very long album name ";
+    longName.resize(315);
+    MenuSettings settings = blackPageSettings();
+    settings.textColour = 0xFFFFFF;
+    settings.font.height = -28;
+    const TextFont font(settings.font);
+    struct Case {
+        const char* name;
+        MenuPageContent content;
+    } cases[] = {
+        {"album list",
+         {PageKind::AlbumList, "Audio DVD", {{longName, ""}, {"Album 2 - Short", ""}}}},
+        {"title page",
+         {PageKind::Title, longName, {{longName.substr(10), "/s.mp3"}, {"Short", ""}}}},
+    };
+    int drawn = 0;
+    for (const base::PageShape shape : {base::PageShape::Standard, base::PageShape::Wide})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(base::pageShapeName(shape));
+            settings.pageShape = shape;
+            const std::string bitmap = m_folder.file("page" + std::to_string(++drawn) + ".bmp");
+            const MenuButtonRects rects =
+                renderMenuPageTo(c.content, 0, 0, 0, true, settings, bitmap, "");
+            const testing::Decoded decoded = testing::decodeWithFfmpeg(bitmap, 720, 480);
+            ASSERT_EQ(decoded.width, 720);
+            int lit = 0;
+            for (int y = 0; y < pageGeometry(true).labelRow; ++y)
+                for (int x = 0; x < 720; ++x) {
+                    if ((decoded.colourAt(x, y) & 0xFFFFFF) == 0) continue;
+                    ++lit;
+                    EXPECT_TRUE(x >= kTitleSafeLeft && x < kTitleSafeRight) << x << "," << y;
+                    if (x < kTitleSafeLeft || x >= kTitleSafeRight) return;
+                }
+            EXPECT_GT(lit, 400);
+            EXPECT_GE(rects[0].left, kTitleSafeLeft);
+            EXPECT_LE(rects[0].right, kTitleSafeRight);
+            // A name that fits keeps its whole width (squeezed into the frame on a wide page).
+            const double squeeze = 720.0 / pageGeometry(true, shape).width;
+            EXPECT_NEAR(rects[1].right - rects[1].left, font.measure("Short").width * squeeze, 1);
         }
-    }
-    return std::nullopt;
 }
 
-TEST_F(PageRenderer, TextOf720PixelsStartsAtZeroAndWiderTextLeftOfThePage) {
-    const auto found = textOf720Pixels();
-    ASSERT_TRUE(found.has_value());
-    MenuSettings settings = blackPageSettings();
-    settings.font = found->first;
-    MenuPageContent content{
-        PageKind::Title, "Album 1 - Wide", {{found->second, ""}, {found->second + "00", ""}}};
-    const DrawnPage page = drawMenuPage(content, 0, 0, 0, true, settings);
-    EXPECT_EQ(page.rects[0].left, 0);  // counts as an empty slot for every consumer
-    EXPECT_EQ(page.rects[0].right, 720);
-    EXPECT_LT(page.rects[1].left, 0);
-    EXPECT_TRUE(page.rects[1].present());
-    EXPECT_EQ(page.rects[1].right - page.rects[1].left,
-              TextFont(settings.font).measure(content.entries[1].title).width);
+TEST_F(PageRenderer, ShortenedTextEndsInThreeDots) {
+    const TextFont font(blackPageSettings().font);
+    EXPECT_EQ(font.shortened("Fits", 500), "Fits");
+    const std::string cut = font.shortened("Twenty-one characters and more", 120);
+    ASSERT_GE(cut.size(), 4u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+    EXPECT_NE(cut[cut.size() - 4], ' ');  // no blank before the dots
+    EXPECT_LE(font.measure(cut).width, 120);
+    EXPECT_GT(font.measure(font.shortened("Twenty-one characters and more", 140)).width,
+              font.measure(cut).width - 1);
+    EXPECT_EQ(font.shortened("Anything", 1), "...");
+    // Never inside a character: "é" is two bytes in UTF-8.
+    const std::string accents =
+        font.shortened("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", 40);
+    EXPECT_EQ((accents.size() - 3) % 2, 0u) << accents;
 }
 
 TEST_F(PageRenderer, MarkerOnlyBesideTheCurrentSong) {

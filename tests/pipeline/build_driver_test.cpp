@@ -437,6 +437,36 @@ TEST_F(BuildDriverFlow, ADiscLargerThanASingleLayerIsAskedAboutBeforeStepOne) {
     }
 }
 
+TEST_F(BuildDriverFlow, PagesNobodyCanReadAreAskedAboutBeforeStepOne) {
+    struct Case {
+        std::vector<std::string> problems;
+        std::deque<Answer> answers;
+        size_t questions;
+        BuildOutcome outcome;
+    } cases[] = {
+        {{}, {}, 0, BuildOutcome::Completed},
+        {{"Black pages", "Dark text"}, {Answer::No}, 1, BuildOutcome::Refused},
+        {{"Black pages", "Dark text"}, {Answer::Yes, Answer::No}, 2, BuildOutcome::Refused},
+        {{"Dark text"}, {Answer::Yes}, 1, BuildOutcome::Completed},
+    };
+    request.tvMode = TvMode::Ntsc;
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(run);
+        request.outputFolder = root.path() + "out" + std::to_string(run++) + "/";
+        host.questions.clear();
+        engines.converted.clear();
+        engines.unreadablePages = c.problems;
+        host.answers = c.answers;
+        EXPECT_EQ(driver.start(request), c.outcome);
+        EXPECT_EQ(engines.pagesCheckedFor, TvMode::Ntsc);
+        ASSERT_EQ(host.questions.size(), c.questions);
+        for (size_t q = 0; q < c.questions; ++q)
+            EXPECT_EQ(host.questions[q].text, c.problems[q] + "; build anyway?");
+        EXPECT_EQ(engines.converted.empty(), c.outcome == BuildOutcome::Refused);
+    }
+}
+
 TEST_F(BuildDriverFlow, AnEngineErrorEndsTheBuildCleanly) {
     engines.authoring.onRun = [] { base::fatal("ERR:  cannot open %s\n", "x.vob"); };
     const BuildDisc before = list.content;

@@ -130,7 +130,14 @@ public:
     // The album count per page request (title pages: songs of the album); set by the test.
     std::function<int(const PageRequest&)> entryCount = [](const PageRequest&) { return 6; };
 
+    std::vector<std::string> unreadablePages;  // what pageProblems says
+    mutable TvMode pagesCheckedFor = TvMode::Pal;
+
     void startBuild() override { m_aborted = false; }
+    std::vector<std::string> pageProblems(TvMode tvMode) const override {
+        pagesCheckedFor = tvMode;
+        return unreadablePages;
+    }
     std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat,
                                               const std::string& video, const std::string&,
                                               const std::string& vob, const media::AudioJoin&,
