@@ -3,6 +3,8 @@
 // the keypad keys, the focused column and the bottom edge of a drag.
 #include "ui/audio_list_view.h"
 
+#include "ui/audio_list_delegate.h"
+
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -13,6 +15,7 @@
 using tavrel::project::AudioTree;
 using tavrel::project::EntryRecord;
 using tavrel::project::Node;
+using tavrel::ui::AudioListDelegate;
 using tavrel::ui::AudioListView;
 using namespace tavrel::testing;
 
@@ -45,9 +48,9 @@ private slots:
         const QFontMetrics metrics(QApplication::font());
         const QString text = "Flamenco Sketches (alternate take)";
         const int full = metrics.horizontalAdvance(text);
-        QCOMPARE(AudioListView::cutText(metrics, text, full, 4), text);
-        QCOMPARE(AudioListView::cutText(metrics, "", 10, 4), QString());
-        const QString cut = AudioListView::cutText(metrics, text, full / 2, 4);
+        QCOMPARE(AudioListDelegate::cutText(metrics, text, full, 4), text);
+        QCOMPARE(AudioListDelegate::cutText(metrics, "", 10, 4), QString());
+        const QString cut = AudioListDelegate::cutText(metrics, text, full / 2, 4);
         QVERIFY(cut.endsWith("..."));
         QVERIFY(metrics.horizontalAdvance(cut) + 4 <= full / 2);
         // One character more would not fit.
