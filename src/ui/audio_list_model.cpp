@@ -76,9 +76,13 @@ QVariant AudioListModel::data(const QModelIndex& index, int role) const {
 QString AudioListModel::accessibleDescription(const Node* node) const {
     const EntryKind kind = node->record().kind;
     const int count = node->childCount();
-    const QString what = kind == EntryKind::Disc    ? tr("Disc, %n album(s)", nullptr, count)
-                         : kind == EntryKind::Album ? tr("Album, %n song(s)", nullptr, count)
-                                                    : tr("Song");
+    QString what;
+    if (kind == EntryKind::Disc)
+        what = count == 1 ? tr("Disc, 1 album") : tr("Disc, %1 albums").arg(count);
+    else if (kind == EntryKind::Album)
+        what = count == 1 ? tr("Album, 1 song") : tr("Album, %1 songs").arg(count);
+    else
+        what = tr("Song");
     if (count == 0) return what;
     return node->collapsed() ? tr("%1, collapsed").arg(what) : tr("%1, expanded").arg(what);
 }

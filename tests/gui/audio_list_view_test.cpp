@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The audio list view over a tree the test builds: cutting texts with "...", expand boxes,
-// the keypad keys, the focused column and the bottom edge of a drag.
+// the keypad keys, the focused column, the bottom edge of a drag and what a screen reader reads.
 #include "ui/audio_list_view.h"
 
-#include "ui/audio_list_delegate.h"
-
+#include <QAccessible>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "gui_fixtures.h"
 #include "project/audio_tree.h"
+#include "ui/audio_list_delegate.h"
 
 using tavrel::project::AudioTree;
 using tavrel::project::EntryRecord;
@@ -32,8 +32,11 @@ class AudioListViewTest : public QObject {
             for (int a = 0; a < 3; ++a) {
                 Node* album = tree.InsertNode(disc, EntryRecord::album("Album"), true);
                 for (int s = 0; s < songsPerAlbum; ++s)
-                    tree.InsertNode(album, EntryRecord::song("song", "/m/s.mp3", "00:00:01", 1),
-                                    true);
+                    tree.InsertNode(
+                        album,
+                        EntryRecord::song(QString("song %1.%2").arg(a).arg(s).toStdString(),
+                                          "/m/s.mp3", "00:00:01", 1),
+                        true);
                 albums.push_back(album);
             }
             view.setTree(&tree);
@@ -120,6 +123,53 @@ private slots:
         // The right button alone ends the drag without a drop.
         sendMouse(viewport, QEvent::MouseMove, bottom, Qt::NoButton, Qt::RightButton);
         QVERIFY(!f.view.dragging());
+    }
+
+    void aScreenReaderReadsEveryRowAndTheSelection() {
+        Fixture f(1);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&f.view);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::Tree);
+        QCOMPARE(list->text(QAccessible::Name), QString("Audio list"));
+        QAccessibleTableInterface* table = list->tableInterface();
+        QVERIFY(table);
+        auto names = [&] {
+            QStringList result;
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QAccessibleInterface* cell = table->cellAt(r, 0);
+                if (!cell) return QStringList{"no cell"};
+                if (cell->role() != QAccessible::TreeItem) return QStringList{"not an item"};
+                result << cell->text(QAccessible::Name);
+            }
+            return result;
+        };
+        const QStringList all = {"Audio DVD", "Album", "song 0.0", "Album",
+                                 "song 1.0",  "Album", "song 2.0"};
+        QCOMPARE(names(), all);
+        QCOMPARE(table->columnCount(), 3);
+        QCOMPARE(table->cellAt(2, 1)->text(QAccessible::Name), QString("/m/s.mp3"));
+        QCOMPARE(table->cellAt(2, 2)->text(QAccessible::Name), QString("00:00:01"));
+        QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Description),
+                 QString("Album, 1 song, expanded"));
+
+        // A click selects the row for the reader too; collapsing hides rows from it.
+        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, f.view.rowRect(4).center());
+        QCOMPARE(f.tree.selectedRow(), 4);
+        QCOMPARE(table->selectedRowCount(), 1);
+        QCOMPARE(table->selectedRows(), QList<int>{4});
+        QTest::keyClick(&f.view, Qt::Key_Up);
+        QCOMPARE(f.tree.selectedRow(), 3);
+        QCOMPARE(table->selectedRows(), QList<int>{3});
+        QTest::keyClick(&f.view, Qt::Key_Minus, Qt::KeypadModifier);
+        // The view lays its rows out again once events run, as a reader's query comes later.
+        QTRY_COMPARE(names(),
+                     QStringList({"Audio DVD", "Album", "song 0.0", "Album", "Album", "song 2.0"}));
+        QCOMPARE(table->cellAt(3, 0)->text(QAccessible::Description),
+                 QString("Album, 1 song, collapsed"));
+        QCOMPARE(table->selectedRows(), QList<int>{3});
+        // The tree's own selection changes reach the reader as well.
+        f.tree.SelectNode(f.albums[2]->child(0));
+        QCOMPARE(table->selectedRows(), QList<int>{5});
     }
 };
 
