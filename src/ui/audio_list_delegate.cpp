@@ -75,6 +75,7 @@ void AudioListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                               const QModelIndex& index) const {
     painter->save();
     painter->setClipRect(option.rect);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     if (index.column() == 0)
         paintTitle(*painter, option.rect, index);
     else
