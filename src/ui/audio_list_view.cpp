@@ -160,6 +160,16 @@ void AudioListView::currentChanged(const QModelIndex& current, const QModelIndex
     viewport()->update();
 }
 
+void AudioListView::selectionChanged(const QItemSelection& selected,
+                                     const QItemSelection& deselected) {
+    QTreeView::selectionChanged(selected, deselected);
+    // A screen reader selects a row without moving the current cell.
+    if (m_showingTreeSelection || m_model->changingRows() || selected.isEmpty() || !tree())
+        return;
+    const int row = selected.indexes().first().row();
+    if (row != tree()->selectedRow()) tree()->setSelectedRow(row);
+}
+
 void AudioListView::setFocusedColumn(int column) {
     m_focusedColumn = std::clamp(column, 0, AudioListModel::kColumnCount - 1);
     const int row = tree() ? tree()->selectedRow() : -1;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The audio list view over a tree the test builds: cutting texts with "...", expand boxes,
-// the keypad keys, the focused column, the bottom edge of a drag and what a screen reader reads.
+// The audio list view over a tree the test builds: cutting texts with "...", expand boxes, the
+// keypad keys, the focused column and the moving keys, the editor's place, the bottom edge of a
+// drag and what a screen reader reads.
 #include "ui/audio_list_view.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -104,6 +106,13 @@ private slots:
         QCOMPARE(f.view.focusedColumn(), 2);
         for (int i = 0; i < 3; ++i) QTest::keyClick(&f.view, Qt::Key_Left);
         QCOMPARE(f.view.focusedColumn(), 0);
+        // The list's usual keys move the selection.
+        QTest::keyClick(&f.view, Qt::Key_End);
+        QCOMPARE(f.tree.selectedRow(), f.tree.rowCount() - 1);
+        QTest::keyClick(&f.view, Qt::Key_Home);
+        QCOMPARE(f.tree.selectedRow(), 0);
+        QTest::keyClick(&f.view, Qt::Key_Down);
+        QCOMPARE(f.tree.selectedRow(), 1);
     }
 
     void holdingADragAtTheBottomScrollsOneLineAtATime() {
@@ -123,6 +132,41 @@ private slots:
         // The right button alone ends the drag without a drop.
         sendMouse(viewport, QEvent::MouseMove, bottom, Qt::NoButton, Qt::RightButton);
         QVERIFY(!f.view.dragging());
+    }
+
+    void theEditorStartsRightOfTheIconAndWidensWithItsText() {
+        Fixture f;
+        struct Case {
+            int row;
+            int offset;
+        };
+        for (const Case c : {Case{0, 34}, Case{1, 50}, Case{2, 65}}) {
+            f.tree.setSelectedRow(c.row);
+            f.view.startRename("Title");
+            QVERIFY(f.view.editing());
+            QLineEdit* editor = f.view.editor();
+            const QRect row = f.view.rowRect(c.row);
+            QCOMPARE(editor->geometry(),
+                     QRect(row.left() + c.offset, row.top(), 200 - c.offset, row.height()));
+            QTest::keyClicks(editor, QString(60, 'w'));
+            QVERIFY(editor->width() > 200 - c.offset);
+            QCOMPARE(editor->geometry().right(), f.view.viewport()->width() - 1);
+            QSignalSpy finished(&f.view, &AudioListView::renameFinished);
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QVERIFY(!f.view.editing());
+            QCOMPARE(finished.count(), 1);
+            QVERIFY(!finished.at(0).at(0).value<std::optional<std::string>>().has_value());
+        }
+        // Enter hands over the text.
+        f.tree.setSelectedRow(2);
+        f.view.startRename("So What");
+        QSignalSpy finished(&f.view, &AudioListView::renameFinished);
+        QTest::keyClick(f.view.editor(), Qt::Key_End);  // the text starts selected
+        QTest::keyClicks(f.view.editor(), "!");
+        QTest::keyClick(f.view.editor(), Qt::Key_Return);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).value<std::optional<std::string>>(),
+                 std::optional<std::string>("So What!"));
     }
 
     void aScreenReaderReadsEveryRowAndTheSelection() {
@@ -170,6 +214,10 @@ private slots:
         // The tree's own selection changes reach the reader as well.
         f.tree.SelectNode(f.albums[2]->child(0));
         QCOMPARE(table->selectedRows(), QList<int>{5});
+        // And the reader's choice is the list's.
+        QVERIFY(table->selectRow(1));
+        QCOMPARE(f.tree.selectedRow(), 1);
+        QCOMPARE(table->selectedRows(), QList<int>{1});
     }
 };
 
