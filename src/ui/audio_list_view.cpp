@@ -163,9 +163,13 @@ void AudioListView::currentChanged(const QModelIndex& current, const QModelIndex
 void AudioListView::selectionChanged(const QItemSelection& selected,
                                      const QItemSelection& deselected) {
     QTreeView::selectionChanged(selected, deselected);
-    // A screen reader selects a row without moving the current cell.
-    if (m_showingTreeSelection || m_model->changingRows() || selected.isEmpty() || !tree())
+    if (m_showingTreeSelection || m_model->changingRows() || !tree()) return;
+    if (selected.isEmpty()) {
+        // Ctrl+click unselects in Qt; the list always keeps its selected entry.
+        if (!selectionModel()->hasSelection() && tree()->selectedRow() >= 0) showTreeSelection();
         return;
+    }
+    // A screen reader selects a row without moving the current cell.
     const int row = selected.indexes().first().row();
     if (row != tree()->selectedRow()) tree()->setSelectedRow(row);
 }

@@ -201,6 +201,9 @@ private slots:
         QCOMPARE(f.tree.selectedRow(), 4);
         QCOMPARE(table->selectedRowCount(), 1);
         QCOMPARE(table->selectedRows(), QList<int>{4});
+        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          f.view.rowRect(4).center());
+        QCOMPARE(table->selectedRows(), QList<int>{4});  // the selection stays
         QTest::keyClick(&f.view, Qt::Key_Up);
         QCOMPARE(f.tree.selectedRow(), 3);
         QCOMPARE(table->selectedRows(), QList<int>{3});
