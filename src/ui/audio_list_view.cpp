@@ -137,8 +137,10 @@ void AudioListView::paintEvent(QPaintEvent* event) {
 // Selection
 
 void AudioListView::showTreeSelection() {
-    m_showingTreeSelection = true;
     const int row = tree() ? tree()->selectedRow() : -1;
+    // The title being edited belongs to the entry that was selected.
+    if (editing() && currentIndex().row() != row) stopEditing();
+    m_showingTreeSelection = true;
     if (row < 0)
         selectionModel()->clear();
     else

@@ -167,6 +167,12 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0).at(0).value<std::optional<std::string>>(),
                  std::optional<std::string>("So What!"));
+        // Another entry selected by the list ends an edit without a rename.
+        f.view.startRename("So What");
+        f.tree.SelectNode(f.albums[1]);
+        QVERIFY(!f.view.editing());
+        QCOMPARE(finished.count(), 2);
+        QVERIFY(!finished.at(1).at(0).value<std::optional<std::string>>().has_value());
     }
 
     void aScreenReaderReadsEveryRowAndTheSelection() {
