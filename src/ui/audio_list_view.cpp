@@ -3,312 +3,268 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
-#include <QStyleOptionFrame>
 #include <QUrl>
 
-#include "ui/pictures.h"
+#include "ui/audio_list_delegate.h"
+#include "ui/audio_list_model.h"
 
 namespace tavrel::ui {
 namespace {
 
 using project::Node;
 
-constexpr int W = AudioListView::kIconSize;
-constexpr int H = AudioListView::kIconSize;
-const QColor kBoxOutline(198, 198, 198);
-const QColor kConnector(192, 192, 192);
-const QColor kFocusedTitle(0, 128, 255);
+constexpr int W = AudioListDelegate::kIconSize;
+constexpr int H = AudioListDelegate::kIconSize;
 
-// Where the in-place editor starts, by level (disc entry, album, song).
-int editorOffset(int level) { return level <= 1 ? 34 : level == 2 ? 50 : 65; }
-
-int columnLeft(int column) {
-    int x = 0;
-    for (int c = 0; c < column; ++c) x += AudioListView::kColumnWidths[c];
-    return x;
-}
-
-bool hasLaterSibling(const Node* node) {
-    return node->parent() && node->parent()->nextChild(node) != nullptr;
-}
-
-QString cellText(const Node* node, int column) {
-    const auto& record = node->record();
-    if (column == 0) return QString::fromStdString(record.title);
-    const size_t index = static_cast<size_t>(column - 1);
-    return index < record.columnTexts.size() ? QString::fromStdString(record.columnTexts[index])
-                                             : QString();
+int contentWidth() {
+    int width = 0;
+    for (int w : AudioListView::kColumnWidths) width += w;
+    return width;
 }
 
 }  // namespace
 
-AudioListView::AudioListView(QWidget* parent) : QAbstractScrollArea(parent) {
+AudioListView::AudioListView(QWidget* parent)
+    : QTreeView(parent),
+      m_model(new AudioListModel(this)),
+      m_delegate(new AudioListDelegate(this)) {
     setObjectName("AudioList");
-    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(tr("Audio list"));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setIndentation(0);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setAutoScroll(false);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setDropIndicatorShown(false);
     viewport()->setAcceptDrops(true);
-    viewport()->setAutoFillBackground(true);
-    viewport()->setBackgroundRole(QPalette::Base);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_icons[0] = loadPicture("tree-disc");
-    m_icons[1] = loadPicture("tree-album");
-    m_icons[2] = loadPicture("tree-song");
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        moveEditor();
-        viewport()->update();
-    });
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        moveEditor();
-        viewport()->update();
-    });
+    setFocusPolicy(Qt::StrongFocus);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    for (int c = 0; c < AudioListModel::kColumnCount; ++c) setColumnWidth(c, kColumnWidths[c]);
+    horizontalScrollBar()->setSingleStep(W);
+
+    connect(m_model, &AudioListModel::selectedRowChanged, this, [this] { showTreeSelection(); });
+    connect(m_model, &AudioListModel::scrollRequested, this, &AudioListView::scrollToRow);
+    // Qt moves its own selection when rows come and go; the tree's is the one that counts.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { showTreeSelection(); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { showTreeSelection(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { showTreeSelection(); });
 }
 
 AudioListView::~AudioListView() { setTree(nullptr); }
 
 void AudioListView::setTree(project::AudioTree* tree) {
-    if (m_tree == tree) return;
-    if (m_editor) finishRename(std::nullopt);
+    if (m_model->tree() == tree) return;
+    stopEditing();
     if (m_dragged) endDrag(false);
-    if (m_tree) m_tree->removeListener(this);
-    m_tree = tree;
-    if (m_tree) m_tree->addListener(this);
-    updateScrollBars();
-    viewport()->update();
+    m_model->setTree(tree);
 }
 
-int AudioListView::rowHeight() const {
-    const QFontMetrics metrics(font());
-    return std::max(metrics.height() + metrics.leading() + 4, H + 2);
+project::AudioTree* AudioListView::tree() const { return m_model->tree(); }
+
+int AudioListView::rowHeight() const { return m_delegate->rowHeight(); }
+
+bool AudioListView::isSelectedRow(int row) const {
+    return tree() && row >= 0 && row == tree()->selectedRow();
 }
 
 int AudioListView::topRow() const { return verticalScrollBar()->value(); }
 
-int AudioListView::contentWidth() const { return columnLeft(3); }
-
 int AudioListView::rowAt(const QPoint& point) const {
-    if (!m_tree || point.y() < 0) return -1;
-    const int row = topRow() + point.y() / rowHeight();
-    return row < m_tree->rowCount() ? row : -1;
+    if (point.y() < 0) return -1;
+    const QModelIndex index = indexAt(QPoint(std::max(0, columnViewportPosition(0)), point.y()));
+    return index.isValid() ? index.row() : -1;
 }
 
 QRect AudioListView::rowRect(int row) const {
-    return QRect(-horizontalScrollBar()->value(), (row - topRow()) * rowHeight(), contentWidth(),
-                 rowHeight());
+    const QRect cell = visualRect(m_model->index(row, 0));
+    if (cell.isNull()) return {};
+    return QRect(columnViewportPosition(0), cell.top(), contentWidth(), cell.height());
 }
 
 QRect AudioListView::expandBoxRect(int row) const {
-    const Node* node = m_tree ? m_tree->nodeAt(row) : nullptr;
+    const Node* node = tree() ? tree()->nodeAt(row) : nullptr;
     if (!node || node->childCount() == 0) return {};
     const QRect r = rowRect(row);
-    const int cx = r.left() + node->level() * W - W / 2;
-    const int cy = r.top() + r.height() / 2;
-    const int width = W / 2 + 3, height = H / 2 + 3;
-    return QRect(cx - width / 2, cy - height / 2, width, height);
+    return AudioListDelegate::expandBox(QRect(r.left(), r.top(), kColumnWidths[0], r.height()),
+                                        node->level());
 }
 
-int AudioListView::columnAt(int x) const {
-    x += horizontalScrollBar()->value();
-    for (int c = 0; c < 3; ++c)
-        if (x < columnLeft(c + 1)) return c;
-    return 2;
+void AudioListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    // The delegate draws every cell itself, selection and focus included.
+    for (int c = 0; c < AudioListModel::kColumnCount; ++c) {
+        QStyleOptionViewItem cell = option;
+        cell.rect = QRect(columnViewportPosition(c), option.rect.top(), columnWidth(c),
+                          option.rect.height());
+        m_delegate->paint(painter, cell, index.siblingAtColumn(c));
+    }
 }
 
-QString AudioListView::cutText(const QFontMetrics& metrics, const QString& text, int width,
-                               int margin) {
-    if (metrics.horizontalAdvance(text) <= width) return text;
-    const QString dots = QStringLiteral("...");
-    QString cut = text;
-    while (!cut.isEmpty() && metrics.horizontalAdvance(cut + dots) + margin > width) cut.chop(1);
-    return cut + dots;
-}
-
-void AudioListView::updateScrollBars() {
-    const int rows = m_tree ? m_tree->rowCount() : 0;
-    const int visible = std::max(1, viewport()->height() / rowHeight());
-    verticalScrollBar()->setRange(0, std::max(0, rows - visible));
-    verticalScrollBar()->setPageStep(visible);
-    verticalScrollBar()->setSingleStep(1);
-    horizontalScrollBar()->setRange(0, std::max(0, contentWidth() - viewport()->width()));
-    horizontalScrollBar()->setPageStep(viewport()->width());
-    horizontalScrollBar()->setSingleStep(W);
-}
-
-void AudioListView::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    updateScrollBars();
-    moveEditor();
-}
-
-void AudioListView::paintEvent(QPaintEvent*) {
+void AudioListView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (!m_dragged) return;
+    // The drag image: the dragged row's icon and title on the window colour.
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!m_tree) return;
-    const int visible = viewport()->height() / rowHeight() + 1;
-    for (int row = topRow(); row < m_tree->rowCount() && row <= topRow() + visible; ++row)
-        paintRow(painter, row, rowRect(row));
-    if (m_dragged) {
-        // The drag image: the dragged row's icon and title on the window colour.
-        QRect image(m_pointer.x() + 8, m_pointer.y() + 4, kColumnWidths[0], rowHeight());
-        painter.setOpacity(0.75);
-        painter.fillRect(image, palette().color(QPalette::Base));
-        painter.drawPixmap(QRect(image.left() + 2, image.top() + (image.height() - H) / 2, W, H),
-                           m_icons[std::clamp(m_dragged->record().iconIndex, 0, 2)]);
-        painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(image.adjusted(W + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                         cutText(fontMetrics(), cellText(m_dragged, 0), image.width() - W - 6, 4));
-        painter.setOpacity(1.0);
-    }
+    const QRect image(m_pointer.x() + 8, m_pointer.y() + 4, kColumnWidths[0], rowHeight());
+    painter.setOpacity(0.75);
+    painter.fillRect(image, palette().color(QPalette::Base));
+    painter.drawPixmap(QRect(image.left() + 2, image.top() + (image.height() - H) / 2, W, H),
+                       m_model->iconOf(m_dragged));
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(
+        image.adjusted(W + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+        AudioListDelegate::cutText(fontMetrics(), QString::fromStdString(m_dragged->record().title),
+                                   image.width() - W - 6, 4));
 }
 
-void AudioListView::paintRow(QPainter& painter, int row, const QRect& rect) {
-    const Node* node = m_tree->nodeAt(row);
-    if (!node) return;
-    const QFontMetrics metrics(font());
-    const int level = node->level();
-    const int mid = rect.top() + rect.height() / 2;
-    const int left = rect.left();
-    const int column0End = left + kColumnWidths[0];
-    const bool selected = row == m_tree->selectedRow();
-    const bool target = row == m_dropTarget && m_dragged;
-    painter.setClipRect(QRect(left, rect.top(), kColumnWidths[0], rect.height()));
+// Selection
 
-    // Title area.
-    const int titleLeft = left + (level + 1) * W + 2;
-    const QRect titleArea(titleLeft, rect.top(), column0End - titleLeft, rect.height());
-    QColor titleText = palette().color(QPalette::Text);
-    if (selected || target) {
-        const bool blue = selected && m_focusedColumn == 0 && !target;
-        painter.fillRect(titleArea, blue ? kFocusedTitle : palette().color(QPalette::Highlight));
-        titleText = palette().color(QPalette::HighlightedText);
-    }
-
-    // Connector lines: through the rows of ancestors that have later siblings, then this node's
-    // own link to its parent's line.
-    painter.setPen(kConnector);
-    for (const Node* up = node->parent(); up && up->parent(); up = up->parent()) {
-        if (!hasLaterSibling(up)) continue;
-        const int x = left + (up->level() - 1) * W - W / 2;
-        painter.drawLine(x, rect.top(), x, rect.bottom());
-    }
-    const int cx = left + level * W - W / 2;
-    if (node->parent()) {
-        const int px = left + (level - 1) * W - W / 2;
-        painter.drawLine(px, rect.top(), px, hasLaterSibling(node) ? rect.bottom() : mid);
-        painter.drawLine(px, mid, left + level * W - 1, mid);
-    } else {
-        painter.drawLine(cx, mid, left + level * W - 1, mid);
-    }
-    if (node->childCount() > 0) {
-        if (!node->collapsed()) painter.drawLine(cx, mid, cx, rect.bottom());
-        const QRect box = expandBoxRect(row);
-        painter.fillRect(box, Qt::white);
-        painter.setPen(kBoxOutline);
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
-        painter.setPen(Qt::black);
-        painter.drawLine(cx - 2, mid, cx + 2, mid);
-        if (node->collapsed()) painter.drawLine(cx, mid - 2, cx, mid + 2);
-    }
-    if (left + level * W + W <= column0End) {
-        const int icon = std::clamp(node->record().iconIndex, 0, 2);
-        painter.drawPixmap(QRect(left + level * W, mid - H / 2, W, H), m_icons[icon]);
-    }
-    painter.setPen(titleText);
-    painter.drawText(titleArea, Qt::AlignVCenter | Qt::AlignLeft,
-                     cutText(metrics, cellText(node, 0), titleArea.width(), 4));
-    if (selected && !m_dragged && m_focusedColumn == 0) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = titleArea;
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-    }
-
-    // Columns 1 and 2.
-    for (int column = 1; column < 3; ++column) {
-        const QRect cell(left + columnLeft(column), rect.top(), kColumnWidths[column],
-                         rect.height());
-        painter.setClipRect(cell);
-        painter.setPen(palette().color(QPalette::Text));
-        const QRect text = cell.adjusted(6, 0, -6, 0);
-        const Qt::Alignment align = column == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
-        painter.drawText(text, Qt::AlignVCenter | align,
-                         cutText(metrics, cellText(node, column), text.width(), 12));
-        if (selected && !m_dragged && m_focusedColumn == column) {
-            QStyleOptionFocusRect option;
-            option.initFrom(this);
-            option.rect = cell;
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-        }
-    }
-    painter.setClipping(false);
+void AudioListView::showTreeSelection() {
+    const int row = tree() ? tree()->selectedRow() : -1;
+    // The title being edited belongs to the entry that was selected.
+    if (editing() && currentIndex().row() != row) stopEditing();
+    m_showingTreeSelection = true;
+    if (row < 0)
+        selectionModel()->clear();
+    else
+        selectionModel()->setCurrentIndex(
+            m_model->index(row, m_focusedColumn),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_showingTreeSelection = false;
+    viewport()->update();
 }
+
+void AudioListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    // Qt moves the current cell itself while rows come and go; only the user's moves count.
+    if (m_showingTreeSelection || m_model->changingRows() || !current.isValid() || !tree()) return;
+    // A click or a key moved the current cell: its row is the selection, its column the
+    // focused cell.
+    m_focusedColumn = current.column();
+    tree()->setSelectedRow(current.row());
+    viewport()->update();
+}
+
+void AudioListView::selectionChanged(const QItemSelection& selected,
+                                     const QItemSelection& deselected) {
+    QTreeView::selectionChanged(selected, deselected);
+    if (m_showingTreeSelection || m_model->changingRows() || !tree()) return;
+    if (selected.isEmpty()) {
+        // Ctrl+click unselects in Qt; the list always keeps its selected entry.
+        if (!selectionModel()->hasSelection() && tree()->selectedRow() >= 0) showTreeSelection();
+        return;
+    }
+    // A screen reader selects a row without moving the current cell.
+    const int row = selected.indexes().first().row();
+    if (row != tree()->selectedRow()) tree()->setSelectedRow(row);
+}
+
+void AudioListView::setFocusedColumn(int column) {
+    m_focusedColumn = std::clamp(column, 0, AudioListModel::kColumnCount - 1);
+    const int row = tree() ? tree()->selectedRow() : -1;
+    if (row >= 0) {
+        const QModelIndex index = m_model->index(row, m_focusedColumn);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        scrollTo(index);
+    }
+    viewport()->update();
+}
+
+void AudioListView::scrollToRow(int row) {
+    if (row < 0) return;
+    // Rows just inserted are laid out first, so the scroll range knows them.
+    executeDelayedItemsLayout();
+    const int visible = std::max(1, viewport()->height() / rowHeight());
+    QScrollBar* bar = verticalScrollBar();
+    if (row < bar->value())
+        bar->setValue(row);
+    else if (row >= bar->value() + visible)
+        bar->setValue(row - visible + 1);
+    viewport()->update();
+}
+
+// Mouse and keys
 
 void AudioListView::toggle(Node* node) {
     if (!node || node->childCount() == 0) return;
     if (node->collapsed()) {
-        const int last = m_tree->Expand(node);
+        const int last = tree()->Expand(node);
         if (last >= 0) scrollToRow(last);
     } else {
-        m_tree->Collapse(node);
+        tree()->Collapse(node);
     }
     viewport()->update();
 }
 
 void AudioListView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    if (!m_tree) return;
+    m_pressRow = -1;
     const QPoint point = event->position().toPoint();
     const int row = rowAt(point);
-    m_pressRow = -1;
-    if (row < 0) return;
+    if (row < 0 || !tree()) return;
     if (event->button() == Qt::LeftButton && expandBoxRect(row).contains(point)) {
-        toggle(m_tree->nodeAt(row));
+        toggle(tree()->nodeAt(row));
         return;
     }
-    m_focusedColumn = columnAt(point.x());
-    m_tree->setSelectedRow(row);
+    QTreeView::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) {
         m_pressRow = row;
         m_pressPoint = point;
     }
-    viewport()->update();
 }
 
 void AudioListView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     if (m_dragged) {
         const Qt::MouseButtons buttons = event->buttons();
-        if (buttons == Qt::RightButton || buttons == Qt::MiddleButton) {
+        if (buttons == Qt::RightButton || buttons == Qt::MiddleButton)
             endDrag(false);
-            return;
-        }
-        dragTo(point);
+        else
+            dragTo(point);
         return;
     }
     if (m_pressRow >= 0 && (event->buttons() & Qt::LeftButton) &&
         (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance())
         startDrag(m_pressRow, point);
+    // A held button never sweeps the selection along.
+    if (event->buttons() == Qt::NoButton) QTreeView::mouseMoveEvent(event);
 }
 
 void AudioListView::mouseReleaseEvent(QMouseEvent* event) {
-    if (m_dragged && event->button() == Qt::LeftButton) endDrag(true);
+    if (m_dragged && event->button() == Qt::LeftButton) {
+        endDrag(true);
+    } else {
+        QTreeView::mouseReleaseEvent(event);
+    }
     m_pressRow = -1;
 }
 
 void AudioListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!m_tree) return;
+    if (!tree()) return;
     const QPoint point = event->position().toPoint();
     const int row = rowAt(point);
     if (row < 0 || expandBoxRect(row).contains(point)) {
         mousePressEvent(event);
         return;
     }
-    toggle(m_tree->nodeAt(row));
+    toggle(tree()->nodeAt(row));
 }
 
 void AudioListView::keyPressEvent(QKeyEvent* event) {
@@ -316,50 +272,29 @@ void AudioListView::keyPressEvent(QKeyEvent* event) {
         endDrag(false);
         return;
     }
-    if (!m_tree) return QAbstractScrollArea::keyPressEvent(event);
-    Node* node = m_tree->selectedNode();
+    Node* node = tree() ? tree()->selectedNode() : nullptr;
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
     switch (event->key()) {
         case Qt::Key_Plus:
-            if (!keypad) break;
-            if (node && node->collapsed()) toggle(node);
-            return;
         case Qt::Key_Minus:
-            if (!keypad) break;
-            if (node && !node->collapsed()) toggle(node);
-            return;
         case Qt::Key_Asterisk:
-            if (!keypad) break;
-            if (node) m_tree->ExpandAll(node);
-            viewport()->update();
-            return;
-        case Qt::Key_Left:
-            m_focusedColumn = std::max(0, m_focusedColumn - 1);
-            horizontalScrollBar()->setValue(
-                std::min(horizontalScrollBar()->value(), columnLeft(m_focusedColumn)));
-            viewport()->update();
-            return;
-        case Qt::Key_Right:
-            m_focusedColumn = std::min(2, m_focusedColumn + 1);
-            horizontalScrollBar()->setValue(
-                std::max(horizontalScrollBar()->value(),
-                         columnLeft(m_focusedColumn + 1) - viewport()->width()));
-            viewport()->update();
-            return;
-        case Qt::Key_Up:
-        case Qt::Key_Down: {
-            const int step = event->key() == Qt::Key_Up ? -1 : 1;
-            const int row = std::clamp(m_tree->selectedRow() + step, 0, m_tree->rowCount() - 1);
-            if (m_tree->rowCount() > 0) {
-                m_tree->setSelectedRow(row);
-                scrollToRow(row);
+            if (!keypad) return QAbstractItemView::keyPressEvent(event);
+            if (node && event->key() == Qt::Key_Asterisk) {
+                tree()->ExpandAll(node);
+                viewport()->update();
+            } else if (node && node->collapsed() == (event->key() == Qt::Key_Plus)) {
+                toggle(node);
             }
             return;
-        }
+        case Qt::Key_Left:
+            setFocusedColumn(m_focusedColumn - 1);
+            return;
+        case Qt::Key_Right:
+            setFocusedColumn(m_focusedColumn + 1);
+            return;
         default:
-            break;
+            QTreeView::keyPressEvent(event);
     }
-    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void AudioListView::contextMenuEvent(QContextMenuEvent* event) {
@@ -368,138 +303,71 @@ void AudioListView::contextMenuEvent(QContextMenuEvent* event) {
 
 void AudioListView::wheelEvent(QWheelEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    QAbstractScrollArea::wheelEvent(event);
+    QTreeView::wheelEvent(event);
 }
 
-// Rows
+// Rows going away end a drag and an edit: neither survives its row.
 
-void AudioListView::rowsInserted(int, int) {
-    updateScrollBars();
-    viewport()->update();
-}
-
-void AudioListView::rowsAboutToBeRemoved(int, int) {
-    // The dragged node or the edited row may be going; neither survives a removal.
+void AudioListView::rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) {
     if (m_dragged) endDrag(false);
-    if (m_editor) finishRename(std::nullopt);
+    stopEditing();
+    QTreeView::rowsAboutToBeRemoved(parent, first, last);
 }
-
-void AudioListView::rowsRemoved(int, int) {
-    updateScrollBars();
-    viewport()->update();
-}
-
-void AudioListView::rowChanged(int) { viewport()->update(); }
-
-void AudioListView::aboutToReset() { rowsAboutToBeRemoved(0, 0); }
 
 void AudioListView::reset() {
-    updateScrollBars();
-    viewport()->update();
-}
-
-void AudioListView::selectionChanged(int) { viewport()->update(); }
-
-void AudioListView::scrollToRow(int row) {
-    if (row < 0) return;
-    const int visible = std::max(1, viewport()->height() / rowHeight());
-    QScrollBar* bar = verticalScrollBar();
-    updateScrollBars();
-    if (row < bar->value())
-        bar->setValue(row);
-    else if (row >= bar->value() + visible)
-        bar->setValue(row - visible + 1);
-    viewport()->update();
+    if (m_dragged) endDrag(false);
+    stopEditing();
+    QTreeView::reset();
 }
 
 // Title editing
 
 void AudioListView::startRename(const QString& text) {
-    if (!m_tree || m_editor) return;
-    Node* node = m_tree->selectedNode();
+    if (!tree() || editing()) return;
+    Node* node = tree()->selectedNode();
     if (!node) return;
-    m_tree->SelectNode(node);
-    m_editor = new QLineEdit(viewport());
-    m_editor->setObjectName("RenameEditor");
-    m_editor->setFont(font());
-    m_editor->setFrame(true);
-    m_editor->setText(text);
-    m_editor->selectAll();
-    m_editor->installEventFilter(this);
-    connect(m_editor, &QLineEdit::textChanged, this, [this] { moveEditor(); });
-    moveEditor();
-    m_editor->show();
-    m_editor->setFocus(Qt::OtherFocusReason);
+    tree()->SelectNode(node);
+    const QModelIndex index = m_model->index(node->row(), 0);
+    // The editor starts right of the icon; scroll that into sight first.
+    const int start = columnViewportPosition(0) + (node->level() + 1) * W;
+    if (start < 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + start);
+    m_editedText.reset();
+    m_delegate->setEditText(text);
+    if (!edit(index, QAbstractItemView::AllEditTriggers, nullptr)) return;
+    if (QLineEdit* line = editor()) line->setFocus(Qt::OtherFocusReason);
     viewport()->update();
 }
 
-void AudioListView::moveEditor() {
-    if (!m_editor || !m_tree) return;
-    Node* node = m_tree->selectedNode();
-    if (!node) return;
-    const QRect r = rowRect(node->row());
-    int x = r.left() + editorOffset(node->level());
-    if (x < 0) {
-        // Scroll the start of the box into sight.
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + x);
-        return;  // the scroll bar's signal places the box again
-    }
-    int width = r.left() + kColumnWidths[0] - x;
-    // Text width + 5, plus what the box's frame and margins take.
-    QStyleOptionFrame option;
-    option.initFrom(m_editor);
-    const QSize text(m_editor->fontMetrics().horizontalAdvance(m_editor->text()) + 5, r.height());
-    const int wanted =
-        m_editor->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, m_editor).width();
-    width = std::min(std::max(width, wanted), viewport()->width() - x);
-    m_editor->setGeometry(x, r.top(), std::max(width, 20), r.height());
+bool AudioListView::editing() const {
+    return state() == QAbstractItemView::EditingState && editor() != nullptr;
 }
 
-bool AudioListView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_editor) {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                if (event->type() == QEvent::KeyPress) finishRename(m_editor->text().toStdString());
-                event->accept();
-                return true;
-            }
-            if (key->key() == Qt::Key_Escape) {
-                if (event->type() == QEvent::KeyPress) finishRename(std::nullopt);
-                event->accept();
-                return true;
-            }
-            // Every other key, with Ctrl too, belongs to the editor, never to a shortcut.
-            if (event->type() == QEvent::ShortcutOverride) {
-                event->accept();
-                return false;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            finishRename(m_editor->text().toStdString());
-            return false;
-        }
-    }
-    return QAbstractScrollArea::eventFilter(watched, event);
+QLineEdit* AudioListView::editor() const { return m_delegate->editor(); }
+
+void AudioListView::commitData(QWidget* editor) {
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) m_editedText = line->text().toStdString();
 }
 
-void AudioListView::finishRename(std::optional<std::string> text) {
-    if (!m_editor || m_finishing) return;
-    m_finishing = true;
-    QLineEdit* editor = m_editor;
-    m_editor = nullptr;
-    editor->removeEventFilter(this);
-    editor->hide();
-    editor->deleteLater();
-    setFocus(Qt::OtherFocusReason);
-    m_finishing = false;
+void AudioListView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Tab ends the edit like Enter; it never opens the next row's editor.
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem)
+        hint = QAbstractItemDelegate::NoHint;
+    QTreeView::closeEditor(editor, hint);
+    const std::optional<std::string> text = std::exchange(m_editedText, std::nullopt);
     viewport()->update();
     emit renameFinished(text);
+}
+
+void AudioListView::stopEditing() {
+    if (QLineEdit* line = editor(); line && state() == QAbstractItemView::EditingState)
+        closeEditor(line, QAbstractItemDelegate::RevertModelCache);
 }
 
 // Dragging
 
 void AudioListView::startDrag(int row, const QPoint& point) {
-    m_dragged = m_tree->nodeAt(row);
+    m_dragged = tree()->nodeAt(row);
     if (!m_dragged) return;
     m_pressRow = -1;
     // The button held since the press keeps the mouse with this view.
@@ -513,7 +381,7 @@ bool AudioListView::nearEdge(const QPoint& point) const {
 void AudioListView::dragTo(const QPoint& point) {
     m_pointer = point;
     m_dropTarget = rowAt(point);
-    const Node* target = m_tree->nodeAt(m_dropTarget);
+    const Node* target = tree()->nodeAt(m_dropTarget);
     if (nearEdge(point) || (target && target->childCount() > 0 && target->collapsed())) {
         if (!m_dragTimer.isActive()) m_dragTimer.start(kDragTimerMs, this);
     }
@@ -521,7 +389,7 @@ void AudioListView::dragTo(const QPoint& point) {
 }
 
 void AudioListView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != m_dragTimer.timerId()) return QAbstractScrollArea::timerEvent(event);
+    if (event->timerId() != m_dragTimer.timerId()) return QTreeView::timerEvent(event);
     if (!m_dragged) {
         m_dragTimer.stop();
         return;
@@ -537,9 +405,9 @@ void AudioListView::timerEvent(QTimerEvent* event) {
         return;
     }
     m_dragTimer.stop();
-    Node* target = m_tree->nodeAt(rowAt(m_pointer));
+    Node* target = tree()->nodeAt(rowAt(m_pointer));
     if (target && target->childCount() > 0 && target->collapsed()) {
-        const int last = m_tree->Expand(target);
+        const int last = tree()->Expand(target);
         if (last >= 0) scrollToRow(last);
         m_dropTarget = rowAt(m_pointer);
         viewport()->update();
@@ -549,7 +417,7 @@ void AudioListView::timerEvent(QTimerEvent* event) {
 void AudioListView::endDrag(bool drop) {
     m_dragTimer.stop();
     Node* dragged = m_dragged;
-    Node* target = drop && m_tree ? m_tree->nodeAt(m_dropTarget) : nullptr;
+    Node* target = drop && tree() ? tree()->nodeAt(m_dropTarget) : nullptr;
     m_dragged = nullptr;
     m_dropTarget = -1;
     viewport()->update();

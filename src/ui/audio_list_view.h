@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The audio list view: the rows of a project::AudioTree drawn as an indented tree in three
-// columns ("DVD Titles", "File Path", "Play Time") with connector lines, expand boxes, icons
-// and texts cut with "...". It listens to the tree and redraws itself; it expands, collapses
-// and selects through the tree, and hands what the list's own rules decide (a rename, a drop
-// of one entry onto another, files dropped from outside) to its owner by signals. The tree
-// must outlive the view or be replaced with setTree(nullptr) first.
-#include <QAbstractScrollArea>
+// The audio list view: the rows of a project::AudioTree, through an AudioListModel, as an
+// indented tree in three columns ("DVD Titles", "File Path", "Play Time") drawn by an
+// AudioListDelegate, with no header. Selection, expanding and collapsing go through the tree,
+// so the list's commands act on what the user sees; the item view gives keyboard handling and
+// what screen readers read. What the list's own rules decide (a rename, a drop of one entry
+// onto another, files dropped from outside) goes to the owner by signals. An entry is dragged
+// with the mouse held (no system drag): a 300 ms timer scrolls at the top and bottom edges and
+// opens a collapsed entry under the pointer. The tree must outlive the view or be replaced with
+// setTree(nullptr) first.
 #include <QBasicTimer>
-#include <QPixmap>
+#include <QTreeView>
 #include <optional>
 #include <string>
 
@@ -18,10 +20,12 @@ class QLineEdit;
 
 namespace tavrel::ui {
 
-class AudioListView : public QAbstractScrollArea, public project::AudioListListener {
+class AudioListDelegate;
+class AudioListModel;
+
+class AudioListView : public QTreeView {
     Q_OBJECT
 public:
-    static constexpr int kIconSize = 16;  // W and H of the tree's geometry
     static constexpr int kColumnWidths[3] = {200, 230, 70};
     static constexpr int kDragTimerMs = 300;
 
@@ -29,16 +33,18 @@ public:
     ~AudioListView() override;
 
     void setTree(project::AudioTree* tree);
-    project::AudioTree* tree() const { return m_tree; }
+    project::AudioTree* tree() const;
+    AudioListModel* listModel() const { return m_model; }
 
     // Title editing over column 0 of the selected row, starting with text. Nothing happens
     // without a selected row.
     void startRename(const QString& text);
-    bool editing() const { return m_editor != nullptr; }
-    QLineEdit* editor() const { return m_editor; }
+    bool editing() const;
+    QLineEdit* editor() const;
 
     int rowHeight() const;
     int focusedColumn() const { return m_focusedColumn; }
+    bool isSelectedRow(int row) const;
     int topRow() const;
     // Row under a point of the viewport, or -1.
     int rowAt(const QPoint& point) const;
@@ -46,19 +52,6 @@ public:
     QRect expandBoxRect(int row) const;  // empty when the row's node has no children
     bool dragging() const { return m_dragged != nullptr; }
     int dropTargetRow() const { return m_dropTarget; }
-
-    // The "..." rule: text cut from its end until text + "..." + margin fits width.
-    static QString cutText(const QFontMetrics& metrics, const QString& text, int width, int margin);
-
-    // AudioListListener
-    void rowsInserted(int first, int last) override;
-    void rowsAboutToBeRemoved(int first, int last) override;
-    void rowsRemoved(int first, int last) override;
-    void rowChanged(int row) override;
-    void aboutToReset() override;
-    void reset() override;
-    void selectionChanged(int row) override;
-    void scrollToRow(int row) override;
 
 signals:
     void contextMenuRequested(const QPoint& globalPosition);
@@ -70,8 +63,9 @@ signals:
     void filesDropped(const QStringList& paths);
 
 protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -83,26 +77,30 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) override;
+    void reset() override;
+    void commitData(QWidget* editor) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    void paintRow(QPainter& painter, int row, const QRect& rect);
-    void updateScrollBars();
+    void showTreeSelection();
+    void scrollToRow(int row);
     void toggle(project::Node* node);
-    void finishRename(std::optional<std::string> text);
-    void moveEditor();
+    void setFocusedColumn(int column);
     void startDrag(int row, const QPoint& point);
     void dragTo(const QPoint& point);
     void endDrag(bool drop);
     bool nearEdge(const QPoint& point) const;
-    int columnAt(int x) const;
-    int contentWidth() const;
+    void stopEditing();
 
-    project::AudioTree* m_tree = nullptr;
-    QPixmap m_icons[3];
+    AudioListModel* m_model;
+    AudioListDelegate* m_delegate;
     int m_focusedColumn = 0;
-    QLineEdit* m_editor = nullptr;
-    bool m_finishing = false;
+    bool m_showingTreeSelection = false;
+    std::optional<std::string> m_editedText;
     // Dragging
     QPoint m_pressPoint;
     int m_pressRow = -1;

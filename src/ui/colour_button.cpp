@@ -15,6 +15,8 @@ namespace tavrel::ui {
 
 ColourButton::ColourButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
+    // It shows only its colour: screen readers need a name.
+    setAccessibleName(tr("Colour"));
     connect(this, &QAbstractButton::clicked, this, &ColourButton::openPopup);
 }
 

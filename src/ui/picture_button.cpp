@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/picture_button.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -28,6 +29,13 @@ QSize PictureButton::sizeHint() const {
     QSize size = m_normal.deviceIndependentSize().toSize();
     if (!text().isEmpty()) size.rwidth() += fontMetrics().horizontalAdvance(text()) + 16;
     return size;
+}
+
+bool PictureButton::event(QEvent* event) {
+    // A button that shows only its picture has no text to read: the tool tip names it, and
+    // follows it (play becomes stop).
+    if (event->type() == QEvent::ToolTipChange) setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
 }
 
 void PictureButton::enterEvent(QEnterEvent* event) {

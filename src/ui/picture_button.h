@@ -2,7 +2,7 @@
 #pragma once
 // A button that draws one of three pictures by its state (normal; hovered or focused;
 // pressed), with magenta as the transparent colour, an optional text beside the picture and
-// a tooltip. Pictures are named "<name>-normal", "<name>-hover" and "<name>-pressed".
+// a tooltip, which is also the name screen readers read. Pictures are named "<name>-normal", "<name>-hover" and "<name>-pressed".
 #include <QAbstractButton>
 #include <QPixmap>
 
@@ -20,6 +20,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -185,6 +186,33 @@ private slots:
         QTest::keyClick(f.page.view()->editor(), Qt::Key_Escape);
         QCOMPARE(f.album(1)->record().title, std::string("Album 2 - ADSWR"));
         QVERIFY(f.window.isVisible());
+    }
+
+    void everyButtonHasANameAScreenReaderReads() {
+        Fixture f;
+        const auto buttons = f.window.findChildren<QAbstractButton*>();
+        QVERIFY(buttons.size() > 20);
+        for (QAbstractButton* button : buttons) {
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(reader);
+            const QString name = reader->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(), qPrintable(button->objectName() + " " +
+                                                 button->metaObject()->className()));
+            if (qobject_cast<tavrel::ui::PictureButton*>(button))
+                QCOMPARE(reader->role(), QAccessible::Button);
+        }
+        auto name = [](QWidget* button) {
+            return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+        };
+        QCOMPARE(name(f.page.button(AudioListPage::DeleteSelected)),
+                 QString("Delete selected item"));
+        // The play button says what it does next.
+        fill(f.list);
+        f.list.tree().SelectNode(f.album(0)->child(0));
+        auto* play = f.page.button(AudioListPage::PlayOrStop);
+        QCOMPARE(name(play), QString("Play"));
+        QTest::mouseClick(play, Qt::LeftButton);
+        QCOMPARE(name(play), QString("Stop"));
     }
 
     void playStopNextAndPrevious() {

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The audio list view over a tree the test builds: cutting texts with "...", expand boxes,
-// the keypad keys, the focused column and the bottom edge of a drag.
+// The audio list view over a tree the test builds: cutting texts with "...", expand boxes, the
+// keypad keys, the focused column and the moving keys, the editor's place, the bottom edge of a
+// drag and what a screen reader reads.
 #include "ui/audio_list_view.h"
 
+#include <QAccessible>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "gui_fixtures.h"
 #include "project/audio_tree.h"
+#include "ui/audio_list_delegate.h"
 
 using tavrel::project::AudioTree;
 using tavrel::project::EntryRecord;
 using tavrel::project::Node;
+using tavrel::ui::AudioListDelegate;
 using tavrel::ui::AudioListView;
 using namespace tavrel::testing;
 
@@ -29,8 +34,11 @@ class AudioListViewTest : public QObject {
             for (int a = 0; a < 3; ++a) {
                 Node* album = tree.InsertNode(disc, EntryRecord::album("Album"), true);
                 for (int s = 0; s < songsPerAlbum; ++s)
-                    tree.InsertNode(album, EntryRecord::song("song", "/m/s.mp3", "00:00:01", 1),
-                                    true);
+                    tree.InsertNode(
+                        album,
+                        EntryRecord::song(QString("song %1.%2").arg(a).arg(s).toStdString(),
+                                          "/m/s.mp3", "00:00:01", 1),
+                        true);
                 albums.push_back(album);
             }
             view.setTree(&tree);
@@ -45,9 +53,9 @@ private slots:
         const QFontMetrics metrics(QApplication::font());
         const QString text = "Flamenco Sketches (alternate take)";
         const int full = metrics.horizontalAdvance(text);
-        QCOMPARE(AudioListView::cutText(metrics, text, full, 4), text);
-        QCOMPARE(AudioListView::cutText(metrics, "", 10, 4), QString());
-        const QString cut = AudioListView::cutText(metrics, text, full / 2, 4);
+        QCOMPARE(AudioListDelegate::cutText(metrics, text, full, 4), text);
+        QCOMPARE(AudioListDelegate::cutText(metrics, "", 10, 4), QString());
+        const QString cut = AudioListDelegate::cutText(metrics, text, full / 2, 4);
         QVERIFY(cut.endsWith("..."));
         QVERIFY(metrics.horizontalAdvance(cut) + 4 <= full / 2);
         // One character more would not fit.
@@ -98,6 +106,13 @@ private slots:
         QCOMPARE(f.view.focusedColumn(), 2);
         for (int i = 0; i < 3; ++i) QTest::keyClick(&f.view, Qt::Key_Left);
         QCOMPARE(f.view.focusedColumn(), 0);
+        // The list's usual keys move the selection.
+        QTest::keyClick(&f.view, Qt::Key_End);
+        QCOMPARE(f.tree.selectedRow(), f.tree.rowCount() - 1);
+        QTest::keyClick(&f.view, Qt::Key_Home);
+        QCOMPARE(f.tree.selectedRow(), 0);
+        QTest::keyClick(&f.view, Qt::Key_Down);
+        QCOMPARE(f.tree.selectedRow(), 1);
     }
 
     void holdingADragAtTheBottomScrollsOneLineAtATime() {
@@ -117,6 +132,101 @@ private slots:
         // The right button alone ends the drag without a drop.
         sendMouse(viewport, QEvent::MouseMove, bottom, Qt::NoButton, Qt::RightButton);
         QVERIFY(!f.view.dragging());
+    }
+
+    void theEditorStartsRightOfTheIconAndWidensWithItsText() {
+        Fixture f;
+        struct Case {
+            int row;
+            int offset;
+        };
+        for (const Case c : {Case{0, 34}, Case{1, 50}, Case{2, 65}}) {
+            f.tree.setSelectedRow(c.row);
+            f.view.startRename("Title");
+            QVERIFY(f.view.editing());
+            QLineEdit* editor = f.view.editor();
+            const QRect row = f.view.rowRect(c.row);
+            QCOMPARE(editor->geometry(),
+                     QRect(row.left() + c.offset, row.top(), 200 - c.offset, row.height()));
+            QTest::keyClicks(editor, QString(60, 'w'));
+            QVERIFY(editor->width() > 200 - c.offset);
+            QCOMPARE(editor->geometry().right(), f.view.viewport()->width() - 1);
+            QSignalSpy finished(&f.view, &AudioListView::renameFinished);
+            QTest::keyClick(editor, Qt::Key_Escape);
+            QVERIFY(!f.view.editing());
+            QCOMPARE(finished.count(), 1);
+            QVERIFY(!finished.at(0).at(0).value<std::optional<std::string>>().has_value());
+        }
+        // Enter hands over the text.
+        f.tree.setSelectedRow(2);
+        f.view.startRename("So What");
+        QSignalSpy finished(&f.view, &AudioListView::renameFinished);
+        QTest::keyClick(f.view.editor(), Qt::Key_End);  // the text starts selected
+        QTest::keyClicks(f.view.editor(), "!");
+        QTest::keyClick(f.view.editor(), Qt::Key_Return);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).value<std::optional<std::string>>(),
+                 std::optional<std::string>("So What!"));
+        // Another entry selected by the list ends an edit without a rename.
+        f.view.startRename("So What");
+        f.tree.SelectNode(f.albums[1]);
+        QVERIFY(!f.view.editing());
+        QCOMPARE(finished.count(), 2);
+        QVERIFY(!finished.at(1).at(0).value<std::optional<std::string>>().has_value());
+    }
+
+    void aScreenReaderReadsEveryRowAndTheSelection() {
+        Fixture f(1);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&f.view);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::Tree);
+        QCOMPARE(list->text(QAccessible::Name), QString("Audio list"));
+        QAccessibleTableInterface* table = list->tableInterface();
+        QVERIFY(table);
+        auto names = [&] {
+            QStringList result;
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QAccessibleInterface* cell = table->cellAt(r, 0);
+                if (!cell) return QStringList{"no cell"};
+                if (cell->role() != QAccessible::TreeItem) return QStringList{"not an item"};
+                result << cell->text(QAccessible::Name);
+            }
+            return result;
+        };
+        const QStringList all = {"Audio DVD", "Album", "song 0.0", "Album",
+                                 "song 1.0",  "Album", "song 2.0"};
+        QCOMPARE(names(), all);
+        QCOMPARE(table->columnCount(), 3);
+        QCOMPARE(table->cellAt(2, 1)->text(QAccessible::Name), QString("/m/s.mp3"));
+        QCOMPARE(table->cellAt(2, 2)->text(QAccessible::Name), QString("00:00:01"));
+        QCOMPARE(table->cellAt(1, 0)->text(QAccessible::Description),
+                 QString("Album, 1 song, expanded"));
+
+        // A click selects the row for the reader too; collapsing hides rows from it.
+        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, {}, f.view.rowRect(4).center());
+        QCOMPARE(f.tree.selectedRow(), 4);
+        QCOMPARE(table->selectedRowCount(), 1);
+        QCOMPARE(table->selectedRows(), QList<int>{4});
+        QTest::mouseClick(f.view.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          f.view.rowRect(4).center());
+        QCOMPARE(table->selectedRows(), QList<int>{4});  // the selection stays
+        QTest::keyClick(&f.view, Qt::Key_Up);
+        QCOMPARE(f.tree.selectedRow(), 3);
+        QCOMPARE(table->selectedRows(), QList<int>{3});
+        QTest::keyClick(&f.view, Qt::Key_Minus, Qt::KeypadModifier);
+        // The view lays its rows out again once events run, as a reader's query comes later.
+        QTRY_COMPARE(names(),
+                     QStringList({"Audio DVD", "Album", "song 0.0", "Album", "Album", "song 2.0"}));
+        QCOMPARE(table->cellAt(3, 0)->text(QAccessible::Description),
+                 QString("Album, 1 song, collapsed"));
+        QCOMPARE(table->selectedRows(), QList<int>{3});
+        // The tree's own selection changes reach the reader as well.
+        f.tree.SelectNode(f.albums[2]->child(0));
+        QCOMPARE(table->selectedRows(), QList<int>{5});
+        // And the reader's choice is the list's.
+        QVERIFY(table->selectRow(1));
+        QCOMPARE(f.tree.selectedRow(), 1);
+        QCOMPARE(table->selectedRows(), QList<int>{1});
     }
 };
 

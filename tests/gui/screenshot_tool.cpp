@@ -135,6 +135,22 @@ int main(int argc, char** argv) {
     window.audioListPage()->view()->editor()->setText("Live at the Village Vanguard, 1961");
     save(&window, "main-rename");
     window.audioListPage()->view()->editor()->clearFocus();
+    {
+        // "So What" dragged over Album 3, the button still held; the right button ends it.
+        ui::AudioListView* view = window.audioListPage()->view();
+        QWidget* viewport = view->viewport();
+        const QPoint from = view->rowRect(2).center();
+        const QPoint onto = view->rowRect(8).center();
+        testing::sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton,
+                           Qt::LeftButton);
+        testing::sendMouse(viewport, QEvent::MouseMove, from + QPoint(0, 12), Qt::NoButton,
+                           Qt::LeftButton);
+        testing::sendMouse(viewport, QEvent::MouseMove, onto, Qt::NoButton, Qt::LeftButton);
+        save(&window, "main-drag");
+        testing::sendMouse(viewport, QEvent::MouseMove, onto, Qt::NoButton, Qt::RightButton);
+        testing::sendMouse(viewport, QEvent::MouseButtonRelease, onto, Qt::LeftButton,
+                           Qt::NoButton);
+    }
 
     QMenu* menu = window.audioListPage()->contextMenu();
     menu->popup(window.mapToGlobal(QPoint(200, 200)));
