@@ -30,24 +30,31 @@ struct DiscIdDeleter {
     void operator()(DiscId* id) const { discid_free(id); }
 };
 
-// Waits until interval has passed since the last request of the process; false when cancelled.
+// The process's requests, paced from the end of the last one: the server then sees them at least
+// the interval apart however long each took to arrive.
+std::mutex g_turnMutex;
+Clock::time_point g_lastEnded;
+bool g_asked = false;
+
+// Waits until interval has passed since the last request ended; false when cancelled.
 bool waitForTurn(std::chrono::milliseconds interval, const CancelCheck& cancelled) {
-    static std::mutex mutex;
-    static Clock::time_point last;
-    static bool asked = false;
     for (;;) {
         {
-            const std::lock_guard<std::mutex> lock(mutex);
-            const Clock::time_point now = Clock::now();
-            if (!asked || now - last >= interval) {
-                asked = true;
-                last = now;
+            const std::lock_guard<std::mutex> lock(g_turnMutex);
+            if (!g_asked || Clock::now() - g_lastEnded >= interval) {
+                g_asked = true;
+                g_lastEnded = Clock::time_point::max();  // ends when the request does
                 return true;
             }
         }
         if (cancelled && cancelled()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+void endTurn() {
+    const std::lock_guard<std::mutex> lock(g_turnMutex);
+    g_lastEnded = Clock::now();
 }
 
 // "http://" or "https://", a host of plain characters, maybe ":port"; nothing after.
@@ -121,6 +128,7 @@ MusicBrainzAnswer fetchReleases(const DiscRecord& disc, const MusicBrainzSetting
     HttpLimits bounded = limits;
     bounded.maxReplyBytes = std::max(limits.maxReplyBytes, kMaxAnswerBytes);
     const HttpReply reply = httpGet(request, bounded, cancelled);
+    endTurn();
     if (!reply.ok) return failed(reply.error);
     if (reply.status == 404) {
         answer.note = "MusicBrainz has no release with this disc (disc id " + discId + ")";
