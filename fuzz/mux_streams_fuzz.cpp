@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the multiplexer's elementary-stream parsers (MPEG video, MPEG audio,
-// AC-3, LPCM from WAV) and its sub-picture pack check: every access unit is listed and every
-// byte read back; a FatalError is a clean refusal, anything else a fault.
+// AC-3, LPCM from WAV) and its sub-picture file reader and packer: every access unit is listed
+// and every byte read back; a FatalError is a clean refusal, anything else a fault.
 #include <cstdint>
-#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -24,11 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* kNames[] = {"in.m2v", "in.mp2", "in.ac3", "in.wav", "in"};
     const char* name = kNames[data[0] % 5];
     std::vector<uint8_t> bytes(data + 1, data + size);
-    if (bytes.size() >= kPackSize) {
-        Pack block;
-        std::memcpy(block.data(), bytes.data(), kPackSize);
-        (void)isSubpicturePack(block);
-    }
+    std::string problem;
+    for (const auto& unit : tavrel::mpeg::parseSubpictureRecords(bytes, problem))
+        (void)packSubpictureUnit(unit);
     std::unique_ptr<ElementaryStream> stream;
     uint64_t covered = 0;
     try {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "author/cell_numbering.h"
 #include "author/pgc.h"
 #include "author/titleset_ifo.h"
 #include "author/vob_scanner.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "author/cell_numbering.h"
 #include "author/pgc.h"
 #include "author/vob_scanner.h"
 #include "mux/multiplexer.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "author/cell_numbering.h"
 #include "author/ifo_tables.h"
 #include "author/manager_ifo.h"
 #include "author/titleset_ifo.h"

@@ -7,7 +7,7 @@
 #include "author/letterbox.h"
 #include "base/file.h"
 #include "base/log.h"
-#include "mpeg/time_stamps.h"
+#include "mpeg/subpicture_units.h"
 
 namespace tavrel::author {
 
@@ -78,30 +78,6 @@ void appendBe16(std::vector<std::uint8_t>& out, std::size_t value) {
     out.push_back(static_cast<std::uint8_t>(value >> 8));
     out.push_back(static_cast<std::uint8_t>(value));
 }
-
-// ISO/IEC 13818-1 pack header without system header: SCR base and extension, mux rate, no
-// stuffing.
-void appendPackHeader(std::vector<std::uint8_t>& out) {
-    std::uint8_t header[14] = {0x00, 0x00, 0x01, 0xBA};
-    mpeg::writeScr(header, kPackScr);
-    header[10] = static_cast<std::uint8_t>(kProgramMuxRate >> 14);
-    header[11] = static_cast<std::uint8_t>(kProgramMuxRate >> 6);
-    header[12] = static_cast<std::uint8_t>(((kProgramMuxRate << 2) & 0xFC) | 0x03);
-    header[13] = 0xF8;
-    out.insert(out.end(), header, header + sizeof header);
-}
-
-// A PTS alone (prefix 2).
-void appendPts(std::vector<std::uint8_t>& out, std::uint64_t pts90k) {
-    std::uint8_t field[5];
-    mpeg::writeTimeStamp(field, 2, static_cast<std::int64_t>(pts90k));
-    out.insert(out.end(), field, field + sizeof field);
-}
-
-constexpr int kPackHeaderSize = 14;
-constexpr int kPesFixedSize = 9;  // start code, stream id, length, two flag bytes, header length
-constexpr int kFirstOptionalSize = 8;  // PTS (5) and the PES extension with P-STD buffer (3)
-constexpr int kPaddingMinimum = 8;     // a padding packet smaller than this would be pointless
 
 }  // namespace
 
@@ -177,50 +153,6 @@ std::vector<std::uint8_t> letterboxOverlay(std::span<const std::uint8_t> overlay
     return squeezed;
 }
 
-std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit,
-                                             std::uint8_t substream) {
-    std::vector<std::uint8_t> packs;
-    std::size_t done = 0;
-    bool first = true;
-    while (done < unit.size()) {
-        const std::size_t packStart = packs.size();
-        const int optional = first ? kFirstOptionalSize : 0;
-        const int overhead = kPackHeaderSize + kPesFixedSize + optional + 1;  // + substream byte
-        const std::size_t room = std::size_t(kPackSize - overhead);
-        const std::size_t payload = std::min(room, unit.size() - done);
-        const int spare = static_cast<int>(room - payload);
-        const int stuffing = spare < kPaddingMinimum ? spare : 0;
-        const std::size_t pesLength = 3 + optional + stuffing + 1 + payload;
-
-        appendPackHeader(packs);
-        packs.insert(packs.end(), {0x00, 0x00, 0x01, 0xBD});
-        appendBe16(packs, pesLength);
-        packs.push_back(0x80);
-        packs.push_back(first ? 0x81 : 0x00);  // PTS only, PES extension
-        packs.push_back(static_cast<std::uint8_t>(optional + stuffing));
-        if (first) {
-            appendPts(packs, kPresentationTime / 300);
-            // P-STD buffer: scale 1 (units of 1024 bytes), 58 units.
-            packs.insert(packs.end(), {0x10, 0x60, 0x3A});
-        }
-        packs.insert(packs.end(), std::size_t(stuffing), 0xFF);
-        packs.push_back(substream);
-        packs.insert(packs.end(), unit.begin() + std::ptrdiff_t(done),
-                     unit.begin() + std::ptrdiff_t(done + payload));
-        done += payload;
-        first = false;
-
-        const std::size_t used = packs.size() - packStart;
-        if (used < std::size_t(kPackSize)) {
-            const std::size_t padding = kPackSize - used;
-            packs.insert(packs.end(), {0x00, 0x00, 0x01, 0xBE});
-            appendBe16(packs, padding - 6);
-            packs.insert(packs.end(), padding - 6, 0xFF);
-        }
-    }
-    return packs;
-}
-
 int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rects, int pageHeight,
                         base::PageShape shape) {
     if (pageHeight < 8 || pageHeight > 4094) {
@@ -229,12 +161,16 @@ int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rec
         return -1;
     }
     const std::vector<std::uint8_t> overlay = drawButtonBars(rects, pageHeight);
-    std::vector<std::uint8_t> packs = packSubPictureUnit(encodeSubPictureUnit(overlay, pageHeight));
-    if (shape == base::PageShape::Wide && !packs.empty()) {
-        const std::vector<std::uint8_t> letterbox = packSubPictureUnit(
-            encodeSubPictureUnit(letterboxOverlay(overlay, pageHeight), pageHeight),
-            kLetterboxSubStreamId);
-        packs.insert(packs.end(), letterbox.begin(), letterbox.end());
+    std::vector<std::uint8_t> records;
+    mpeg::SubpictureUnit unit{kSubStreamId, kPresentationTime,
+                              encodeSubPictureUnit(overlay, pageHeight)};
+    if (!unit.bytes.empty()) {
+        mpeg::appendSubpictureRecord(records, unit);
+        if (shape == base::PageShape::Wide) {
+            unit.substream = kLetterboxSubStreamId;
+            unit.bytes = encodeSubPictureUnit(letterboxOverlay(overlay, pageHeight), pageHeight);
+            if (!unit.bytes.empty()) mpeg::appendSubpictureRecord(records, unit);
+        }
     }
 
     base::File file = base::File::create(path);
@@ -242,7 +178,7 @@ int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rec
         base::logMessage(base::LogLevel::Warning, "WARN: cannot create %s\n", file.error().c_str());
         return -1;
     }
-    if (!file.write(packs) || !file.close()) {
+    if (!file.write(records) || !file.close()) {
         base::logMessage(base::LogLevel::Warning, "WARN: cannot write %s\n", file.error().c_str());
         return -1;
     }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sub-picture file of a menu page: a bar under every button, coded as one DVD sub-picture
-// unit (run-length, two fields, one display control sequence) and cut into ready-made 2048-byte
-// program-stream packs that the multiplexer copies into the page's VOB. Coordinates are page
-// pixels (720 wide); clock values are 27 MHz units. Nothing here throws except std::bad_alloc.
+// unit (run-length, two fields, one display control sequence) in the file form of
+// mpeg/subpicture_units.h, which the multiplexer packs into the page's VOB. Coordinates are
+// page pixels (720 wide). Nothing here throws except std::bad_alloc.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,7 +27,6 @@ struct ButtonRect {
 inline constexpr int kOverlayWidth = 720;
 inline constexpr int kNtscPageHeight = 480;
 inline constexpr int kPalPageHeight = 576;
-inline constexpr int kPackSize = 2048;
 // A unit of this size or more does not fit the buffer DVD players give a sub-picture.
 inline constexpr std::size_t kSubPictureUnitLimit = 53220;
 // Bar pixel value; the highlight colour table of the NAV packs recolours it.
@@ -35,9 +34,7 @@ inline constexpr std::uint8_t kBarPixel = 2;
 inline constexpr std::uint8_t kSubStreamId = 0x20;
 // A 16:9 page's letterbox picture, the stream after the wide one.
 inline constexpr std::uint8_t kLetterboxSubStreamId = 0x21;
-inline constexpr std::uint64_t kPackScr = 1097100;           // 27 MHz
-inline constexpr std::uint64_t kPresentationTime = 4762800;  // 27 MHz (15,876 at 90 kHz)
-inline constexpr std::uint32_t kProgramMuxRate = 25200;      // units of 50 bytes per second
+inline constexpr std::uint32_t kPresentationTime = 15876;  // 90 kHz ticks
 
 // Lines of a bar: the button area reaches three lines below the rectangle's bottom.
 inline constexpr int kBarLines = 4;
@@ -55,12 +52,8 @@ std::vector<std::uint8_t> letterboxOverlay(std::span<const std::uint8_t> overlay
 std::vector<std::uint8_t> encodeSubPictureUnit(std::span<const std::uint8_t> overlay,
                                                int pageHeight);
 
-// The unit cut into whole 2048-byte packs (pack header, private stream 1 packet, padding).
-std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit,
-                                             std::uint8_t substream = kSubStreamId);
-
-// Writes the packs for the rectangles to path, creating or truncating it; a unit too large
-// gives an empty file. A 16:9 page gets the letterbox unit's packs after the wide unit's. 0 on
+// Writes the unit for the rectangles to path, creating or truncating it; a unit too large
+// gives an empty file. A 16:9 page gets the letterbox unit after the wide one. 0 on
 // success; -1 (with a warning in the log) when the file cannot be written or pageHeight is not a
 // page height between 8 and 4094 lines.
 int WriteSubPictureFile(const std::string& path, std::span<const ButtonRect> rects, int pageHeight,

@@ -9,9 +9,11 @@
 #include <optional>
 
 #include "author/byte_writer.h"
+#include "author/mpeg_audio_follower.h"
+#include "author/sector_pes.h"
+#include "author/vobu_times.h"
 #include "base/file.h"
 #include "base/log.h"
-#include "mpeg/audio_header.h"
 #include "mpeg/time_stamps.h"
 
 namespace tavrel::author {
@@ -23,92 +25,6 @@ using base::logMessage;
 // Sectors read and written per system call: large enough that copying runs at disk speed.
 constexpr int kSlots = 128;
 constexpr int kCarry = 7;  // longest start-code header read minus one
-
-bool isStartCode(const std::uint8_t* p, std::uint8_t code) {
-    return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code;
-}
-
-// The parts of a PES packet header inside one sector, all offsets checked against it.
-struct Pes {
-    int streamId = 0;
-    int payload = 0;    // first payload byte
-    int end = 0;        // one past the packet's last byte inside the sector
-    int ptsOffset = 0;  // 0 when there is no time stamp
-    int dtsOffset = 0;
-};
-
-bool parsePes(const std::uint8_t* sector, int pos, Pes& pes) {
-    if (pos + 9 > kSectorSize || sector[pos] || sector[pos + 1] || sector[pos + 2] != 1)
-        return false;
-    pes.streamId = sector[pos + 3];
-    pes.end = std::min(pos + 6 + static_cast<int>(readBe16(sector + pos + 4)), kSectorSize);
-    if ((sector[pos + 6] & 0xC0) != 0x80) return false;  // DVD streams use MPEG-2 PES headers
-    const int flags = sector[pos + 7] >> 6;
-    const int headerLength = sector[pos + 8];
-    pes.payload = pos + 9 + headerLength;
-    if (pes.payload > pes.end) return false;
-    pes.ptsOffset = pes.dtsOffset = 0;
-    if ((flags & 2) && headerLength >= 5) pes.ptsOffset = pos + 9;
-    if (flags == 3 && headerLength >= 10) pes.dtsOffset = pos + 14;
-    return true;
-}
-
-// Length of the MPEG-1 Layer II 48 kHz frame this header starts, 0 when it is not one.
-int mpegFrameLength(std::uint32_t header) {
-    const std::optional<mpeg::MpegAudioHeader> frame = mpeg::parseMpegAudioHeader(header);
-    if (!frame || frame->version != 1 || frame->layer != 2 || frame->sampleRate != 48000) return 0;
-    return frame->frameBytes;
-}
-
-// Follows MPEG audio frames of one stream across its packets.
-struct MpegAudioFollower {
-    int skip = 0;  // bytes of the current frame still to come
-    // The last bytes of the previous payload (at most 3) that may begin a header, big-endian.
-    std::uint32_t carry = 0;
-    int carryLength = 0;
-
-    // Frames whose header starts in this payload, and whether one began in the last one.
-    void follow(const std::uint8_t* data, int size, int& framesHere, bool& carriedFrame) {
-        framesHere = 0;
-        carriedFrame = false;
-        int pos = 0;
-        for (;;) {
-            if (skip > 0) {
-                const int step = std::min(skip, size - pos);
-                pos += step;
-                skip -= step;
-                if (skip > 0) return;
-            }
-            if (carryLength + (size - pos) < 4) {
-                while (pos < size) {
-                    carry = carry << 8 | data[pos++];
-                    ++carryLength;
-                }
-                return;
-            }
-            std::uint32_t header = carry;
-            for (int i = carryLength; i < 4; ++i)
-                header = header << 8 | data[pos + i - carryLength];
-            const int length = mpegFrameLength(header);
-            if (length) {
-                if (carryLength)
-                    carriedFrame = true;
-                else
-                    ++framesHere;
-                pos += 4 - carryLength;
-                carry = 0;
-                carryLength = 0;
-                skip = length - 4;
-            } else if (carryLength) {
-                // Drop the oldest carried byte.
-                --carryLength;
-                carry &= (std::uint32_t(1) << (8 * carryLength)) - 1;
-            } else {
-                ++pos;
-            }
-        }
-    }
-};
 
 int lowestAspectCode(int aspect, int tv, bool mpeg2) {
     if (mpeg2) return aspect == kAspect16x9 ? 3 : 2;
@@ -195,7 +111,7 @@ private:
         input.close();
         if (m_settings.vobRead) m_settings.vobRead(vob.fileName);
         closeVobu();
-        setVobuTimes(vob);
+        setVobuTimes(vob, frameDuration(frameRateCodeOf(m_streams.video)));
         keepLookedUpPackets(vob);
         m_vob = nullptr;
     }
@@ -213,8 +129,8 @@ private:
             m_lastScr = scr;
             if (!m_vobu) m_baseTime = scr;
             mpeg::writeScrBase(sector, scr - m_baseTime);
-            Pes pes;
-            if (parsePes(sector, first, pes) &&
+            SectorPes pes;
+            if (parseSectorPes(sector, first, pes) &&
                 (pes.streamId == 0xBD || (pes.streamId >= 0xC0 && pes.streamId <= 0xEF))) {
                 for (const int offset : {pes.ptsOffset, pes.dtsOffset}) {
                     if (!offset) continue;
@@ -263,8 +179,8 @@ private:
         m_vobu->lastSector = m_domainSector;
         walkPackets(sector, first);
 
-        Pes pes;
-        if (!nav && parsePes(sector, first, pes)) {
+        SectorPes pes;
+        if (!nav && parseSectorPes(sector, first, pes)) {
             if (pes.streamId == 0xE0)
                 videoPacket(sector, pes);
             else if (pes.streamId == 0xBD || (pes.streamId >= 0xC0 && pes.streamId <= 0xC7))
@@ -350,7 +266,7 @@ private:
 
     // ---- video ----
 
-    void videoPacket(std::uint8_t* sector, const Pes& pes) {
+    void videoPacket(std::uint8_t* sector, const SectorPes& pes) {
         m_vobu->hasVideo = true;
         if (pes.ptsOffset && m_vobu->firstVideoTime == kUnsetTime)
             m_vobu->firstVideoTime = mpeg::readTimeStamp(sector + pes.ptsOffset);
@@ -473,7 +389,7 @@ private:
 
     // ---- audio and sub-picture ----
 
-    void audioPacket(const std::uint8_t* sector, const Pes& pes) {
+    void audioPacket(const std::uint8_t* sector, const SectorPes& pes) {
         const std::uint8_t* payload = sector + pes.payload;
         const int size = pes.end - pes.payload;
         int channel = -1;
@@ -552,128 +468,13 @@ private:
         list.push_back({start, end, m_domainSector});
     }
 
-    // ---- VOBU times ----
-
-    // The latest end of the audio packets before sector, kUnsetTime when there are none.
-    static std::int64_t audioSentBefore(const VobDescription& vob, int sector) {
-        std::int64_t end = kUnsetTime;
-        for (int channel = 0; channel < kFirstSubpictureChannel; ++channel)
-            for (const auto& entry : vob.channels[channel])
-                if (entry.sector < sector) end = std::max(end, entry.end);
-        return end;
-    }
-
-    void setVobuTimes(VobDescription& vob) {
-        auto& vobus = vob.vobus;
-        const std::int64_t frame = frameDuration(frameRateCodeOf(m_streams.video));
-        // A VOBU with video packs but no time stamp on them is timed like one without video.
-        auto timed = [](const VobuRecord& v) {
-            return v.hasVideo && v.firstVideoTime != kUnsetTime;
-        };
-        for (auto& v : vobus) {
-            if (!timed(v)) continue;
-            // Two fields make a frame.
-            v.videoStart = v.firstVideoTime - (v.leadingFields * frame) / 2;
-            v.videoEnd = v.videoStart + (v.fieldCount * frame) / 2;
-            v.startTime = v.videoStart;
-            v.endTime = v.videoEnd;
-        }
-        std::int64_t audioEnd = kUnsetTime;
-        for (int channel = 0; channel < kFirstSubpictureChannel; ++channel)
-            for (const auto& entry : vob.channels[channel])
-                audioEnd = std::max(audioEnd, entry.end);
-
-        for (std::size_t i = 0; i < vobus.size(); ++i) {
-            VobuRecord& v = vobus[i];
-            if (!timed(v)) {
-                std::int64_t start = kUnsetTime;
-                for (const auto& list : vob.channels) {
-                    auto found = std::lower_bound(
-                        list.begin(), list.end(), v.sector,
-                        [](const PacketTime& entry, int sector) { return entry.sector < sector; });
-                    if (found != list.end() && (start == kUnsetTime || found->start < start))
-                        start = found->start;
-                }
-                if (start == kUnsetTime) {
-                    if (i == 0)
-                        base::fatal(
-                            "ERR:  Cannot infer pts for VOBU if there is no audio or "
-                            "video and it is the\nERR:  first VOBU.\n");
-                    logMessage(LogLevel::Warning,
-                               "WARN: Cannot detect pts for VOBU if there is no audio or video\n"
-                               "WARN: Using SCR instead.\n");
-                    // The clock runs behind the sound it carries, so the sound already sent
-                    // ends later than the clock says: this VOBU goes on from there.
-                    start = std::max(v.scr + 588, audioSentBefore(vob, v.sector));
-                }
-                if (i > 0) {
-                    // Times never run backwards, whatever the packets claim.
-                    const std::int64_t previous = vobus[i - 1].startTime;
-                    const std::int64_t frames = std::max<std::int64_t>(
-                        (start - previous + frame - 1) / frame, 0);
-                    start = previous + frames * frame;
-                }
-                v.startTime = start;
-                v.endTime = start + frame;
-            }
-            if (i > 0 && (!timed(vobus[i - 1]) || !timed(v))) vobus[i - 1].endTime = v.startTime;
-        }
-        if (!vobus.empty()) {
-            VobuRecord& last = vobus.back();
-            if (!timed(last))
-                last.endTime = audioEnd > last.startTime ? audioEnd : last.startTime + frame;
-        }
-
-        std::string line = "\nINFO: Video pts = ";
-        const VobuRecord* firstVideo = nullptr;
-        const VobuRecord* lastVideo = nullptr;
-        for (const auto& v : vobus)
-            if (v.videoStart != kUnsetTime) {
-                if (!firstVideo) firstVideo = &v;
-                lastVideo = &v;
-            }
-        if (firstVideo)
-            line += formatTime(firstVideo->videoStart) + " .. " + formatTime(lastVideo->videoEnd);
-        else
-            line += "??";
-        for (int channel = 0; channel < kChannelCount; ++channel) {
-            const auto& list = vob.channels[channel];
-            if (list.empty()) continue;
-            line += "\nINFO: Audio[" + std::to_string(channel) +
-                    "] pts = " + formatTime(list.front().start) + " .. " +
-                    formatTime(list.back().end);
-        }
-        logMessage(LogLevel::Warning, "%s\n", line.c_str());
-    }
-
-    // LPCM has a packet in nearly every sector, so whole lists would grow with the disc's
-    // length; the NAV packs' sync entries and the IFOs read only the packets kept here.
-    static void keepLookedUpPackets(VobDescription& vob) {
-        std::vector<bool> keep;
-        for (auto& list : vob.channels) {
-            if (list.size() <= 2) continue;
-            keep.assign(list.size(), false);
-            keep.front() = keep.back() = true;
-            for (const VobuRecord& v : vob.vobus) {
-                const std::size_t p = lastPacketAtOrBefore(list, v.startTime);
-                keep[p] = true;
-                if (p + 1 < list.size()) keep[p + 1] = true;
-            }
-            std::vector<PacketTime> kept;
-            kept.reserve(static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true)));
-            for (std::size_t i = 0; i < list.size(); ++i)
-                if (keep[i]) kept.push_back(list[i]);
-            list = std::move(kept);
-        }
-    }
-
     StreamDescription& m_streams;
     const ScanSettings& m_settings;
     std::vector<std::uint8_t> m_buffer;
     std::array<bool, kSlots> m_navSlots{};  // which accepted slots hold a NAV pack
-    int m_buffered = 0;  // accepted sectors at the front of m_buffer
-    int m_next = 0;      // the sector being processed
-    int m_pending = 0;   // end of the sectors read
+    int m_buffered = 0;                     // accepted sectors at the front of m_buffer
+    int m_next = 0;                         // the sector being processed
+    int m_pending = 0;                      // end of the sectors read
     base::File m_out;
     int m_fileNumber;
     int m_fileLimit;
@@ -696,18 +497,6 @@ private:
     MpegAudioFollower m_mpegAudio[8];
 };
 
-// The VOBU whose start lies nearest to time (earlier on a tie).
-int nearestVobu(const std::vector<VobuRecord>& vobus, std::int64_t time) {
-    auto found =
-        std::lower_bound(vobus.begin(), vobus.end(), time,
-                         [](const VobuRecord& v, std::int64_t t) { return v.startTime < t; });
-    int index = static_cast<int>(found - vobus.begin());
-    if (index == static_cast<int>(vobus.size())) return index - 1;
-    if (index > 0 && time - vobus[index - 1].startTime <= vobus[index].startTime - time)
-        return index - 1;
-    return index;
-}
-
 }  // namespace
 
 std::string outputVobName(const std::string& base, int fileNumber) {
@@ -728,114 +517,6 @@ std::string formatTime(std::int64_t ticks) {
 void scanDomain(StreamDescription& streams, const ScanSettings& settings) {
     DomainScanner scanner(streams, settings);
     scanner.run();
-}
-
-void numberCells(StreamDescription& streams) {
-    struct Range {
-        int first = 0;
-        int end = 0;  // VOBU index past the range
-    };
-    std::vector<std::vector<std::vector<Range>>> ranges(streams.pgcs.size());
-    const VobDescription* previousVob = nullptr;
-    int previousEnd = -1;
-    for (std::size_t p = 0; p < streams.pgcs.size(); ++p) {
-        Pgc& pgc = *streams.pgcs[p];
-        ranges[p].resize(pgc.sources.size());
-        for (std::size_t s = 0; s < pgc.sources.size(); ++s) {
-            Source& source = *pgc.sources[s];
-            VobDescription* vob = source.vob;
-            ranges[p][s].resize(source.cells.size());
-            if (!vob || vob->vobus.empty()) continue;
-            auto& vobus = vob->vobus;
-            const std::int64_t origin = vobus.front().startTime;
-            for (std::size_t c = 0; c < source.cells.size(); ++c) {
-                const CellDescription& cell = source.cells[c];
-                Range& range = ranges[p][s][c];
-                range.first = nearestVobu(vobus, origin + cell.startTime);
-                VobuRecord& start = vobus[range.first];
-                start.cellStart = true;
-                if (!(previousVob == vob && previousEnd == range.first) && start.leadingFields > 0)
-                    logMessage(LogLevel::Warning,
-                               "WARN: GOP is not closed on cell %d of source %s of pgc %d\n",
-                               static_cast<int>(c + 1), source.fileName.c_str(),
-                               static_cast<int>(p + 1));
-                if (cell.endTime < 0) {
-                    range.end = static_cast<int>(vobus.size());
-                } else {
-                    range.end = nearestVobu(vobus, origin + cell.endTime);
-                    vobus[range.end].cellStart = true;
-                }
-                previousVob = vob;
-                previousEnd = range.end;
-            }
-        }
-    }
-
-    for (const auto& vob : streams.vobs) {
-        auto& vobus = vob->vobus;
-        if (vobus.empty()) {
-            vob->cellCount = 0;
-            continue;
-        }
-        vobus.front().cellStart = true;
-        int cell = 0;
-        int firstInCell = 0;
-        for (std::size_t i = 0; i < vobus.size(); ++i) {
-            if (vobus[i].cellStart) {
-                ++cell;
-                firstInCell = static_cast<int>(i);
-            }
-            vobus[i].cellId = vob->vobId * 256 + cell;
-            vobus[i].firstVobuInCell = firstInCell;
-        }
-        if (cell >= 256)
-            base::fatal("ERR:  VOB %s has too many cells (%d, 256 allowed)\n",
-                        vob->fileName.c_str(), cell);
-        vob->cellCount = cell;
-        int lastInCell = static_cast<int>(vobus.size()) - 1;
-        for (int i = lastInCell; i >= 0; --i) {
-            vobus[i].lastVobuInCell = lastInCell;
-            if (vobus[i].firstVobuInCell == i) lastInCell = i - 1;
-        }
-    }
-
-    for (std::size_t p = 0; p < streams.pgcs.size(); ++p) {
-        Pgc& pgc = *streams.pgcs[p];
-        pgc.cellCount = pgc.programCount = pgc.chapterCount = 0;
-        for (std::size_t s = 0; s < pgc.sources.size(); ++s) {
-            Source& source = *pgc.sources[s];
-            const VobDescription* vob = source.vob;
-            for (std::size_t c = 0; c < source.cells.size(); ++c) {
-                CellDescription& cell = source.cells[c];
-                if (!vob || vob->vobus.empty()) {
-                    cell.firstCell = cell.lastCellPlusOne = 1;
-                    continue;
-                }
-                const Range& range = ranges[p][s][c];
-                const int count = static_cast<int>(vob->vobus.size());
-                cell.firstCell = range.first >= count ? vob->cellCount + 1
-                                                      : (vob->vobus[range.first].cellId & 255);
-                cell.lastCellPlusOne =
-                    range.end >= count ? vob->cellCount + 1 : (vob->vobus[range.end].cellId & 255);
-                if (cell.lastCellPlusOne <= cell.firstCell) {
-                    cell.lastCellPlusOne = cell.firstCell;
-                    continue;
-                }
-                if (cell.chapterKind == kChapterCell || cell.chapterKind == kProgramCell) {
-                    ++pgc.programCount;
-                    if (pgc.programCount > 255)
-                        base::fatal("ERR:  PGC %d has too many programs (%d, 256 allowed)\n",
-                                    static_cast<int>(p + 1), pgc.programCount);
-                }
-                if (cell.chapterKind == kChapterCell) ++pgc.chapterCount;
-                pgc.cellCount += cell.lastCellPlusOne - cell.firstCell;
-                // The PGC's cell count is one byte on the disc.
-                if (pgc.cellCount > 255)
-                    base::fatal("ERR:  PGC %d has too many cells (%d, 255 allowed)\n",
-                                static_cast<int>(p + 1), pgc.cellCount);
-            }
-        }
-    }
 }
 
 }  // namespace tavrel::author

@@ -2,8 +2,8 @@
 #pragma once
 // Scanning of one domain's input VOBs: their sectors are copied (re-timed so each VOB's clock
 // starts at its first VOBU) into the domain's output VOB files while the VOBU records, channel
-// packet times and stream attributes of the VOB descriptions are filled in; then cell numbering
-// turns the PGCs' cells into DVD cells and programs. Sectors are 2048 bytes, times 90 kHz ticks.
+// packet times and stream attributes of the VOB descriptions are filled in (cell numbering,
+// cell_numbering.h, comes after). Sectors are 2048 bytes, times 90 kHz ticks.
 // Input is untrusted: bounded reads; the engine's fatal conditions throw FatalError.
 #include <functional>
 #include <string>
@@ -35,9 +35,6 @@ std::string outputVobName(const std::string& base, int fileNumber);
 // Reads every VOB description of streams in order into the output files. VOB ids are assigned
 // here (1-based scanning order).
 void scanDomain(StreamDescription& streams, const ScanSettings& settings);
-
-// The cell-numbering pass over the domain's PGCs, after scanDomain.
-void numberCells(StreamDescription& streams);
 
 // "%d.%03d" seconds of a 90 kHz time, as the engine's messages print times.
 std::string formatTime(std::int64_t ticks);

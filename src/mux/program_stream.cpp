@@ -106,11 +106,11 @@ size_t writePesHeader(uint8_t* out, const PesHeader& header) {
         p += 5;
     }
     if (header.hasBufferSize) {
-        // PES extension: only the P-STD buffer flag, reserved bits set; then '01', the scale
+        // PES extension: only the P-STD buffer flag and the reserved bits; then '01', the scale
         // (0 = 128 bytes for MPEG audio, else 1024 bytes) and the 13-bit size.
         const bool audio = (header.streamId & 0xE0) == 0xC0;
         const uint32_t units = audio ? header.bufferSize / 128 : header.bufferSize / 1024;
-        p[0] = 0x1E;
+        p[0] = header.extensionReservedClear ? 0x10 : 0x1E;
         p[1] = static_cast<uint8_t>(0x40 | (audio ? 0 : 0x20) | ((units >> 8) & 0x1F));
         p[2] = static_cast<uint8_t>(units);
         p += 3;

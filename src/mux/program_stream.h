@@ -61,6 +61,9 @@ struct PesHeader {
     int64_t dts = 0;
     bool hasBufferSize = false;  // P-STD buffer field in the PES extension
     uint32_t bufferSize = 0;     // bytes; a multiple of 1024 for video and private streams
+    // The sub-picture packets have always carried the PES extension's three reserved bits
+    // cleared; they keep them so, so that menus stay byte for byte what they were.
+    bool extensionReservedClear = false;
     size_t stuffing = 0;         // 0xFF bytes at the end of the header, at most 32
     uint16_t packetLength = 0;   // bytes after the length field
 };

@@ -1,26 +1,57 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mux/subpicture_packs.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "base/file.h"
 #include "base/log.h"
-#include "mpeg/byte_order.h"
 
 namespace tavrel::mux {
+namespace {
 
-bool isSubpicturePack(const Pack& b) {
-    if (b[0] != 0 || b[1] != 0 || b[2] != 1 || b[3] != 0xBA || (b[4] & 0xC0) != 0x40 ||
-        (b[13] & 7) != 0)
-        return false;
-    size_t at = kPackHeaderSize;
-    bool first = true;
-    while (at < kPackSize) {
-        if (at + 6 > kPackSize || b[at] != 0 || b[at + 1] != 0 || b[at + 2] != 1) return false;
-        const uint8_t id = b[at + 3];
-        if (first ? id != kPrivateStream1 : id != kPaddingStream) return false;
-        at += 6 + mpeg::readBe16(b.data() + at + 4);
-        first = false;
+constexpr size_t kPesFixedSize = 9;       // start code, stream id, length, two flag bytes, length
+constexpr size_t kFirstOptionalSize = 8;  // PTS (5) and the PES extension with P-STD buffer (3)
+// Room left over smaller than this goes into the PES header as stuffing: a padding packet that
+// small would carry next to nothing.
+constexpr size_t kPaddingMinimum = 8;
+// Units that fit kMaxSubpicturePacks take fewer bytes than their packs: a longer file could
+// not be packed whole anyway.
+constexpr size_t kMaxFileBytes = kMaxSubpicturePacks * kPackSize;
+
+}  // namespace
+
+std::vector<Pack> packSubpictureUnit(const mpeg::SubpictureUnit& unit) {
+    std::vector<Pack> packs;
+    size_t done = 0;
+    while (done < unit.bytes.size()) {
+        const bool first = done == 0;
+        const size_t optional = first ? kFirstOptionalSize : 0;
+        const size_t room = kPackSize - kPackHeaderSize - kPesFixedSize - optional - 1;
+        const size_t payload = std::min(room, unit.bytes.size() - done);
+        const size_t spare = room - payload;
+        PesHeader header;
+        header.streamId = kPrivateStream1;
+        header.hasPts = first;
+        header.pts = unit.pts;
+        header.hasBufferSize = first;
+        header.bufferSize = kPrivate1BufferSize;
+        header.extensionReservedClear = true;
+        header.stuffing = spare < kPaddingMinimum ? spare : 0;
+        header.packetLength = static_cast<uint16_t>(3 + optional + header.stuffing + 1 + payload);
+
+        Pack& pack = packs.emplace_back();
+        uint8_t* p = pack.data() + kPackHeaderSize;
+        p += writePesHeader(p, header);
+        *p++ = unit.substream;
+        std::memcpy(p, unit.bytes.data() + done, payload);
+        p += payload;
+        done += payload;
+        const size_t used = static_cast<size_t>(p - pack.data());
+        if (used < kPackSize) writePaddingPacket(p, kPackSize - used);
     }
-    return at == kPackSize;
+    return packs;
 }
 
 std::vector<Pack> loadSubpicturePacks(const std::string& path) {
@@ -30,24 +61,28 @@ std::vector<Pack> loadSubpicturePacks(const std::string& path) {
         base::logMessage(base::LogLevel::Warning, "WARN: fail to open file %s\n", path.c_str());
         return packs;
     }
-    Pack block;
-    size_t index = 0;
-    while (file.read(block.data(), block.size()) == block.size()) {
-        // Counting blocks read, not packs kept, bounds the reading (and the warnings) of a large
-        // file that is no sub-picture file at all.
-        if (index == kMaxSubpicturePacks) {
+    std::vector<uint8_t> bytes(kMaxFileBytes + 1);
+    const std::optional<size_t> read = file.read(bytes.data(), bytes.size());
+    if (!read) {
+        base::logMessage(base::LogLevel::Warning, "WARN: %s: %s\n", path.c_str(),
+                         file.error().c_str());
+        return packs;
+    }
+    bytes.resize(std::min(*read, kMaxFileBytes));
+    std::string problem;
+    const std::vector<mpeg::SubpictureUnit> units = mpeg::parseSubpictureRecords(bytes, problem);
+    if (!problem.empty())
+        base::logMessage(base::LogLevel::Warning, "WARN: %s: %s; the rest is left out\n",
+                         path.c_str(), problem.c_str());
+    for (const mpeg::SubpictureUnit& unit : units) {
+        const std::vector<Pack> unitPacks = packSubpictureUnit(unit);
+        if (packs.size() + unitPacks.size() > kMaxSubpicturePacks) {
             base::logMessage(base::LogLevel::Warning,
-                             "WARN: %s: more than %zu blocks; the rest are left out\n",
-                             path.c_str(), kMaxSubpicturePacks);
+                             "WARN: %s: more than %zu packs; the rest are left out\n", path.c_str(),
+                             kMaxSubpicturePacks);
             break;
         }
-        if (isSubpicturePack(block))
-            packs.push_back(block);
-        else
-            base::logMessage(base::LogLevel::Warning,
-                             "WARN: %s: block %zu is not a sub-picture pack; left out\n",
-                             path.c_str(), index);
-        ++index;
+        packs.insert(packs.end(), unitPacks.begin(), unitPacks.end());
     }
     return packs;
 }

@@ -1,28 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The ready-made sub-picture packs of a menu page, held in memory for one multiplexing job:
-// whole 2048-byte blocks of the sub-picture file (an incomplete last block is ignored). Blocks
-// that are no sub-picture pack are left out with a warning. Never throws.
+// The sub-picture units of a menu page (the sub-picture file, mpeg/subpicture_units.h) cut into
+// 2048-byte packs for one multiplexing job: per unit a private-stream-1 packet in each pack,
+// the first with the unit's time stamp and the P-STD buffer field, padding to fill the last.
+// The pack headers are left for the multiplexer, which writes them with the clock value at
+// which each pack goes out. Never throws except std::bad_alloc.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "mpeg/subpicture_units.h"
 #include "mux/program_stream.h"
 
 namespace tavrel::mux {
 
 using Pack = std::array<uint8_t, kPackSize>;
 
-// At most this many blocks are read; a sub-picture unit of 64 KiB needs 33.
+// At most this many packs are made of one file; a sub-picture unit of 64 KiB needs 33.
 inline constexpr size_t kMaxSubpicturePacks = 64;
 
-// Reads the blocks of `path`; a file that cannot be opened gives the warning
-// "fail to open file %s" (with the log's "WARN: " prefix) and no blocks.
-std::vector<Pack> loadSubpicturePacks(const std::string& path);
+// The unit's packs, pack headers zero.
+std::vector<Pack> packSubpictureUnit(const mpeg::SubpictureUnit& unit);
 
-// True when the block is an MPEG-2 pack holding one private-stream-1 packet (and padding)
-// that ends exactly at the end of the block.
-bool isSubpicturePack(const Pack& block);
+// The packs of every unit of the file at `path`. A file that cannot be opened gives the warning
+// "fail to open file %s" (with the log's "WARN: " prefix) and no packs; a record that is no
+// unit ends the units with a warning, as does reaching kMaxSubpicturePacks.
+std::vector<Pack> loadSubpicturePacks(const std::string& path);
 
 }  // namespace tavrel::mux

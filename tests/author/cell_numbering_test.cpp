@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "author/cell_numbering.h"
+
 #include <gtest/gtest.h>
 
 #include "author/pgc.h"
-#include "author/vob_scanner.h"
 #include "base/fatal_error.h"
 #include "support/log_capture.h"
 
@@ -119,7 +120,7 @@ TEST(CellNumbering, ProgramAndCellLimits) {
         d.addSource(pgc, addVob(d.streams, "a.vob", 128), cellPerVobu(128));
         d.addSource(pgc, addVob(d.streams, "b.vob", 128), cellPerVobu(128));
         EXPECT_THROW(numberCells(d.streams), FatalError);
-        EXPECT_EQ(log.count("ERR:  PGC 2 has too many programs (256, 256 allowed)\n"), 1);
+        EXPECT_EQ(log.count("ERR:  PGC 2 has too many programs (256, 255 allowed)\n"), 1);
     }
     {
         // Plain cells make no programs but still count against the PGC's 255 cells.
@@ -139,7 +140,7 @@ TEST(CellNumbering, ProgramAndCellLimits) {
         Pgc& pgc = d.addPgc();
         d.addSource(pgc, addVob(d.streams, "v.vob", 256), cellPerVobu(256));
         EXPECT_THROW(numberCells(d.streams), FatalError);
-        EXPECT_EQ(log.count("ERR:  VOB v.vob has too many cells (256, 256 allowed)\n"), 1);
+        EXPECT_EQ(log.count("ERR:  VOB v.vob has too many cells (256, 255 allowed)\n"), 1);
     }
 }
 

@@ -3,20 +3,32 @@
 
 #include <gtest/gtest.h>
 
-#include "support/subpicture_decoder.h"
-#include "support/temp_folder.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "mpeg/subpicture_units.h"
+#include "support/subpicture_decoder.h"
+#include "support/temp_folder.h"
 
 namespace tavrel::author {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::DecodedPage;
-using testing::decodeSubpictures;
+using testing::decodeSubpictureUnit;
+
+// The units of a sub-picture file, which must hold nothing else.
+std::vector<mpeg::SubpictureUnit> readUnits(const std::string& path) {
+    const std::string bytes = testing::readFile(path);
+    std::string problem;
+    std::vector<mpeg::SubpictureUnit> units = mpeg::parseSubpictureRecords(
+        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, problem);
+    EXPECT_EQ(problem, "");
+    for (const auto& unit : units) EXPECT_EQ(unit.pts, kPresentationTime);
+    return units;
+}
 
 // What the display area must show: value 2 on lines bottom .. bottom + 3 and columns
 // left .. right - 1 of every present rectangle (inside the button area of the NAV packs, which
@@ -87,12 +99,11 @@ TEST(SubPictureFile, FfmpegDecodesBarsUnderEveryButton) {
         const std::string path = folder.file("page_sub.vob");
         std::filesystem::remove(path);
         ASSERT_EQ(WriteSubPictureFile(path, c.rects, c.pageHeight), 0);
-        const std::string bytes = testing::readFile(path);
-        ASSERT_FALSE(bytes.empty());
-        EXPECT_EQ(bytes.size() % kPackSize, 0u);
-        const DecodedPage page = decodeSubpictures(path, c.pageHeight);
+        const auto units = readUnits(path);
+        ASSERT_EQ(units.size(), 1u);
+        EXPECT_EQ(units[0].substream, kSubStreamId);
+        const DecodedPage page = decodeSubpictureUnit(units[0].bytes, c.pageHeight);
         ASSERT_EQ(page.error, "");
-        EXPECT_EQ(page.packets, 1);
         EXPECT_EQ(page.rectX, 0);
         EXPECT_EQ(page.rectY, 2);
         EXPECT_EQ(page.rectWidth, kOverlayWidth);
@@ -111,9 +122,12 @@ TEST(SubPictureFile, WidePageAddsTheBarsSqueezedIntoTheLetterboxArea) {
             rendererLikeRects(height / 8 - 10, height - height / 8 - 30);
         const std::string path = folder.file("wide_sub_" + std::to_string(height) + ".vob");
         ASSERT_EQ(WriteSubPictureFile(path, rects, height, base::PageShape::Wide), 0);
-        const DecodedPage wide = decodeSubpictures(path, height, kSubStreamId);
+        const auto units = readUnits(path);
+        ASSERT_EQ(units.size(), 2u);
+        EXPECT_EQ(units[0].substream, kSubStreamId);
+        EXPECT_EQ(units[1].substream, kLetterboxSubStreamId);
+        const DecodedPage wide = decodeSubpictureUnit(units[0].bytes, height);
         ASSERT_EQ(wide.error, "");
-        EXPECT_EQ(wide.packets, 1);
         EXPECT_EQ(firstDifference(wide.pixels, expectedPage(rects, height)), -1);
 
         // A 4:3 set shows the 16:9 picture in lines H/8 .. 7H/8 - 1, three lines for four: line
@@ -129,9 +143,8 @@ TEST(SubPictureFile, WidePageAddsTheBarsSqueezedIntoTheLetterboxArea) {
                 expected[std::size_t(y) * kOverlayWidth + x] = value == 255 ? 0 : value;
             }
         }
-        const DecodedPage letterbox = decodeSubpictures(path, height, kLetterboxSubStreamId);
+        const DecodedPage letterbox = decodeSubpictureUnit(units[1].bytes, height);
         ASSERT_EQ(letterbox.error, "");
-        EXPECT_EQ(letterbox.packets, 1);
         const int at = firstDifference(letterbox.pixels, expected);
         EXPECT_EQ(at, -1) << "first wrong pixel at x " << at % kOverlayWidth << ", y "
                           << at / kOverlayWidth;
@@ -225,65 +238,6 @@ TEST(SubPictureFile, RunLengthCodesOfOneLine) {
         ASSERT_GT(unit.size(), 4 + c.code.size());
         EXPECT_EQ(Bytes(unit.begin() + 4, unit.begin() + 4 + std::ptrdiff_t(c.code.size())),
                   c.code);
-    }
-}
-
-// Parses one 2048-byte pack by ISO/IEC 13818-1 and appends its sub-picture bytes to unit.
-void checkPack(const std::uint8_t* pack, bool first, Bytes& unit) {
-    const Bytes packHeader = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04,
-                              0x72, 0x4C, 0x01, 0x01, 0x89, 0xC3, 0xF8};  // SCR 3657 x 300, 25,200
-    EXPECT_EQ(Bytes(pack, pack + 14), packHeader);
-    const std::uint8_t* pes = pack + 14;
-    EXPECT_EQ(Bytes(pes, pes + 4), (Bytes{0x00, 0x00, 0x01, 0xBD}));
-    const int pesLength = pes[4] << 8 | pes[5];
-    EXPECT_EQ(pes[6], 0x80);
-    const int headerLength = pes[8];
-    if (first) {
-        EXPECT_EQ(pes[7], 0x81);
-        // PTS 15,876 = 0x3E04 at 90 kHz, then the P-STD buffer of 58 units of 1024 bytes.
-        EXPECT_EQ(Bytes(pes + 9, pes + 17),
-                  (Bytes{0x21, 0x00, 0x01, 0x7C, 0x09, 0x10, 0x60, 0x3A}));
-        ASSERT_GE(headerLength, 8);
-    } else {
-        EXPECT_EQ(pes[7], 0x00);
-    }
-    const int optional = first ? 8 : 0;
-    for (int i = 9 + optional; i < 9 + headerLength; ++i)
-        EXPECT_EQ(pes[i], 0xFF) << "stuffing byte " << i;
-    EXPECT_LE(headerLength - optional, 7) << "more stuffing than a padding packet would need";
-    EXPECT_EQ(pes[9 + headerLength], kSubStreamId);
-    const int pesEnd = 14 + 6 + pesLength;
-    ASSERT_LE(pesEnd, kPackSize);
-    unit.insert(unit.end(), pes + 10 + headerLength, pack + pesEnd);
-    if (pesEnd < kPackSize) {
-        const std::uint8_t* padding = pack + pesEnd;
-        ASSERT_GE(kPackSize - pesEnd, 8);
-        EXPECT_EQ(Bytes(padding, padding + 4), (Bytes{0x00, 0x00, 0x01, 0xBE}));
-        EXPECT_EQ((padding[4] << 8 | padding[5]), kPackSize - pesEnd - 6);
-        for (const std::uint8_t* p = padding + 6; p < pack + kPackSize; ++p) ASSERT_EQ(*p, 0xFF);
-    }
-}
-
-TEST(SubPictureFile, PacksCarryTheUnitPieceByPiece) {
-    // The first pack carries up to 2048 - 14 - 9 - 8 - 1 = 2016 bytes, later ones 2024.
-    struct Case {
-        std::size_t unitSize;
-        std::size_t packs;
-    };
-    const Case cases[] = {
-        {2, 1},    {980, 1},  {1100, 1}, {2008, 1},        {2010, 1},        {2014, 1},
-        {2016, 1}, {2018, 2}, {4040, 2}, {2016 + 2020, 2}, {2016 + 2026, 3}, {53218, 27},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.unitSize);
-        Bytes unit(c.unitSize);
-        for (std::size_t i = 0; i < unit.size(); ++i) unit[i] = std::uint8_t(i * 7 + 3);
-        const Bytes packs = packSubPictureUnit(unit);
-        ASSERT_EQ(packs.size(), c.packs * kPackSize);
-        Bytes carried;
-        for (std::size_t p = 0; p < c.packs; ++p)
-            checkPack(packs.data() + p * kPackSize, p == 0, carried);
-        EXPECT_EQ(carried, unit);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "author/byte_writer.h"
+#include "author/cell_numbering.h"
 #include "author/ifo_tables.h"
 #include "author/vob_scanner.h"
 #include "author/vobu_fixer.h"

@@ -298,10 +298,8 @@ TEST_F(MuxInputs, BuffersNeitherOverflowNorStarve) {
 }
 
 TEST_F(MuxInputs, SubpicturePacksFollowTheFirstPacketsWithTheCurrentClock) {
-    // 5,000 bytes: two whole packs, the last 904 bytes are no pack and are ignored.
-    std::string blocks = subpictureFile(3000);
-    ASSERT_EQ(blocks.size(), 4096u);
-    writeFile(file("two_sub.vob"), blocks + std::string(904, '\x55'));
+    // A unit of 3,000 bytes takes two packs.
+    writeFile(file("two_sub.vob"), subpictureFile(3000));
     Vob vob =
         parseVob(mux(file("ntsc.m2v"), file("song.ac3"), file("two_sub.vob"), file("sub.vob")));
     std::vector<size_t> subpictures;
@@ -311,13 +309,20 @@ TEST_F(MuxInputs, SubpicturePacksFollowTheFirstPacketsWithTheCurrentClock) {
     ASSERT_EQ(subpictures, (std::vector<size_t>{2, 4}));
     EXPECT_EQ(vob.packs[1].packets[0].streamId, 0xE0);
     EXPECT_EQ(vob.packs[3].packets[0].streamId, 0xE0);
+    std::vector<uint8_t> carried;
     for (size_t k = 0; k < 2; ++k) {
         const size_t i = subpictures[k];
         SCOPED_TRACE(i);
-        EXPECT_EQ(std::memcmp(vob.pack(i) + 14, blocks.data() + k * 2048 + 14, 2048 - 14), 0);
+        const VobPacket& packet = vob.packs[i].packets[0];
+        EXPECT_TRUE(vob.packs[i].valid);
+        EXPECT_EQ(packet.hasPts, k == 0);
+        EXPECT_EQ(packet.pts, k == 0 ? 15876 : 0);
+        const uint8_t* payload = vob.pack(i) + packet.payloadOffset;
+        carried.insert(carried.end(), payload + 1, payload + packet.payloadLength);
         EXPECT_NEAR(double(vob.packs[i].scr), vob.packs[i - 1].scr + kPackTime, 1.0);
         EXPECT_NEAR(double(vob.packs[i + 1].scr), vob.packs[i].scr + kPackTime, 1.0);
     }
+    EXPECT_EQ(carried, subpictureUnit(3000));
 }
 
 TEST_F(MuxInputs, MenuPageKeepsEverySubpicturePackEvenWithATinyPicture) {
@@ -355,8 +360,8 @@ TEST_F(MuxInputs, MissingSubpictureFileWarnsAndTheVobHasNone) {
         << capture.log();
     for (const auto& pack : vob.packs)
         for (const auto& p : pack.packets) ASSERT_NE(p.streamId, 0xBD);
-    // 100 bytes hold no whole pack: no sub-picture, no complaint.
-    writeFile(file("tiny_sub.vob"), std::string(100, '\0'));
+    // An empty file (a unit too large for players is left out): no sub-picture, no complaint.
+    writeFile(file("tiny_sub.vob"), "");
     capture.clear();
     vob = parseVob(mux(file("pal.m2v"), file("song.mp2"), file("tiny_sub.vob"), file("tiny.vob")));
     EXPECT_EQ(capture.log(), "");

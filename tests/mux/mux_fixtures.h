@@ -2,7 +2,7 @@
 #pragma once
 // Inputs for the multiplexer tests: MPEG-2 stills and compressed audio from the ffmpeg command
 // line, WAV files with exactly the 44-byte header and reproducible samples, and sub-picture
-// pack files laid out by hand as DVD sub-picture packs are.
+// files laid out by hand.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -68,10 +68,9 @@ inline void writeWav(const std::string& path, double seconds) {
     std::fclose(f);
 }
 
-// A sub-picture file of whole packs carrying a unit of `unitBytes` bytes: pack header with
-// SCR 1,097,100 (27 MHz), private stream 1 packets, substream 0x20; the first with PTS 15,876
-// and the P-STD buffer field; padding packets or header stuffing to 2048 bytes.
-inline std::string subpictureFile(size_t unitBytes) {
+// A sub-picture unit of `unitBytes` bytes (at least 8): its size, the offset of its one
+// control sequence (the last 8 bytes: start display, end), and reproducible bytes before it.
+inline std::vector<uint8_t> subpictureUnit(size_t unitBytes) {
     std::vector<uint8_t> unit(unitBytes);
     for (size_t i = 0; i < unitBytes; ++i) unit[i] = static_cast<uint8_t>(i * 13 + i / 251);
     unit[0] = static_cast<uint8_t>(unitBytes >> 8), unit[1] = static_cast<uint8_t>(unitBytes);
@@ -81,40 +80,19 @@ inline std::string subpictureFile(size_t unitBytes) {
         0,    0,   static_cast<uint8_t>(control >> 8), static_cast<uint8_t>(control), 0x00, 0xFF,
         0xFF, 0xFF};
     std::copy(sequence, sequence + 8, unit.begin() + control);
-    std::string file;
-    size_t done = 0;
-    while (done < unitBytes) {
-        std::vector<uint8_t> pack = {0,    0,    1,    0xBA, 0x44, 0x00, 0x04,
-                                     0x72, 0x4C, 0x01, 0x01, 0x89, 0xC3, 0xF8};
-        const bool first = done == 0;
-        std::vector<uint8_t> options;
-        if (first) options = {0x21, 0x00, 0x01, 0x7C, 0x09, 0x1E, 0x60, 0x3A};
-        size_t room = 2048 - 14 - 9 - options.size() - 1;
-        size_t piece = std::min(room, unitBytes - done);
-        size_t left = room - piece;
-        size_t stuffing = left < 8 ? left : 0;
-        const size_t length = 3 + options.size() + stuffing + 1 + piece;
-        for (uint8_t b : {0, 0, 1, 0xBD}) pack.push_back(b);
-        pack.push_back(static_cast<uint8_t>(length >> 8));
-        pack.push_back(static_cast<uint8_t>(length));
-        pack.push_back(0x81);
-        pack.push_back(first ? 0x81 : 0x00);
-        pack.push_back(static_cast<uint8_t>(options.size() + stuffing));
-        pack.insert(pack.end(), options.begin(), options.end());
-        pack.insert(pack.end(), stuffing, 0xFF);
-        pack.push_back(0x20);
-        pack.insert(pack.end(), unit.begin() + done, unit.begin() + done + piece);
-        done += piece;
-        if (pack.size() < 2048) {
-            const size_t padding = 2048 - pack.size() - 6;
-            for (uint8_t b : {0, 0, 1, 0xBE}) pack.push_back(b);
-            pack.push_back(static_cast<uint8_t>(padding >> 8));
-            pack.push_back(static_cast<uint8_t>(padding));
-            pack.insert(pack.end(), padding, 0xFF);
-        }
-        file.append(reinterpret_cast<const char*>(pack.data()), pack.size());
-    }
-    return file;
+    return unit;
 }
+
+// A sub-picture file record laid out by hand: "SPU", the substream, PTS 15,876 (90 kHz), the
+// unit.
+inline std::string subpictureRecord(size_t unitBytes, uint8_t substream = 0x20) {
+    std::string record = {'S', 'P', 'U', static_cast<char>(substream), 0, 0, 0x3E, 0x04};
+    const std::vector<uint8_t> unit = subpictureUnit(unitBytes);
+    record.append(unit.begin(), unit.end());
+    return record;
+}
+
+// A sub-picture file of one unit of `unitBytes` bytes for substream 0x20.
+inline std::string subpictureFile(size_t unitBytes) { return subpictureRecord(unitBytes); }
 
 }  // namespace tavrel::mux::testing

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // FFmpeg's program-stream reader and DVD sub-picture decoder as a judge of sub-pictures: the
-// pixel values (0..3) of every unit in a file, placed on a 720-pixel-wide page.
+// pixel values (0..3) of every unit in a file (or of one unit), placed on a 720-pixel-wide page.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,5 +23,8 @@ struct DecodedPage {
 // of the stream with that substream number with its DVD sub-picture decoder; later units
 // overwrite earlier ones.
 DecodedPage decodeSubpictures(const std::string& path, int pageHeight, int substream = 0x20);
+
+// The same for one whole unit, straight to the decoder.
+DecodedPage decodeSubpictureUnit(const std::vector<std::uint8_t>& unit, int pageHeight);
 
 }  // namespace tavrel::testing
