@@ -64,6 +64,11 @@ constexpr const char* kBuildHelp =
     "                       letterboxed)\n"
     "  --background FILE    picture the menu pages are drawn on (BMP, JPEG, GIF, ICO, TGA,\n"
     "                       PCX or WMF)\n"
+    "  --backgrounds chosen|covers  what each album's pages are drawn on: the --background\n"
+    "                       picture, or the album's cover (embedded in its first song, else a\n"
+    "                       cover.jpg, folder.jpg or front.jpg, JPEG or PNG, beside it; cropped\n"
+    "                       to fill the page), else the --background picture. The album menu\n"
+    "                       pages keep the --background picture\n"
     "  --font FACE          font of the menu texts\n"
     "  --font-size N        character height of the menu texts in pixels\n"
     "  --color #RRGGBB      colour of the menu texts (--colour works too)\n"
@@ -96,6 +101,7 @@ struct BuildOptions {
     std::optional<project::AudioFormat> audio;
     std::optional<project::NamesFrom> names;
     std::optional<base::PageShape> aspect;
+    std::optional<menu::AlbumBackgrounds> backgrounds;
     std::optional<int> fontSize;
     std::optional<int> jobs;
     std::optional<uint32_t> colour;
@@ -168,6 +174,16 @@ std::vector<Option> optionTable(BuildOptions& o) {
              return std::nullopt;
          }},
         namesOption(o.names),
+        {"backgrounds", 0, "chosen or covers",
+         [&o](const std::string& value) -> Problem {
+             if (value == "chosen")
+                 o.backgrounds = menu::AlbumBackgrounds::Chosen;
+             else if (value == "covers")
+                 o.backgrounds = menu::AlbumBackgrounds::Covers;
+             else
+                 return "--backgrounds takes chosen or covers, not '" + value + "'";
+             return std::nullopt;
+         }},
         {"color", 0, "#RRGGBB", colour},
         {"colour", 0, "#RRGGBB", colour},
         {"yes", 'y', nullptr, setFlag(o.yes)},
@@ -203,13 +219,15 @@ void printHelp(const project::BuildSettings& settings, const menu::MenuSettings&
     std::printf(
         "\nDefaults now (from %s):\n"
         "  --output %s\n  --label %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --aspect %s\n"
-        "  --background %s\n  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n"
+        "  --background %s\n  --backgrounds %s\n  --font %s\n  --font-size %d\n  --color "
+        "#%02X%02X%02X\n"
         "  --jobs %d\n  --names %s\n",
         project::optionIniPath().c_str(), settings.outputFolder.c_str(), settings.dvdLabel.c_str(),
         settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
         base::asciiLowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
         base::pageShapeName(menuSettings.pageShape),
         menuSettings.backgroundPath.empty() ? "(none)" : menuSettings.backgroundPath.c_str(),
+        menuSettings.albumBackgrounds == menu::AlbumBackgrounds::Covers ? "covers" : "chosen",
         menuSettings.font.faceName.c_str(),
         menuSettings.font.height < 0 ? -menuSettings.font.height : menuSettings.font.height,
         c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, settings.jobs,
@@ -231,6 +249,7 @@ int runBuildCommand(const Arguments& arguments) {
     if (options.audio) settings.audioFormat = *options.audio;
     if (options.aspect) menuSettings.pageShape = *options.aspect;
     if (options.background) menuSettings.backgroundPath = *options.background;
+    if (options.backgrounds) menuSettings.albumBackgrounds = *options.backgrounds;
     if (options.font) menuSettings.font.faceName = menu::cutFaceName(*options.font);
     if (options.fontSize) menuSettings.font.height = -*options.fontSize;
     if (options.colour) menuSettings.textColour = *options.colour;
