@@ -7,7 +7,7 @@
 #include "app/page_dialogs.h"
 #include "app/preview_player.h"
 #include "media/audio_formats.h"
-#include "media/probe.h"
+#include "pipeline/song_probe.h"
 #include "project/audio_import.h"
 #include "project/build_settings.h"
 #include "project/preview_selection.h"
@@ -66,7 +66,9 @@ AudioListPage::AudioListPage(base::Host& host, PageDialogs& dialogs, PreviewPlay
                              QWidget* parent)
     : QWidget(parent), m_host(host), m_dialogs(dialogs), m_player(player), m_list(host) {
     setObjectName("ChildDialog");
-    m_list.setAudioFormat(project::LoadBuildSettings().audioFormat);
+    const project::BuildSettings settings = project::LoadBuildSettings();
+    m_list.setAudioFormat(settings.audioFormat);
+    m_list.setNamesFrom(settings.namesFrom);
     makeActions();
     makeControls();
     m_list.addListener(this);
@@ -175,7 +177,7 @@ void AudioListPage::usedSpaceChanged() {
 void AudioListPage::addPaths(const QStringList& paths) {
     std::vector<std::string> chosen;
     for (const QString& path : paths) chosen.push_back(path.toStdString());
-    project::AddAudioFiles(m_list, media::expandDroppedPaths(chosen), media::playLength,
+    project::AddAudioFiles(m_list, media::expandDroppedPaths(chosen), pipeline::probeSong,
                            media::isAudioFileName, m_host,
                            [this](const std::string&) { m_dialogs.showWindowsMediaNotice(this); });
 }

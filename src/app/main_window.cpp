@@ -17,6 +17,7 @@
 #include "base/folders.h"
 #include "base/ini_file.h"
 #include "menu/menu_settings.h"
+#include "pipeline/album_cover.h"
 #include "ui/menu_design_page.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
@@ -40,6 +41,11 @@ MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& pl
         host, menu::loadMenuSettings(base::IniFile(project::optionIniPath())),
         QString::fromStdString(base::dataFolder() + "background"), m_pages);
     m_menuDesign->setAudioList(&m_audioList->list());
+    m_menuDesign->setCoverSource([](const project::Node& album, base::PageShape shape) {
+        return album.childCount() > 0
+                   ? pipeline::albumCover(album.child(0)->record().path(), true, shape).background
+                   : std::nullopt;
+    });
     m_pages->addWidget(m_menuDesign);
     m_build = new BuildPage(host, m_settings, m_audioList->list(), *m_menuDesign,
                             std::move(makeKit), m_pages);

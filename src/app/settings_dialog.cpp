@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +55,18 @@ SettingsDialog::SettingsDialog(project::BuildSettings& settings, project::AudioL
     auto* deleteNote = new QLabel(project::kDeleteTemporaryNote, this);
     deleteNote->setWordWrap(true);
     layout->addWidget(deleteNote);
+    layout->addSpacing(8);
+
+    // Index i is NamesFrom i.
+    auto* names = new QHBoxLayout;
+    names->addWidget(new QLabel(tr("Names from:"), this));
+    m_namesFrom = new QComboBox(this);
+    m_namesFrom->addItems({tr("tags (else file and folder names)"), tr("file and folder names")});
+    m_namesFrom->setCurrentIndex(static_cast<int>(m_state.namesFrom()));
+    connect(m_namesFrom, &QComboBox::activated, this,
+            [this](int index) { m_state.chooseNamesFrom(static_cast<project::NamesFrom>(index)); });
+    names->addWidget(m_namesFrom, 1);
+    layout->addLayout(names);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -10,6 +10,7 @@
 #include "project/settings_dialog_state.h"
 
 class QCheckBox;
+class QComboBox;
 class QRadioButton;
 
 namespace tavrel::app {
@@ -25,6 +26,7 @@ public:
         return m_radios[static_cast<int>(format)];
     }
     QCheckBox* deleteCheckBox() const { return m_delete; }
+    QComboBox* namesFromBox() const { return m_namesFrom; }
 
     void accept() override;
     void reject() override;
@@ -33,6 +35,7 @@ private:
     project::SettingsDialogState m_state;
     std::array<QRadioButton*, 3> m_radios{};
     QCheckBox* m_delete = nullptr;
+    QComboBox* m_namesFrom = nullptr;
 };
 
 }  // namespace tavrel::app

@@ -7,20 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include "base/outside_text.h"
+
 namespace tavrel::cd {
 
 // Longest title, artist or year kept, in bytes (the profile functions' 255 characters).
-inline constexpr size_t kMaxNameBytes = 255;
+inline constexpr size_t kMaxNameBytes = base::kMaxOutsideNameBytes;
 // Longest free text (EXTD, EXTT) kept.
 inline constexpr size_t kMaxExtendedBytes = 4096;
 // Longest year kept: the xmcd entry's field is four characters wide.
 inline constexpr size_t kMaxYearBytes = 4;
 
-// text without control characters (C0, DEL and C1), at most maxBytes long.
-std::string cleanOutsideText(std::string_view text, size_t maxBytes = kMaxNameBytes);
-
-// text unchanged when it is valid UTF-8, else read as Latin-1 and converted to UTF-8.
-std::string utf8FromUtf8OrLatin1(std::string_view text);
+using base::cleanOutsideText;
+using base::utf8FromUtf8OrLatin1;
 
 // The file name part (no folder, no extension) a track's WAV gets from its title: cleaned,
 // "/" made "_", leading dots dropped (never a hidden file), shorter than any file system's

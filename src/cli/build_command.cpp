@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "cli/cd_source.h"
 #include "cli/commands.h"
+#include "cli/list_input.h"
 #include "cli/option_parser.h"
 #include "cli/terminal_host.h"
 #include "media/audio_formats.h"
@@ -27,6 +28,7 @@
 #include "pipeline/build_driver.h"
 #include "pipeline/build_request.h"
 #include "pipeline/real_engines.h"
+#include "pipeline/song_probe.h"
 #include "project/audio_import.h"
 #include "project/audio_list.h"
 #include "project/build_settings.h"
@@ -62,9 +64,17 @@ constexpr const char* kBuildHelp =
     "                       letterboxed)\n"
     "  --background FILE    picture the menu pages are drawn on (BMP, JPEG, GIF, ICO, TGA,\n"
     "                       PCX or WMF)\n"
+    "  --backgrounds chosen|covers  what each album's pages are drawn on: the --background\n"
+    "                       picture, or the album's cover (embedded in its first song, else a\n"
+    "                       cover.jpg, folder.jpg or front.jpg, JPEG or PNG, beside it; cropped\n"
+    "                       to fill the page), else the --background picture. The album menu\n"
+    "                       pages keep the --background picture\n"
     "  --font FACE          font of the menu texts\n"
     "  --font-size N        character height of the menu texts in pixels\n"
     "  --color #RRGGBB      colour of the menu texts (--colour works too)\n"
+    "  --names tags|files   songs and albums named by their title and album tags (a file\n"
+    "                       without one: by its file and folder name), or only by file and\n"
+    "                       folder names\n"
     "  -j, --jobs N         songs converted at once, 1 to 256 (0: one per core); 1 converts\n"
     "                       them one after another. The disc is the same either way\n"
     "  -y, --yes            answer OK/Yes to every question (deleting an old VIDEO_TS, going on\n"
@@ -91,7 +101,9 @@ struct BuildOptions {
     std::optional<std::string> output, temp, background, font, cd, image, label;
     std::optional<project::TvMode> tv;
     std::optional<project::AudioFormat> audio;
+    std::optional<project::NamesFrom> names;
     std::optional<base::PageShape> aspect;
+    std::optional<menu::AlbumBackgrounds> backgrounds;
     std::optional<int> fontSize;
     std::optional<int> jobs;
     std::optional<uint32_t> colour;
@@ -163,6 +175,17 @@ std::vector<Option> optionTable(BuildOptions& o) {
                  return "--aspect takes 4:3 or 16:9, not '" + value + "'";
              return std::nullopt;
          }},
+        namesOption(o.names),
+        {"backgrounds", 0, "chosen or covers",
+         [&o](const std::string& value) -> Problem {
+             if (value == "chosen")
+                 o.backgrounds = menu::AlbumBackgrounds::Chosen;
+             else if (value == "covers")
+                 o.backgrounds = menu::AlbumBackgrounds::Covers;
+             else
+                 return "--backgrounds takes chosen or covers, not '" + value + "'";
+             return std::nullopt;
+         }},
         {"color", 0, "#RRGGBB", colour},
         {"colour", 0, "#RRGGBB", colour},
         {"yes", 'y', nullptr, setFlag(o.yes)},
@@ -184,62 +207,6 @@ std::optional<int> parse(const Arguments& arguments, BuildOptions& options) {
     return std::nullopt;
 }
 
-// Fills the list from files and folders: one album per folder, one for all plain files (at the
-// place of the first). False when an input is missing or a file holds no audio.
-bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, base::Host& host) {
-    std::vector<std::vector<std::string>> albums;
-    int plainAlbum = -1;
-    bool ok = true;
-    for (const std::string& input : inputs) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(input, ec)) {
-            std::vector<std::string> files = media::audioFilesIn(input);
-            if (files.empty()) {
-                host.showMessage("No audio files in folder " + input, "Error",
-                                 base::MessageIcon::Error);
-                ok = false;
-                continue;
-            }
-            albums.push_back(std::move(files));
-        } else if (std::optional<std::string> reason = base::notRegularFileReason(input)) {
-            host.showMessage(*reason == "does not exist"
-                                 ? "No such file or folder: " + input
-                                 : input + " " + *reason + ", not an audio file or folder",
-                             "Error", base::MessageIcon::Error);
-            ok = false;
-        } else {
-            if (plainAlbum < 0) {
-                plainAlbum = static_cast<int>(albums.size());
-                albums.emplace_back();
-            }
-            albums[plainAlbum].push_back(input);
-        }
-    }
-    if (!ok) return false;
-    // Interactively the list stops at a limit and the user decides; here the build would go on
-    // with part of what was asked for (an album past the limit even joins the one before it).
-    if (albums.size() > static_cast<size_t>(project::kMaxAlbums)) {
-        host.showMessage(project::kAlbumLimitMessage, "Error", base::MessageIcon::Error);
-        return false;
-    }
-    for (const std::vector<std::string>& files : albums) {
-        if (files.size() > static_cast<size_t>(project::kMaxSongsPerAlbum)) {
-            host.showMessage(
-                base::formatText("%s (%zu files for the album of %s)", project::kSongLimitMessage,
-                                 files.size(), files.front().c_str()),
-                "Error", base::MessageIcon::Error);
-            return false;
-        }
-    }
-    for (const std::vector<std::string>& files : albums) {
-        if (!list.empty()) list.AddAlbum();
-        if (project::AddAudioFiles(list, files, media::playLength, media::isAudioFileName, host) >
-            0)
-            ok = false;
-    }
-    return ok;
-}
-
 std::optional<std::string> backgroundProblem(const std::string& path) {
     if (path.empty()) return std::nullopt;
     if (std::optional<std::string> reason = base::notRegularFileReason(path)) return reason;
@@ -254,16 +221,19 @@ void printHelp(const project::BuildSettings& settings, const menu::MenuSettings&
     std::printf(
         "\nDefaults now (from %s):\n"
         "  --output %s\n  --label %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --aspect %s\n"
-        "  --background %s\n  --font %s\n  --font-size %d\n  --color #%02X%02X%02X\n"
-        "  --jobs %d\n",
+        "  --background %s\n  --backgrounds %s\n  --font %s\n  --font-size %d\n  --color "
+        "#%02X%02X%02X\n"
+        "  --jobs %d\n  --names %s\n",
         project::optionIniPath().c_str(), settings.outputFolder.c_str(), settings.dvdLabel.c_str(),
         settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
         base::asciiLowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
         base::pageShapeName(menuSettings.pageShape),
         menuSettings.backgroundPath.empty() ? "(none)" : menuSettings.backgroundPath.c_str(),
+        menuSettings.albumBackgrounds == menu::AlbumBackgrounds::Covers ? "covers" : "chosen",
         menuSettings.font.faceName.c_str(),
         menuSettings.font.height < 0 ? -menuSettings.font.height : menuSettings.font.height,
-        c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, settings.jobs);
+        c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, settings.jobs,
+        settings.namesFrom == project::NamesFrom::Files ? "files" : "tags");
 }
 
 }  // namespace
@@ -281,10 +251,12 @@ int runBuildCommand(const Arguments& arguments) {
     if (options.audio) settings.audioFormat = *options.audio;
     if (options.aspect) menuSettings.pageShape = *options.aspect;
     if (options.background) menuSettings.backgroundPath = *options.background;
+    if (options.backgrounds) menuSettings.albumBackgrounds = *options.backgrounds;
     if (options.font) menuSettings.font.faceName = menu::cutFaceName(*options.font);
     if (options.fontSize) menuSettings.font.height = -*options.fontSize;
     if (options.colour) menuSettings.textColour = *options.colour;
     if (options.jobs) settings.jobs = *options.jobs;
+    if (options.names) settings.namesFrom = *options.names;
 
     if (options.line.help) {
         printHelp(settings, menuSettings);
@@ -304,6 +276,7 @@ int runBuildCommand(const Arguments& arguments) {
     }
     project::AudioList list(host);
     list.setAudioFormat(settings.audioFormat);
+    list.setNamesFrom(settings.namesFrom);
     if (options.project) {
         project::OpenReport report = project::OpenProject(list, *options.project, host);
         if (!report.readable) {

@@ -131,15 +131,28 @@ int64_t countDecodedSamples(detail::MediaInput& input) {
     return total;
 }
 
+// Containers keep tags for the whole file (ID3, MP4, ASF) or on the stream (Ogg's Vorbis
+// comments); FFmpeg's key names are the same for all.
+std::string tagOf(const detail::MediaInput& input, const char* key) {
+    const AVFormatContext* format = input.format();
+    for (const AVDictionary* metadata :
+         {format->metadata, format->streams[input.streamIndex()]->metadata}) {
+        const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0);
+        if (entry && entry->value && *entry->value) return entry->value;
+    }
+    return {};
+}
+
 ProbeResult probeWith(const Source& source) {
     const InputOpener& open = source.open;
     std::unique_ptr<detail::MediaInput> input = open();
     if (!input) return {};
     const int rate = input->format()->streams[input->streamIndex()]->codecpar->sample_rate;
+    const SongTags tags{tagOf(*input, "title"), tagOf(*input, "album")};
     if (std::strcmp(input->format()->iformat->name, "mp3") == 0) {
         // Walking the frame headers is exact and needs no demuxing of every frame.
         const auto scanned = detail::scanMpegAudio(source.read, source.size);
-        if (scanned && scanned->sampleRate == rate) return {scanned->samples, rate};
+        if (scanned && scanned->sampleRate == rate) return {scanned->samples, rate, tags};
     }
     std::optional<int64_t> count = exactContainerLength(*input);
     if (!count) count = countPacketSamples(*input);
@@ -150,7 +163,7 @@ ProbeResult probeWith(const Source& source) {
         count = countDecodedSamples(*input);
     }
     if (*count <= 0) return {};
-    return {*count, rate};
+    return {*count, rate, tags};
 }
 
 }  // namespace

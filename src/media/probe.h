@@ -2,7 +2,9 @@
 #pragma once
 // Measures the play length of an audio file or of the first audio stream of a video file:
 // sample count at the stream's own sample rate. Both are 0 when the file has no playable audio
-// (unreadable, damaged beyond its header, or silent containers). Nothing here throws.
+// (unreadable, damaged beyond its header, or silent containers). The file's title and album tags
+// come along as FFmpeg's metadata has them (ID3v1 and v2, APE, Vorbis comments, MP4 atoms, ASF
+// attributes), raw text from outside. Nothing here throws.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,9 +12,16 @@
 
 namespace tavrel::media {
 
+// Empty where the file has no such tag.
+struct SongTags {
+    std::string title;
+    std::string album;
+};
+
 struct ProbeResult {
     int64_t sampleCount = 0;  // per channel, at sampleRate
     int sampleRate = 0;       // Hz
+    SongTags tags;
 
     bool playable() const { return sampleCount > 0 && sampleRate > 0; }
     double seconds() const { return playable() ? double(sampleCount) / sampleRate : 0.0; }

@@ -65,6 +65,12 @@ PreviewUpdate MenuDesignState::setPageShape(base::PageShape shape) {
     return PreviewUpdate::Redraw;
 }
 
+PreviewUpdate MenuDesignState::setAlbumBackgrounds(AlbumBackgrounds backgrounds) {
+    if (backgrounds == m_settings.albumBackgrounds) return PreviewUpdate::None;
+    m_settings.albumBackgrounds = backgrounds;
+    return PreviewUpdate::Redraw;
+}
+
 std::string MenuDesignState::fontLabel() const { return "Font : " + m_settings.font.faceName; }
 
 }  // namespace tavrel::menu

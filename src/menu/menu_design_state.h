@@ -42,6 +42,8 @@ public:
     PreviewUpdate setTextColour(std::uint32_t colour);
     // "Page shape" chose 4:3 or 16:9; the same shape changes nothing.
     PreviewUpdate setPageShape(base::PageShape shape);
+    // "Album backgrounds" chose the chosen background or the albums' covers.
+    PreviewUpdate setAlbumBackgrounds(AlbumBackgrounds backgrounds);
 
     // "Font : " and the face name.
     std::string fontLabel() const;

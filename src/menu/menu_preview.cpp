@@ -33,10 +33,19 @@ PreviewText previewTextOf(const project::Node* disc) {
     const int albums = disc ? disc->childCount() : 0;
     if (albums == 0 || (albums == 1 && disc->child(0)->childCount() == 0))
         text.lines.push_back(kEmptyListText);
-    else if (previewShowsAlbums(disc))
+    else if ((text.albums = previewShowsAlbums(disc)))
         takeTitles(*disc, true, text);
     else
         takeTitles(*disc->child(0), false, text);
+    return text;
+}
+
+PreviewText previewTextOfAlbum(const project::Node& album) {
+    PreviewText text;
+    if (album.childCount() == 0)
+        text.lines.push_back(kEmptyListText);
+    else
+        takeTitles(album, false, text);
     return text;
 }
 
@@ -68,21 +77,30 @@ bool MenuPreview::loadBackground(const std::string& path, base::Host& host) {
 }
 
 void MenuPreview::redraw(const project::Node* disc, const MenuSettings& settings) {
+    compose(previewTextOf(disc), settings, m_background.get());
+}
+
+void MenuPreview::redrawAlbum(const project::Node& album, const MenuSettings& settings,
+                              Image* cover) {
+    compose(previewTextOfAlbum(album), settings, cover ? cover : m_background.get());
+}
+
+void MenuPreview::compose(const PreviewText& text, const MenuSettings& settings,
+                          Image* background) {
     const SurfaceView view = page();
     const PreviewFrame frame = previewFrame(settings.pageShape);
     for (int y = 0; y < kPreviewHeight; ++y) {
         const bool bar = y < frame.top || y >= frame.top + frame.height;
-        if (bar || !m_background)
+        if (bar || !background)
             std::memset(view.rowFromTop(y), bar ? 0 : 0xFF, std::size_t(kPreviewWidth) * 3);
     }
-    if (!m_background) return;
-    m_background->drawStretched(view, view, 0, frame.top, kPreviewWidth, frame.height, 255,
-                                PixelRect{0, 0, kPreviewBufferWidth, kPreviewBufferHeight});
+    if (!background) return;
+    background->drawStretched(view, view, 0, frame.top, kPreviewWidth, frame.height, 255,
+                              PixelRect{0, 0, kPreviewBufferWidth, kPreviewBufferHeight});
 
-    const PreviewText text = previewTextOf(disc);
     const TextFont font(settings.font);
     // Shortened as the pages shorten them.
-    const PageKind kind = previewShowsAlbums(disc) ? PageKind::AlbumList : PageKind::Title;
+    const PageKind kind = text.albums ? PageKind::AlbumList : PageKind::Title;
     for (std::size_t k = 0; k < text.lines.size(); ++k) {
         const std::string line = fittedEntryText(font, text.lines[k], kind);
         font.draw(view, previewLineX(font.measure(line).width),

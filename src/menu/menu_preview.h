@@ -32,6 +32,7 @@ inline constexpr const char* kCannotLoadBackgroundMessage = "Can not load file %
 struct PreviewText {
     std::vector<std::string> lines;
     bool next = false;
+    bool albums = false;  // album titles, as the album menu shows them, rather than song titles
 };
 inline constexpr int kPreviewFirstLineY = 50;
 inline constexpr int kPreviewLinePitch = 40;
@@ -43,6 +44,8 @@ inline constexpr int kPreviewNextY = 290;
 // songs, gives "Tavrel"; one album its songs' titles; more albums their titles without the
 // "Album N - " prefix.
 PreviewText previewTextOf(const project::Node* disc);
+// An album's page: its songs' titles ("Tavrel" without songs).
+PreviewText previewTextOfAlbum(const project::Node& album);
 // Left edge of a line of the given width: (518 - width) / 2, truncating.
 int previewLineX(int textWidth);
 
@@ -69,6 +72,9 @@ public:
     // over it (the buffer is not cleared first), or a white page and no text without a
     // background.
     void redraw(const project::Node* disc, const MenuSettings& settings);
+    // The same for one album's page over its cover (any size; drawn to the page's frame), or
+    // over the background when cover is null.
+    void redrawAlbum(const project::Node& album, const MenuSettings& settings, Image* cover);
 
     // kPreviewBufferWidth x kPreviewBufferHeight pixels, blue, green, red, rows top-down.
     SurfaceView page() {
@@ -78,6 +84,8 @@ public:
     static constexpr int kStride = kPreviewBufferWidth * 3;
 
 private:
+    void compose(const PreviewText& text, const MenuSettings& settings, Image* background);
+
     std::vector<std::uint8_t> m_pixels;
     std::unique_ptr<Image> m_background;
 };

@@ -39,6 +39,9 @@ MenuSettings loadMenuSettings(const base::IniFile& file) {
     s.backgroundIndex = file.readInt(kMenuSection, "Background Index", -1);
     s.pageShape = file.readInt(kMenuSection, "Page shape", 0) == 1 ? base::PageShape::Wide
                                                                    : base::PageShape::Standard;
+    s.albumBackgrounds = file.readInt(kMenuSection, "Album backgrounds", 0) == 1
+                             ? AlbumBackgrounds::Covers
+                             : AlbumBackgrounds::Chosen;
 
     FontDescription& f = s.font;
     f.height = file.readInt(kFontSection, "Height", -16);
@@ -82,6 +85,7 @@ void saveMenuSettings(const MenuSettings& s, base::IniFile& file) {
     file.writeString(kMenuSection, "Background", s.backgroundPath);
     file.writeString(kMenuSection, "Other Background", s.otherBackgroundPath);
     file.writeInt(kMenuSection, "Page shape", static_cast<int>(s.pageShape));
+    file.writeInt(kMenuSection, "Album backgrounds", static_cast<int>(s.albumBackgrounds));
 }
 
 }  // namespace tavrel::menu

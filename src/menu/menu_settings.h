@@ -13,6 +13,10 @@
 
 namespace tavrel::menu {
 
+// What an album's pages are drawn on: the chosen background, or the album's cover (the picture
+// embedded in its first song or beside it), else the chosen background.
+enum class AlbumBackgrounds { Chosen = 0, Covers = 1 };
+
 struct MenuSettings {
     std::string backgroundPath;       // the picture pages are drawn on
     std::string otherBackgroundPath;  // a file the user chose outside the background folder
@@ -21,6 +25,7 @@ struct MenuSettings {
     std::uint32_t textColour = 255;  // 0x00BBGGRR: red
     FontDescription font;
     base::PageShape pageShape = base::PageShape::Standard;
+    AlbumBackgrounds albumBackgrounds = AlbumBackgrounds::Chosen;
 };
 
 inline constexpr const char* kMenuSection = "Menu";
@@ -44,7 +49,8 @@ FontDescription drawableFont(FontDescription font);
 MenuSettings loadMenuSettings(const base::IniFile& file);
 
 // Writes [Font] Height .. Face Name, Color, then [Menu] Background Index, Use Other Background,
-// Background, Other Background, Page shape (0 = 4:3, 1 = 16:9), into file (the caller saves it).
+// Background, Other Background, Page shape (0 = 4:3, 1 = 16:9), Album backgrounds (0 = chosen,
+// 1 = covers), into file (the caller saves it).
 void saveMenuSettings(const MenuSettings& settings, base::IniFile& file);
 
 }  // namespace tavrel::menu

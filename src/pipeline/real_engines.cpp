@@ -13,6 +13,7 @@
 #include "menu/page_renderer.h"
 #include "mux/elementary_stream.h"
 #include "mux/multiplexer.h"
+#include "pipeline/album_cover.h"
 #include "pipeline/converted_audio_source.h"
 
 namespace tavrel::pipeline {
@@ -174,6 +175,33 @@ void RealEngines::startBuild() {
     m_abort.reset();
     std::lock_guard lock(m_drawing);
     m_background.reset();
+    m_coverAlbum = nullptr;
+    m_cover.reset();
+    m_coverLookedFor.clear();
+}
+
+const menu::PageBackground& RealEngines::backgroundFor(const project::Node* album, bool ntsc) {
+    const menu::PageGeometry geometry = menu::pageGeometry(ntsc, m_settings.pageShape);
+    if (album && m_settings.albumBackgrounds == menu::AlbumBackgrounds::Covers &&
+        album->childCount() > 0) {
+        if (m_coverAlbum != album || (m_cover && m_cover->height != geometry.height)) {
+            AlbumCover cover =
+                albumCover(album->child(0)->record().path(), ntsc, m_settings.pageShape);
+            // Said once per album, though a cover may be decoded again for its later pages.
+            if (m_coverLookedFor.insert(album).second)
+                for (const std::string& problem : cover.problems)
+                    base::logMessage(base::LogLevel::Warning, "WARN: cover of %s passed over: %s\n",
+                                     album->record().title.c_str(), problem.c_str());
+            m_coverAlbum = album;
+            m_cover = std::move(cover.background);
+        }
+        if (m_cover) return *m_cover;
+    }
+    if (!m_background || m_background->height != geometry.height ||
+        m_background->width != geometry.width || m_background->path != m_settings.backgroundPath)
+        m_background =
+            menu::stretchedBackground(m_settings.backgroundPath, ntsc, m_settings.pageShape);
+    return *m_background;
 }
 
 std::unique_ptr<AuthoringSink> RealEngines::createAuthoring() {
@@ -197,16 +225,14 @@ menu::MenuButtonRects RealEngines::makePageStill(const PageRequest& request,
     menu::DrawnPage page;
     {
         std::lock_guard lock(m_drawing);
-        const menu::PageGeometry geometry = menu::pageGeometry(ntsc, m_settings.pageShape);
-        if (!m_background || m_background->height != geometry.height ||
-            m_background->width != geometry.width ||
-            m_background->path != m_settings.backgroundPath)
-            m_background =
-                menu::stretchedBackground(m_settings.backgroundPath, ntsc, m_settings.pageShape);
+        const menu::PageBackground& background =
+            backgroundFor(request.albumList ? nullptr : parent, ntsc);
+        menu::MenuSettings settings = m_settings;
+        settings.backgroundPath = background.path;
         page = menu::drawMenuPageWithSubpicture(
             menu::pageContentOf(*parent), request.flags, request.first, request.current, ntsc,
-            m_settings, request.current == request.first ? request.subpicturePath : std::string(),
-            &*m_background);
+            settings, request.current == request.first ? request.subpicturePath : std::string(),
+            &background);
     }
     // The drawn rows run bottom-up; the encoder takes them top-down.
     media::BgrPicture picture;

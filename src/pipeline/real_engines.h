@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "media/audio_converter.h"
 #include "menu/menu_settings.h"
@@ -52,9 +53,17 @@ private:
     const project::AudioList& m_list;
     const menu::MenuSettings& m_settings;
     media::AbortFlag m_abort;
+    // The background of an album's pages: its cover when the settings ask for covers and it has
+    // one, else the chosen background. Called with m_drawing held.
+    const menu::PageBackground& backgroundFor(const project::Node* album, bool ntsc);
+
     // Pages are drawn one at a time (Qt's fonts), over the background stretched once.
     std::mutex m_drawing;
     std::optional<menu::PageBackground> m_background;
+    // The last album's cover (songs come album by album); albums whose cover was looked for.
+    const project::Node* m_coverAlbum = nullptr;
+    std::optional<menu::PageBackground> m_cover;
+    std::set<const project::Node*> m_coverLookedFor;
 };
 
 }  // namespace tavrel::pipeline

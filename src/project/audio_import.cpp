@@ -27,9 +27,13 @@ int AddAudioFiles(AudioList& list, const std::vector<std::string>& paths,
                   base::Host& host, const WindowsMediaNotice& notice) {
     if (paths.empty()) return 0;
     int reported = 0;
-    ProbeFunction reporting = [&](const std::string& path) -> std::optional<double> {
-        std::optional<double> length = playLength ? playLength(path) : std::nullopt;
-        if (length) return length;
+    ProbeFunction reporting = [&](const std::string& path) -> std::optional<ProbedSong> {
+        std::optional<ProbedSong> probed = playLength ? playLength(path) : std::nullopt;
+        if (probed) {
+            if (!probed->tagProblem.empty())
+                host.showMessage(probed->tagProblem, "Warning", base::MessageIcon::Warning);
+            return probed;
+        }
         ++reported;
         if (!isWindowsMediaPath(path)) {
             // A name that promises audio but holds none is a damaged file.

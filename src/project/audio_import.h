@@ -50,9 +50,10 @@ using AudioNameRule = std::function<bool(std::string_view name)>;
 using WindowsMediaNotice = std::function<void(const std::string& path)>;
 
 // Adds paths to the target album as AddSongs does, with the wait cursor shown. playLength
-// measures a file without reporting; a file it gives nothing for is reported (the notice for a
-// Windows-media name, the error message for another audio name, else "unsupported format"; an
-// empty notice shows its text as a message) and skipped. Returns how many files were reported.
+// measures a file without reporting (a problem with its tags is shown as a warning); a file it
+// gives nothing for is reported (the notice for a Windows-media name, the error message for another
+// audio name, else "unsupported format"; an empty notice shows its text as a message) and skipped.
+// Returns how many files were reported.
 int AddAudioFiles(AudioList& list, const std::vector<std::string>& paths,
                   const ProbeFunction& playLength, const AudioNameRule& isAudioName,
                   base::Host& host,

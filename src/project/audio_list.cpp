@@ -132,13 +132,14 @@ Node* AudioList::targetAlbum() const {
     return d ? d->firstChild() : nullptr;
 }
 
-void AudioList::applyAutoName(Node* album, const std::string& folderName) {
+void AudioList::applyAutoName(Node* album, const std::string& name, NameOrigin origin) {
     std::string& title = album->record().title;
     size_t dash = title.find('-');
     if (dash == std::string::npos || dash + 2 > title.size()) return;
     if (title.compare(dash + 2, std::string::npos, "My album") != 0) return;
-    if (folderName.empty()) return;
-    title = title.substr(0, dash + 2) + folderName;
+    if (name.empty()) return;
+    title = title.substr(0, dash + 2) + name;
+    album->record().nameOrigin = origin;
     m_tree.UpdateRow(album);
 }
 
@@ -182,12 +183,19 @@ void AudioList::AddSongs(const std::vector<std::string>& paths, const ProbeFunct
             break;
         }
         ++handled;
-        std::optional<double> length = probe ? probe(path) : std::nullopt;
-        if (!length) continue;
-        double duration = saneDuration(*length);
-        applyAutoName(album, folderNameOf(path));
-        Node* song = appendSong(
-            album, EntryRecord::song(songTitleOf(path), path, formatPlayTime(duration), duration));
+        std::optional<ProbedSong> probed = probe ? probe(path) : std::nullopt;
+        if (!probed) continue;
+        double duration = saneDuration(probed->seconds);
+        const bool tags = m_namesFrom == NamesFrom::Tags;
+        if (tags && !probed->albumTag.empty())
+            applyAutoName(album, probed->albumTag, NameOrigin::Tag);
+        else
+            applyAutoName(album, folderNameOf(path), NameOrigin::Folder);
+        const bool tagTitle = tags && !probed->titleTag.empty();
+        EntryRecord record = EntryRecord::song(tagTitle ? probed->titleTag : songTitleOf(path),
+                                               path, formatPlayTime(duration), duration);
+        record.nameOrigin = tagTitle ? NameOrigin::Tag : NameOrigin::FileName;
+        Node* song = appendSong(album, std::move(record));
         m_tree.SelectNode(song);
         m_host.dispatchPendingEvents();
     }
@@ -206,9 +214,10 @@ void AudioList::AddCdTrack(const std::string& discName, const std::string& track
     double duration = std::max(seconds, 0);
     std::string title = blank(trackTitle) ? songTitleOf(wavPath) : trackTitle;
     // The disc name is used whole: a "/" in an artist's name ("AC/DC") is no folder boundary.
-    applyAutoName(album, discName);
-    Node* song =
-        appendSong(album, EntryRecord::song(title, wavPath, formatPlayTime(duration), duration));
+    applyAutoName(album, discName, NameOrigin::CdName);
+    EntryRecord record = EntryRecord::song(title, wavPath, formatPlayTime(duration), duration);
+    record.nameOrigin = blank(trackTitle) ? NameOrigin::FileName : NameOrigin::CdName;
+    Node* song = appendSong(album, std::move(record));
     m_tree.SelectNode(song);
     UpdateUsedSpace();
     contentChanged();
@@ -239,6 +248,7 @@ void AudioList::RenameSelected(const std::optional<std::string>& text) {
     // An empty title would end the list there when the project is read back.
     if (blank(renamed)) return;
     title = renamed;
+    node->record().nameOrigin = NameOrigin::Edited;
     m_tree.UpdateRow(node);
     contentChanged();
 }

@@ -45,9 +45,23 @@ UsedSpace usedSpaceFor(long long sectors);
 // Clamps a play length from outside into [0, kMaxDurationSeconds]; NaN gives 0.
 double saneDuration(double seconds);
 
-// Media's probe: the play length in seconds, or nothing when the file cannot be used (the probe
-// reports that to the user itself).
-using ProbeFunction = std::function<std::optional<double>(const std::string& path)>;
+// Where songs and albums added from files take their names: their tags (a file without a title
+// or album tag falls back to the file and folder names) or the file and folder names only.
+enum class NamesFrom { Tags = 0, Files = 1 };
+
+// What media's probe tells of a file that can be used: its play length and the names its tags
+// give (cleaned, empty when absent), and a problem with its tags worth a word to the user.
+struct ProbedSong {
+    ProbedSong(double length = 0.0) : seconds(length) {}  // NOLINT: a bare length is a probe
+    double seconds;
+    std::string titleTag;
+    std::string albumTag;
+    std::string tagProblem;
+};
+
+// Media's probe, or nothing when the file cannot be used (the probe reports that to the user
+// itself).
+using ProbeFunction = std::function<std::optional<ProbedSong>(const std::string& path)>;
 
 class AudioList {
 public:
@@ -71,6 +85,8 @@ public:
     AudioFormat audioFormat() const { return m_audioFormat; }
     void setAudioFormat(AudioFormat format) { m_audioFormat = format; }
     const UsedSpace& usedSpace() const { return m_usedSpace; }
+    NamesFrom namesFrom() const { return m_namesFrom; }
+    void setNamesFrom(NamesFrom from) { m_namesFrom = from; }
     int estimatedMiB() const { return m_usedSpace.estimatedMiB; }
 
     // Editing commands of the audio list page.
@@ -105,7 +121,7 @@ public:
 private:
     void ensureDiscAndFirstAlbum(const std::string& albumName);
     Node* targetAlbum() const;
-    void applyAutoName(Node* album, const std::string& folderName);
+    void applyAutoName(Node* album, const std::string& name, NameOrigin origin);
     void renumberAlbums();
     bool anyAlbumHasSongs() const;
     void exchangeSongs(Node* a, Node* b);
@@ -113,6 +129,7 @@ private:
     base::Host& m_host;
     AudioTree m_tree;
     AudioFormat m_audioFormat = AudioFormat::Lpcm;
+    NamesFrom m_namesFrom = NamesFrom::Tags;
     UsedSpace m_usedSpace;
 };
 

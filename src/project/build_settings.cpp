@@ -58,6 +58,8 @@ BuildSettings LoadBuildSettings(const std::string& path) {
     const int jobs = file.readInt(kDestinate, "Jobs", 0);
     s.jobs = jobs < 0 || jobs > kMaxJobs ? 0 : jobs;
     s.imageFile = file.readString(kDestinate, "Image file", defaults.imageFile);
+    s.namesFrom =
+        file.readInt(kDestinate, "Names from", 0) == 1 ? NamesFrom::Files : NamesFrom::Tags;
     return s;
 }
 
@@ -75,6 +77,7 @@ bool SaveBuildSettings(const BuildSettings& s, const std::string& path, std::str
     file.writeString(kDestinate, "DVD label", s.dvdLabel);
     file.writeInt(kDestinate, "Jobs", s.jobs);
     file.writeString(kDestinate, "Image file", s.imageFile);
+    file.writeInt(kDestinate, "Names from", static_cast<int>(s.namesFrom));
     if (file.saveAs(path)) return true;
     if (error) *error = file.errorText();
     return false;

@@ -42,6 +42,7 @@ struct BuildSettings {
     std::string dvdLabel = kDefaultDiscTitle;
     int jobs = 0;           // "Jobs": songs converted at once; 0 one per core
     std::string imageFile;  // "Image file": the .iso of the ImageFile destination
+    NamesFrom namesFrom = NamesFrom::Tags;  // "Names from": 0 tags, 1 file names
 
     BuildMode buildMode() const;
 };

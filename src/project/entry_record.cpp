@@ -53,4 +53,24 @@ std::string formatPlayTime(double seconds) {
     return base::formatText("%02lld:%02lld:%02lld", t / 3600, t % 3600 / 60, t % 60);
 }
 
+const char* nameOriginText(NameOrigin origin) {
+    switch (origin) {
+        case NameOrigin::FileName:
+            return "file name";
+        case NameOrigin::Folder:
+            return "folder";
+        case NameOrigin::Tag:
+            return "tag";
+        case NameOrigin::CdName:
+            return "CD";
+        case NameOrigin::ProjectFile:
+            return "project file";
+        case NameOrigin::Edited:
+            return "edited";
+        case NameOrigin::Default:
+            break;
+    }
+    return "default";
+}
+
 }  // namespace tavrel::project

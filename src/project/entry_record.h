@@ -9,6 +9,10 @@ namespace tavrel::project {
 
 enum class EntryKind { Disc = 0, Album = 1, Song = 2 };
 
+// Where a title came from, for telling the user before a build.
+enum class NameOrigin { Default, Edited, FileName, Folder, Tag, CdName, ProjectFile };
+const char* nameOriginText(NameOrigin origin);  // "file name", "tag", ...
+
 inline constexpr int kFilePathColumn = 0;  // index into columnTexts
 inline constexpr int kPlayTimeColumn = 1;
 
@@ -18,6 +22,7 @@ struct EntryRecord {
     std::vector<std::string> columnTexts;  // songs: {path, play time}; empty otherwise
     double duration = 0.0;                 // songs only
     int iconIndex = 0;                     // always the kind
+    NameOrigin nameOrigin = NameOrigin::Default;  // of the title
 
     static EntryRecord disc(std::string title);
     static EntryRecord album(std::string title);

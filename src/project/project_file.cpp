@@ -114,6 +114,7 @@ OpenReport OpenProject(AudioList& list, const std::string& path, base::Host& hos
         std::string albumTitle = readValue(file, kTitle, std::to_string(e));
         if (albumTitle.empty()) break;
         Node* album = list.appendAlbum(albumTitle);
+        album->record().nameOrigin = NameOrigin::ProjectFile;
         last = album;
         ++report.albums;
         for (int g = 1;; ++g) {
@@ -131,8 +132,10 @@ OpenReport OpenProject(AudioList& list, const std::string& path, base::Host& hos
             if (reason) {
                 report.skipped.push_back({key, title, songPath, *reason});
             } else {
-                last = list.appendSong(
-                    album, EntryRecord::song(title, songPath, time, parseDuration(duration)));
+                EntryRecord song =
+                    EntryRecord::song(title, songPath, time, parseDuration(duration));
+                song.nameOrigin = NameOrigin::ProjectFile;
+                last = list.appendSong(album, std::move(song));
                 ++report.songs;
             }
             host.dispatchPendingEvents();

@@ -8,7 +8,13 @@ SettingsDialogState::SettingsDialogState(BuildSettings& settings, AudioList* lis
       m_list(list),
       m_mode(mode),
       m_openFormat(settings.audioFormat),
-      m_openDelete(settings.deleteTemporaryFiles) {}
+      m_openDelete(settings.deleteTemporaryFiles),
+      m_openNames(settings.namesFrom) {}
+
+void SettingsDialogState::chooseNamesFrom(NamesFrom from) {
+    m_settings.namesFrom = from;
+    if (m_list) m_list->setNamesFrom(from);
+}
 
 void SettingsDialogState::clickRadio(AudioFormat format) {
     m_settings.audioFormat = format;
@@ -27,6 +33,7 @@ void SettingsDialogState::cancel() {
     m_settings.audioFormat = m_openFormat;
     m_settings.deleteTemporaryFiles = m_openDelete;
     if (m_list) m_list->setAudioFormat(m_openFormat);
+    chooseNamesFrom(m_openNames);
 }
 
 }  // namespace tavrel::project

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The state behind the Settings dialog: the audio format radios and the "Delete temporary files
-// when finished." check box, changed at once on click and put back by Cancel. The dialog window
+// The state behind the Settings dialog: the audio format radios, the "Delete temporary files
+// when finished." check box and where added songs take their names from, changed at once on
+// click and put back by Cancel. The dialog window
 // itself is the program's; this class owns nothing and must not outlive what it edits.
 #include "project/audio_list.h"
 #include "project/build_settings.h"
@@ -28,11 +29,15 @@ public:
     // The check box matters only when the audio list goes to a recorder.
     bool deleteEnabled() const { return m_mode == BuildMode::ListToRecorder; }
 
+    NamesFrom namesFrom() const { return m_settings.namesFrom; }
+    // Names of songs and albums added from now on; the list's own names stay.
+    void chooseNamesFrom(NamesFrom from);
+
     void clickRadio(AudioFormat format);
     void clickDeleteCheckBox();
     // OK: a changed audio format refreshes the used-space estimate.
     void ok();
-    // Cancel: the audio format and the delete flag return to their opening values.
+    // Cancel: the audio format, the delete flag and "Names from" return to their opening values.
     void cancel();
 
 private:
@@ -41,6 +46,7 @@ private:
     BuildMode m_mode;
     AudioFormat m_openFormat;
     bool m_openDelete;
+    NamesFrom m_openNames;
 };
 
 }  // namespace tavrel::project

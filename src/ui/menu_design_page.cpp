@@ -34,14 +34,25 @@ MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& setti
     m_preview = new MenuPreviewWidget(host, this);
     m_preview->move(18, 18);
     m_thumbnails = new ThumbnailList(this);
-    m_thumbnails->setGeometry(551, 18, 236, 326);
+    m_thumbnails->setGeometry(551, 18, 236, 280);
     auto* shapeLabel = new QLabel(tr("Page shape :"), this);
-    shapeLabel->setGeometry(551, 354, 90, 20);
+    shapeLabel->setGeometry(551, 310, 90, 20);
     m_pageShape = new QComboBox(this);
     // In the order of the shape's number in option.ini.
     m_pageShape->addItems({tr("4:3"), tr("16:9 (wide)")});
-    m_pageShape->setGeometry(645, 352, 142, 24);
+    m_pageShape->setGeometry(645, 308, 142, 24);
     shapeLabel->setBuddy(m_pageShape);
+    auto* backgroundsLabel = new QLabel(tr("Album backgrounds :"), this);
+    backgroundsLabel->setGeometry(551, 346, 110, 20);
+    m_albumBackgrounds = new QComboBox(this);
+    // In the order of the choice's number in option.ini.
+    m_albumBackgrounds->addItems({tr("chosen"), tr("album covers")});
+    m_albumBackgrounds->setToolTip(
+        tr("Album covers: each album's pages show the picture embedded in its first song, or a "
+           "cover.jpg, folder.jpg or front.jpg beside it, cropped to fill the page; the album "
+           "menu keeps the chosen background."));
+    m_albumBackgrounds->setGeometry(665, 344, 122, 24);
+    backgroundsLabel->setBuddy(m_albumBackgrounds);
     m_useOther = new QCheckBox(QStringLiteral("Use other image"), this);
     m_useOther->setGeometry(18, 392, 124, 20);
     m_path = new QLineEdit(this);
@@ -80,6 +91,10 @@ MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& setti
         apply(m_state.setPageShape(index == 1 ? base::PageShape::Wide : base::PageShape::Standard));
     });
 
+    connect(m_albumBackgrounds, &QComboBox::activated, this, [this](int index) {
+        apply(m_state.setAlbumBackgrounds(static_cast<menu::AlbumBackgrounds>(index)));
+    });
+
     m_preview->setSettings(m_state.settings());
     m_preview->loadBackground(m_state.settings().backgroundPath);
     showState();
@@ -88,6 +103,10 @@ MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& setti
 }
 
 void MenuDesignPage::setAudioList(project::AudioList* list) { m_preview->setAudioList(list); }
+
+void MenuDesignPage::setCoverSource(MenuPreviewWidget::CoverSource source) {
+    m_preview->setCoverSource(std::move(source));
+}
 
 void MenuDesignPage::apply(menu::PreviewUpdate update) {
     showState();
@@ -119,6 +138,7 @@ void MenuDesignPage::showState() {
     m_fontLabel->setText(QString::fromStdString(m_state.fontLabel()));
     m_colour->setColour(s.textColour);
     m_pageShape->setCurrentIndex(static_cast<int>(s.pageShape));
+    m_albumBackgrounds->setCurrentIndex(static_cast<int>(s.albumBackgrounds));
 }
 
 }  // namespace tavrel::ui

@@ -12,6 +12,7 @@
 #include "base/host.h"
 #include "menu/menu_design_state.h"
 #include "ui/font_dialog.h"
+#include "ui/menu_preview_widget.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,6 +39,8 @@ public:
 
     const menu::MenuSettings& settings() const { return m_state.settings(); }
     void setAudioList(project::AudioList* list);
+    // Where the preview finds the selected album's cover for "Album backgrounds".
+    void setCoverSource(MenuPreviewWidget::CoverSource source);
 
     MenuPreviewWidget* preview() const { return m_preview; }
     ThumbnailList* thumbnails() const { return m_thumbnails; }
@@ -48,6 +51,7 @@ public:
     ColourButton* colourButton() const { return m_colour; }
     QPushButton* changeFontButton() const { return m_changeFont; }
     QComboBox* pageShapeBox() const { return m_pageShape; }
+    QComboBox* albumBackgroundsBox() const { return m_albumBackgrounds; }
 
     // The dialogs, replaceable for tests: the "..." file dialog (empty: cancelled) and the font
     // dialog.
@@ -74,6 +78,7 @@ private:
     ColourButton* m_colour;
     QPushButton* m_changeFont;
     QComboBox* m_pageShape;
+    QComboBox* m_albumBackgrounds;
 };
 
 // The "..." dialog's title and filters.

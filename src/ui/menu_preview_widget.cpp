@@ -33,8 +33,42 @@ void MenuPreviewWidget::setSettings(const menu::MenuSettings& settings) {
     redraw();
 }
 
+void MenuPreviewWidget::setCoverSource(CoverSource source) {
+    m_coverSource = std::move(source);
+    forgetCover();
+}
+
+void MenuPreviewWidget::forgetCover() {
+    m_coverAlbum = nullptr;
+    m_cover.reset();
+    redraw();
+}
+
+const project::Node* MenuPreviewWidget::shownAlbum() const {
+    if (!m_list || !m_coverSource || m_settings.albumBackgrounds != menu::AlbumBackgrounds::Covers)
+        return nullptr;
+    const project::Node* selected = m_list->selectedNode();
+    if (!selected || selected->record().kind == project::EntryKind::Disc) return nullptr;
+    return selected->record().kind == project::EntryKind::Song ? selected->parent() : selected;
+}
+
 void MenuPreviewWidget::redraw() {
-    m_preview.redraw(m_list ? m_list->disc() : nullptr, m_settings);
+    const project::Node* album = shownAlbum();
+    if (!album) {
+        m_preview.redraw(m_list ? m_list->disc() : nullptr, m_settings);
+    } else {
+        if (album != m_coverAlbum || m_settings.pageShape != m_coverShape) {
+            m_coverAlbum = album;
+            m_coverShape = m_settings.pageShape;
+            m_cover.reset();
+            std::optional<menu::PageBackground> cover = m_coverSource(*album, m_settings.pageShape);
+            auto picture = std::make_unique<menu::Image>();
+            if (cover && picture->createFromBitmap({cover->pixels.data(), cover->width,
+                                                    cover->height, cover->width * 3, true}))
+                m_cover = std::move(picture);
+        }
+        m_preview.redrawAlbum(*album, m_settings, m_cover.get());
+    }
     update();
     emit redrawn();
 }

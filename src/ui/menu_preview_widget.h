@@ -3,13 +3,19 @@
 // The menu preview on the menu design page: paints the preview's page buffer (513 x 360 inside
 // a light grey cross-hatch) and redraws it whenever the audio list or the settings change. It
 // listens to the audio list given to it, which must outlive it or be detached first.
-// Messages ("Can not load file ...") go through the host, which must outlive the widget.
+// Messages ("Can not load file ...") go through the host, which must outlive the widget. With
+// "Album backgrounds" on covers it shows the page of the album selected in the list over the
+// cover its source finds.
 #include <QImage>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include "base/host.h"
 #include "menu/menu_preview.h"
 #include "menu/menu_settings.h"
+#include "menu/page_renderer.h"
 #include "project/audio_tree.h"
 
 namespace tavrel::project {
@@ -31,6 +37,10 @@ public:
     // Takes the settings' font and colour and redraws.
     void setSettings(const menu::MenuSettings& settings);
     void redraw();
+    // Finds an album's cover as a page background, or nothing (the chosen background stays).
+    using CoverSource = std::function<std::optional<menu::PageBackground>(
+        const project::Node& album, base::PageShape shape)>;
+    void setCoverSource(CoverSource source);
 
     // The top-left 513 x 360 pixels of the page buffer, as the build page copies them.
     QImage pageCopy() const;
@@ -45,10 +55,15 @@ protected:
 
 private:
     void rowsInserted(int, int) override { redraw(); }
-    void rowsRemoved(int, int) override { redraw(); }
+    void rowsRemoved(int, int) override { forgetCover(); }
     void rowChanged(int) override { redraw(); }
-    void reset() override { redraw(); }
+    void reset() override { forgetCover(); }
     void contentChanged() override { redraw(); }
+    void selectionChanged(int) override { redraw(); }
+
+    // The album whose page the preview shows, or null for the disc's first page.
+    const project::Node* shownAlbum() const;
+    void forgetCover();
 
     QImage pageImage() const;
 
@@ -56,6 +71,11 @@ private:
     project::AudioList* m_list = nullptr;
     menu::MenuSettings m_settings;
     menu::MenuPreview m_preview;
+    CoverSource m_coverSource;
+    // The cover last looked for: whose, in which shape, and the picture (null: none).
+    const project::Node* m_coverAlbum = nullptr;
+    base::PageShape m_coverShape = base::PageShape::Standard;
+    std::unique_ptr<menu::Image> m_cover;
 };
 
 }  // namespace tavrel::ui

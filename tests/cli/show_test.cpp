@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "project/project_file.h"
 #include "support/process.h"
@@ -49,14 +51,14 @@ TEST_F(ShowCommand, PrintsTheTreeAndTheUsedSpace) {
     // LPCM: (6300 + 113 + 24) + (391125 + 6985 + 24) + 2 * 31 + 38 = 404671 sectors = 16.8 %.
     EXPECT_EQ(result.output,
               "My disc\n"
-              "  Album 1 - Jazz\n"
+              "  Album 1 - Jazz  [project file]\n"
               "    Blue  00:01:00  " +
                   a +
-                  "\n"
+                  "  [project file]\n"
                   "    Green  01:02:05  " +
                   b +
-                  "\n"
-                  "  Album 2 - Empty\n"
+                  "  [project file]\n"
+                  "  Album 2 - Empty  [project file]\n"
                   "Used space 16.8%\n");
     EXPECT_EQ(result.errors, "");
 
@@ -77,7 +79,8 @@ TEST_F(ShowCommand, SaysWhichSongsWereLeftOut) {
                   "[Time]\n1-1=00:00:01\n1-2=00:00:01\n[Duration]\n1-1=1\n1-2=1\n1-3=1\n");
     auto result = show({dir.file("p.prj")});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_NE(result.output.find("    Kept  00:00:01  " + kept + "\n"), std::string::npos);
+    EXPECT_NE(result.output.find("    Kept  00:00:01  " + kept + "  [project file]\n"),
+              std::string::npos);
     EXPECT_EQ(result.output.find("Gone"), std::string::npos);
     EXPECT_NE(result.errors.find("2 songs of " + dir.file("p.prj") + " left out"),
               std::string::npos)
@@ -97,12 +100,13 @@ TEST_F(ShowCommand, ExitStatusTellsWhatWentWrong) {
     };
     std::vector<Case> cases = {
         {"help", {"--help"}, 0, "usage: tavrel-cli show"},
-        {"no file", {}, 2, "no project file given"},
+        {"no input", {}, 2, "no input: give a project file or audio files and folders"},
+        {"project and files", {"a.prj", "b.mp3"}, 2, "either a project file or audio files"},
         {"two files", {"a.prj", "b.prj"}, 2, "more than one project file"},
         {"unknown option", {"--frobnicate", "a.prj"}, 2, "unknown option --frobnicate"},
         {"bad format", {"--audio-format", "flac", "a.prj"}, 2, "unknown audio format flac"},
         {"missing file", {dir.file("absent.prj")}, 1, "cannot read"},
-        {"a folder", {dir.path()}, 1, "cannot read"},
+        {"a folder without audio", {dir.path()}, 1, "No audio files in folder"},
         {"no disc title", {dir.file("empty.prj")}, 1, "is not a Tavrel project"},
     };
     for (const Case& c : cases) {
@@ -135,11 +139,11 @@ TEST_F(ShowCommand, ShowsAProjectTheModelSaved) {
     // Only the kept song counts: 10027 + (2 + 1427 / 8) + 24 + 2 * 31 + 38 = 10331 sectors.
     EXPECT_EQ(result.output,
               "Audio DVD\n"
-              "  Album 1 - Live\n"
+              "  Album 1 - Live  [project file]\n"
               "    01 Intro  00:01:35  " +
                   a +
-                  "\n"
-                  "  Album 2 - My album\n"
+                  "  [project file]\n"
+                  "  Album 2 - My album  [project file]\n"
                   "Used space 0.4%\n");
     EXPECT_NE(result.errors.find("1 song of " + dir.file("saved.prj") + " left out"),
               std::string::npos);
@@ -158,7 +162,61 @@ TEST_F(ShowCommand, TitlesCannotSendEscapeSequencesToTheTerminal) {
     EXPECT_EQ(result.exitStatus, 0) << result.errors;
     EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find('\x07'), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("Disc?[2J\n  Album 1 - ?Loud\n    Song?]0;owned?  00:00:01"),
+    EXPECT_NE(result.output.find(
+                  "Disc?[2J\n  Album 1 - ?Loud  [project file]\n    Song?]0;owned?  00:00:01"),
               std::string::npos)
         << result.output;
+}
+
+// A user checks the names a build would give before building.
+TEST_F(ShowCommand, PrintsTheNamesOfFilesAndFoldersWithTheirOrigin) {
+    std::filesystem::create_directories(dir.file("Rip"));
+    std::filesystem::create_directories(dir.file("Singles"));
+    const std::string tagged = dir.file("Rip/01 track.ogg"), plain = dir.file("Rip/02 track.mp3"),
+                      loose = dir.file("Singles/loose.flac");
+    for (const auto& [path, tags] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {tagged, {"title=So What", "album=Kind of Blue"}},
+             {plain, {}},
+             {loose, {"title=Loose End"}}}) {
+        std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-loglevel",
+                                         "error",  "-y",       "-f",
+                                         "lavfi",  "-i",       "sine=duration=1.5"};
+        for (const std::string& tag : tags) argv.insert(argv.end(), {"-metadata", tag});
+        argv.push_back(path);
+        ASSERT_EQ(runProcess(argv).exitStatus, 0);
+    }
+    auto byTags = show({dir.file("Rip"), loose});
+    EXPECT_EQ(byTags.exitStatus, 0) << byTags.errors;
+    EXPECT_EQ(byTags.output,
+              "Audio DVD\n"
+              "  Album 1 - Kind of Blue  [tag]\n"
+              "    So What  00:00:01  " +
+                  tagged +
+                  "  [tag]\n"
+                  "    02 track  00:00:01  " +
+                  plain +
+                  "  [file name]\n"
+                  "  Album 2 - Singles  [folder]\n"
+                  "    Loose End  00:00:01  " +
+                  loose +
+                  "  [tag]\n"
+                  "Used space 0.0%\n");
+    auto byFiles = show({"--names", "files", dir.file("Rip")});
+    EXPECT_EQ(byFiles.exitStatus, 0) << byFiles.errors;
+    EXPECT_EQ(byFiles.output,
+              "Audio DVD\n"
+              "  Album 1 - Rip  [folder]\n"
+              "    01 track  00:00:01  " +
+                  tagged +
+                  "  [file name]\n"
+                  "    02 track  00:00:01  " +
+                  plain +
+                  "  [file name]\n"
+                  "Used space 0.0%\n");
+    // option.ini's "Names from" is the default; --names overrides it.
+    std::filesystem::create_directories(dir.file("config"));
+    writeFile(dir.file("config/option.ini"), "[Destinate]\nNames from=1\n");
+    EXPECT_EQ(show({dir.file("Rip")}).output, byFiles.output);
+    EXPECT_EQ(show({"--names", "tags", dir.file("Rip")}).output.find("Kind of Blue"), 22u);
+    EXPECT_EQ(show({"--names", "both", dir.file("Rip")}).exitStatus, 2);
 }

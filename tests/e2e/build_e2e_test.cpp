@@ -525,6 +525,69 @@ TEST_F(E2eBuild, MenuLookOptionsReachThePages) {
     EXPECT_GT(yellow, 100);
 }
 
+// Each album's pages show its cover: the first song's embedded PNG, a FOLDER.JPG beside the
+// songs (any case), or, without a usable one, the chosen background; the album menu keeps it.
+TEST_F(E2eBuild, AlbumCoversBecomeTheirPagesBackgrounds) {
+    const auto ffmpeg = [](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"ffmpeg", "-nostdin", "-v", "error", "-y"});
+        const ProcessResult made = runProcess(arguments);
+        EXPECT_EQ(made.exitStatus, 0) << made.errors;
+    };
+    const std::string picture = m_work.file("red.png"), chosen = m_work.file("green.jpg");
+    ffmpeg({"-f", "lavfi", "-i", "color=c=0xE01010:s=300x300", "-frames:v", "1", picture});
+    ffmpeg({"-f", "lavfi", "-i", "color=c=0x10C010:s=320x240", "-frames:v", "1", chosen});
+    const std::string embedded = m_work.file("Red/a.mp3");
+    fs::create_directories(m_work.file("Red"));
+    ffmpeg({"-f", "lavfi", "-i", "sine=duration=0.6", "-i", picture, "-map", "0", "-map", "1",
+            "-c:v", "png", "-disposition:v", "attached_pic", embedded});
+    song("Blue/b.wav", 0.6);
+    ffmpeg({"-f", "lavfi", "-i", "color=c=0x1010E0:s=200x500", "-frames:v", "1",
+            m_work.file("Blue/FOLDER.JPG")});
+    song("Plain/c.wav", 0.6);
+    tavrel::testing::writeFile(m_work.file("Plain/cover.png"), "not a picture at all");
+
+    // White text, which stands out from the chosen green as the readability check wants.
+    ProcessResult result = build({"--backgrounds", "covers", "--background", chosen, "--color",
+                                  "#FFFFFF", embedded, m_work.file("Blue"), m_work.file("Plain")});
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_NE(result.errors.find(m_work.file("Plain/cover.png") + ": not a JPEG or PNG picture"),
+              std::string::npos)
+        << result.errors;
+    // The first pixel of every decoded picture, far from the texts (MPEG moves colours a little).
+    const auto corners = [](const std::string& vob) {
+        const ProcessResult frames =
+            runProcess({"ffmpeg", "-v", "error", "-i", vob, "-f", "rawvideo", "-pix_fmt", "rgb24",
+                        "-s", "720x480", "-"});
+        std::vector<std::array<int, 3>> found;
+        const size_t frame = 720u * 480u * 3u, at = (440u * 720u + 20u) * 3u;
+        for (size_t f = 0; f + frame <= frames.output.size(); f += frame)
+            found.push_back({static_cast<uint8_t>(frames.output[f + at]),
+                             static_cast<uint8_t>(frames.output[f + at + 1]),
+                             static_cast<uint8_t>(frames.output[f + at + 2])});
+        return found;
+    };
+    const auto near = [](std::array<int, 3> a, std::array<int, 3> b) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a[c] - b[c]) > 24) return false;
+        return true;
+    };
+    const std::array<int, 3> red{0xE0, 0x10, 0x10}, blue{0x10, 0x10, 0xE0}, green{0x10, 0xC0, 0x10};
+    const std::vector<std::array<int, 3>> titles = corners(videoTs() + "VTS_01_1.VOB");
+    ASSERT_FALSE(titles.empty());
+    EXPECT_TRUE(near(titles.front(), red));
+    EXPECT_TRUE(near(titles.back(), green));
+    EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [&](auto p) { return near(p, blue); }));
+    const std::vector<std::array<int, 3>> menus = corners(videoTs() + "VTS_01_0.VOB");
+    ASSERT_FALSE(menus.empty());
+    for (const auto& p : menus) EXPECT_TRUE(near(p, green));
+
+    // "chosen" gives every page the chosen background again.
+    ASSERT_EQ(
+        build({"--yes", "--backgrounds", "chosen", "--background", chosen, embedded}).exitStatus,
+        0);
+    for (const auto& p : corners(videoTs() + "VTS_01_1.VOB")) EXPECT_TRUE(near(p, green));
+}
+
 TEST_F(E2eBuild, InfoDescribesTheFinishedDisc) {
     // 1.6 s: a chapter time cut to whole seconds would say 00:00:01.
     song("Rock/a.wav", 1.6);

@@ -236,13 +236,18 @@ private slots:
             play = std::move(steps);
             f.page.settingButton()->click();
         };
-        openWith([](SettingsDialog& d) {
+        openWith([&f](SettingsDialog& d) {
             QVERIFY(d.formatRadio(AudioFormat::Lpcm)->isChecked());
             d.formatRadio(AudioFormat::Ac3)->click();
             QVERIFY(!d.formatRadio(AudioFormat::Lpcm)->isChecked());
             d.deleteCheckBox()->click();
+            QCOMPARE(d.namesFromBox()->currentIndex(), 0);  // tags
+            d.namesFromBox()->setFocus();
+            QTest::keyClick(d.namesFromBox(), Qt::Key_Down);
+            QCOMPARE(f.list.namesFrom(), tavrel::project::NamesFrom::Files);
             d.reject();
         });
+        QCOMPARE(f.list.namesFrom(), tavrel::project::NamesFrom::Tags);
         // Build mode 2 (audio list to recorder): the check box counts.
         QVERIFY(deleteEnabled);
         QCOMPARE(f.list.audioFormat(), AudioFormat::Lpcm);
@@ -259,8 +264,11 @@ private slots:
         openWith([](SettingsDialog& d) {
             QVERIFY(d.deleteCheckBox()->isChecked());
             d.formatRadio(AudioFormat::Ac3)->click();
+            d.namesFromBox()->setFocus();
+            QTest::keyClick(d.namesFromBox(), Qt::Key_Down);
             d.accept();
         });
+        QCOMPARE(f.list.namesFrom(), tavrel::project::NamesFrom::Files);
         QCOMPARE(counter.updates, 1);
         QCOMPARE(f.list.audioFormat(), AudioFormat::Ac3);
         QVERIFY(f.list.usedSpace().sectors < lpcmSectors);
@@ -300,7 +308,7 @@ private slots:
                               "[Destinate]", "Destinate type=1", "Destinate folder=/srv/dvd/",
                               "Recorder index=999", "Temporary folder=/scratch/t/",
                               "Delete temporary files=0", "TV mode=0", "Audio format=2",
-                              "DVD label=Summer 2026", "Jobs=0", "Image file="}));
+                              "DVD label=Summer 2026", "Jobs=0", "Image file=", "Names from=0"}));
 
         Fixture again;
         QVERIFY(again.page.sourceFolderRadio()->isChecked());
@@ -418,7 +426,7 @@ private slots:
         }
         const QStringList lines = buildSettingLines();
         QVERIFY(lines.contains("Destinate type=2"));
-        QCOMPARE(lines.back(), QString("Image file=/srv/dvd/summer.iso"));
+        QVERIFY(lines.contains("Image file=/srv/dvd/summer.iso"));
         Fixture again;
         QVERIFY(again.page.imageFileRadio()->isChecked());
         QCOMPARE(again.page.imageFileField()->text(), QString("/srv/dvd/summer.iso"));

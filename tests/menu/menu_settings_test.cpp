@@ -38,6 +38,7 @@ TEST(MenuSettings, MissingFileGivesTheFirstRunValues) {
     EXPECT_EQ(f.faceName, "Arial");
     EXPECT_EQ(defaultMenuSettings().backgroundPath, s.backgroundPath);
     EXPECT_EQ(s.pageShape, base::PageShape::Standard);
+    EXPECT_EQ(s.albumBackgrounds, AlbumBackgrounds::Chosen);
 }
 
 TEST(MenuSettings, SaveWritesEveryKeyInOrderAndLoadReadsItBack) {
@@ -49,6 +50,7 @@ TEST(MenuSettings, SaveWritesEveryKeyInOrderAndLoadReadsItBack) {
     s.textColour = 0x00123456;
     s.font = {-24, 7, 900, 900, 700, 1, 1, 1, 128, 4, 5, 4, 49, "Liberation Serif"};
     s.pageShape = base::PageShape::Wide;
+    s.albumBackgrounds = AlbumBackgrounds::Covers;
     testing::TempFolder folder;
     base::IniFile file(folder.file("option.ini"));
     saveMenuSettings(s, file);
@@ -61,7 +63,7 @@ TEST(MenuSettings, SaveWritesEveryKeyInOrderAndLoadReadsItBack) {
                                         "Face Name", "Color"}));
     EXPECT_EQ(file.keyNames("Menu"),
               (std::vector<std::string>{"Background Index", "Use Other Background", "Background",
-                                        "Other Background", "Page shape"}));
+                                        "Other Background", "Page shape", "Album backgrounds"}));
     const std::string text = testing::readFile(folder.file("option.ini"));
     EXPECT_NE(text.find("Color=1193046"), std::string::npos);
     EXPECT_NE(text.find("Height=-24"), std::string::npos);
@@ -78,6 +80,7 @@ TEST(MenuSettings, SaveWritesEveryKeyInOrderAndLoadReadsItBack) {
     EXPECT_EQ(back.backgroundIndex, s.backgroundIndex);
     EXPECT_EQ(back.textColour, s.textColour);
     EXPECT_EQ(back.pageShape, base::PageShape::Wide);
+    EXPECT_EQ(back.albumBackgrounds, AlbumBackgrounds::Covers);
 }
 
 TEST(MenuSettings, DamagedValuesReadAsTheProfileFunctionsRead) {

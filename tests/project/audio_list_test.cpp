@@ -431,3 +431,43 @@ TEST_F(AudioListTest, DropRespectsTheSongLimit) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "Could not add more than 99 files to an album.");
 }
+
+TEST(AudioListNames, TagsNameSongsAndStillUnnamedAlbums) {
+    const ProbeFunction tagged = [](const std::string& path) -> std::optional<ProbedSong> {
+        ProbedSong song(10.0);
+        if (path.find("tagged") != std::string::npos) {
+            song.titleTag = "Blue Train";
+            song.albumTag = "Jazz Classics";
+        }
+        return song;
+    };
+    struct Case {
+        NamesFrom from;
+        const char* album;
+        const char* firstTitle;
+        NameOrigin albumOrigin, firstOrigin;
+    };
+    for (const Case& c : {Case{NamesFrom::Tags, "Album 1 - Jazz Classics", "Blue Train",
+                               NameOrigin::Tag, NameOrigin::Tag},
+                          Case{NamesFrom::Files, "Album 1 - Live", "01 tagged", NameOrigin::Folder,
+                               NameOrigin::FileName}}) {
+        ScriptedHost host;
+        AudioList list(host);
+        list.setNamesFrom(c.from);
+        list.AddSongs({"/m/Live/01 tagged.mp3", "/m/Other/02 plain.mp3"}, tagged);
+        const Node* album = list.albums().front();
+        EXPECT_EQ(album->record().title, c.album);
+        EXPECT_EQ(album->record().nameOrigin, c.albumOrigin);
+        EXPECT_EQ(album->child(0)->record().title, c.firstTitle);
+        EXPECT_EQ(album->child(0)->record().nameOrigin, c.firstOrigin);
+        // No title tag: the file-name rule.
+        EXPECT_EQ(album->child(1)->record().title, "02 plain");
+        EXPECT_EQ(album->child(1)->record().nameOrigin, NameOrigin::FileName);
+    }
+    // An album already named keeps its name; an untagged first song names it after its folder.
+    ScriptedHost host;
+    AudioList list(host);
+    list.AddSongs({"/m/Live/02 plain.mp3", "/m/Live/01 tagged.mp3"}, tagged);
+    EXPECT_EQ(list.albums().front()->record().title, "Album 1 - Live");
+    EXPECT_EQ(list.albums().front()->child(1)->record().title, "Blue Train");
+}

@@ -123,6 +123,7 @@ TEST_F(BuildSettingsTest, SavedSettingsComeBackInTheirKeyOrder) {
     s.audioFormat = AudioFormat::Mp2;
     s.dvdLabel = "Holiday";
     s.jobs = 3;
+    s.namesFrom = NamesFrom::Files;
     ASSERT_TRUE(SaveBuildSettings(s, dir.file("option.ini")));
 
     IniFile file(dir.file("option.ini"));
@@ -132,8 +133,10 @@ TEST_F(BuildSettingsTest, SavedSettingsComeBackInTheirKeyOrder) {
         file.keyNames("Destinate"),
         (std::vector<std::string>{"DVD label", "Destinate type", "Destinate folder",
                                   "Recorder index", "Temporary folder", "Delete temporary files",
-                                  "TV mode", "Audio format", "Jobs", "Image file"}));
+                                  "TV mode", "Audio format", "Jobs", "Image file", "Names from"}));
     EXPECT_EQ(file.readString("Destinate", "Jobs"), "3");
+    EXPECT_EQ(file.readString("Destinate", "Names from"), "1");
+    EXPECT_EQ(LoadBuildSettings(dir.file("option.ini")).namesFrom, NamesFrom::Files);
     EXPECT_EQ(file.readString("Destinate", "TV mode"), "0");
     EXPECT_EQ(file.readString("Destinate", "Audio format"), "2");
     EXPECT_EQ(file.readString("Destinate", "Delete temporary files"), "1");
@@ -167,15 +170,16 @@ TEST_F(BuildSettingsTest, SavedSettingsComeBackInTheirKeyOrder) {
 
 TEST_F(BuildSettingsTest, FreshFileHasTheKeysInTableOrder) {
     ASSERT_TRUE(SaveBuildSettings(defaultBuildSettings(), dir.file("option.ini")));
-    EXPECT_EQ(readFile(dir.file("option.ini")),
-              "[Source]\nSource type=0\nSource folder=\n[Destinate]\nDestinate type=0\n"
-              "Destinate folder=" +
-                  dir.path() +
-                  "mymovie/\nRecorder index=999\n"
-                  "Temporary folder=" +
-                  dir.path() +
-                  ".cache/tavrel/\nDelete temporary files=0\n"
-                  "TV mode=1\nAudio format=0\nDVD label=Audio DVD\nJobs=0\nImage file=\n");
+    EXPECT_EQ(
+        readFile(dir.file("option.ini")),
+        "[Source]\nSource type=0\nSource folder=\n[Destinate]\nDestinate type=0\n"
+        "Destinate folder=" +
+            dir.path() +
+            "mymovie/\nRecorder index=999\n"
+            "Temporary folder=" +
+            dir.path() +
+            ".cache/tavrel/\nDelete temporary files=0\n"
+            "TV mode=1\nAudio format=0\nDVD label=Audio DVD\nJobs=0\nImage file=\nNames from=0\n");
 }
 
 TEST(BuildMode, FollowsSourceAndDestination) {

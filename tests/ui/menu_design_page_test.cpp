@@ -14,6 +14,7 @@
 #include "base/folders.h"
 #include "menu/background_folder.h"
 #include "menu/image.h"
+#include "project/audio_list.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 #include "ui/colour_button.h"
@@ -142,6 +143,48 @@ TEST_F(MenuDesignPageTest, PageShapeChoosesTheShapeAndThePreviewShowsIt) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(previewPixel(100, 10), qRgb(0, 0, 0));  // the bar above the 16:9 page
     EXPECT_NE(previewPixel(100, 180), qRgb(0, 0, 0));
+}
+
+// With "Album backgrounds" on covers the preview shows the selected album's page over the cover
+// its source gives; the disc entry selected, or an album without a cover, keeps sky.jpg.
+TEST_F(MenuDesignPageTest, AlbumCoversFollowTheSelectedAlbum) {
+    project::AudioList list(m_host);
+    project::Node* red = list.appendAlbum("Album 1 - Red");
+    list.appendSong(red, project::EntryRecord::song("r", "/m/red/r.mp3", "00:00:01", 1));
+    project::Node* plain = list.appendAlbum("Album 2 - Plain");
+    list.appendSong(plain, project::EntryRecord::song("p", "/m/plain/p.mp3", "00:00:01", 1));
+    m_page.setAudioList(&list);
+    int looked = 0;
+    m_page.setCoverSource([&](const project::Node& album,
+                              base::PageShape shape) -> std::optional<menu::PageBackground> {
+        ++looked;
+        if (album.record().title != "Album 1 - Red") return std::nullopt;
+        const menu::PageGeometry geometry = menu::pageGeometry(true, shape);
+        menu::PageBackground cover;
+        cover.width = geometry.width;
+        cover.height = geometry.height;
+        cover.pixels.resize(size_t(cover.width) * 3 * size_t(cover.height));
+        for (size_t i = 0; i < cover.pixels.size(); i += 3) cover.pixels[i + 2] = 220;
+        return cover;
+    });
+    const QRgb sky = previewPixel(20, 340);
+    EXPECT_NE(qRed(sky), 220);
+
+    list.tree().SelectNode(red->child(0));
+    EXPECT_EQ(previewPixel(20, 340), sky);  // "chosen" is still the choice
+    QComboBox* box = m_page.albumBackgroundsBox();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(m_page.settings().albumBackgrounds, menu::AlbumBackgrounds::Covers);
+    EXPECT_EQ(qRed(previewPixel(20, 340)), 220);
+    EXPECT_LT(qGreen(previewPixel(20, 340)), 30);
+    list.tree().SelectNode(red);
+    EXPECT_EQ(looked, 1);  // the same album: its cover is kept
+    list.tree().SelectNode(plain);
+    EXPECT_EQ(previewPixel(20, 340), sky);
+    list.tree().SelectNode(list.disc());
+    EXPECT_EQ(previewPixel(20, 340), sky);
+    m_page.setAudioList(nullptr);
 }
 
 }  // namespace
