@@ -101,19 +101,33 @@ void QtHost::enableMainWindow(bool enabled) {
 }
 
 void QtHost::showProgress(bool shown) {
-    if (m_progress) m_progress->showCentred(shown);
+    if (!shown) m_timeLeft.reset();
+    if (!m_progress) return;
+    m_progress->setTimeLeft(std::nullopt);
+    m_progress->showCentred(shown);
 }
 
 void QtHost::setProgressCaption(const std::string& caption) {
+    m_caption = caption;
     if (m_progress) m_progress->setWindowTitle(QString::fromStdString(caption));
+    showTimeLeft();
 }
 
 void QtHost::setProgressStatus(const std::string& status) {
+    m_status = status;
     if (m_progress) m_progress->setStatus(QString::fromStdString(status));
+    showTimeLeft();
 }
 
 void QtHost::setProgressValue(int percent) {
+    m_value = percent;
     if (m_progress) m_progress->setValue(percent);
+    showTimeLeft();
+}
+
+void QtHost::showTimeLeft() {
+    m_timeLeft.observe(m_caption, m_status, m_value);
+    if (m_progress) m_progress->setTimeLeft(m_timeLeft.secondsLeft());
 }
 
 void QtHost::enableProgressCancel(bool enabled) {
