@@ -6,6 +6,7 @@
 // box never close it: while a step can be cancelled only "Cancel" cancels, and otherwise there is
 // nothing to cancel.
 #include <QDialog>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -25,7 +26,7 @@ public:
     // The estimate beside "Cancel", in seconds; none clears it.
     void setTimeLeft(std::optional<int64_t> seconds);
     void enableCancel(bool enabled);
-    // True once "Cancel" was pressed since the last reset.
+    // True once "Cancel" was pressed since the last reset; read and reset from any thread.
     bool cancelled() const { return m_cancelled; }
     void resetCancelled() { m_cancelled = false; }
     // Shows the window centred over its parent, or hides it.
@@ -45,7 +46,7 @@ private:
     QLabel* m_timeLeft;
     QProgressBar* m_bar;
     QPushButton* m_cancel;
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};
 };
 
 }  // namespace tavrel::app

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/gui_thread_host.h"
 #include "app/preview_player.h"
 #include "app/progress_window.h"
 #include "base/folders.h"
@@ -89,6 +90,7 @@ void QtHost::dispatchPendingEvents() {
     // Long work calls this thousands of times a second; every call is a trip to the display
     // server, and a person sees nothing finer than a hundredth of a second.
     if (m_sinceDispatch.isValid() && m_sinceDispatch.elapsed() < kDispatchIntervalMs) return;
+    if (guiThreadWaitsForWork()) return;
     QCoreApplication::processEvents();
     m_sinceDispatch.start();
 }
