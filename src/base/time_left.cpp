@@ -47,8 +47,10 @@ TimeLeft::TimeLeft() : TimeLeft(steadyMilliseconds) {}
 TimeLeft::TimeLeft(Clock clock) : m_clock(std::move(clock)) {}
 
 void TimeLeft::observe(const std::string& caption, const std::string& status, int barPercent) {
-    std::string step = caption + "\n" + status;
-    std::erase_if(step, isDigit);
+    std::string numberless = status;
+    std::erase_if(numberless, isDigit);
+    // The caption keeps its numbers: they tell "Step 1 of 4" from "Step 2 of 4".
+    std::string step = caption + "\n" + numberless;
     const int percent = std::clamp(percentInStatus(status).value_or(barPercent), 0, 100);
     const int64_t now = m_clock();
     if (step != m_step || percent < m_percent) {
@@ -68,10 +70,9 @@ void TimeLeft::reset() {
 }
 
 std::optional<int64_t> TimeLeft::secondsLeft() const {
-    if (m_percent <= 0 || m_percentReachedMs <= 0) return std::nullopt;
+    if (m_percent <= 0 || m_percent >= 100 || m_percentReachedMs <= 0) return std::nullopt;
     const double elapsed = static_cast<double>(m_clock() - m_stepStartMs);
     if (elapsed < kTimeLeftWarmUpMs) return std::nullopt;
-    if (m_percent >= 100) return 0;
     // Between two whole percentages the step goes on at the pace it had, but never past the
     // next one: a step that stalls sees its estimate grow rather than run out.
     const double pace = m_percent / static_cast<double>(m_percentReachedMs);

@@ -2,7 +2,7 @@
 #pragma once
 // How long the step in progress has left, worked out from how fast its percentage has grown
 // since the step began. Both front ends feed it what their progress display shows (caption,
-// status, bar) and show the estimate beside it. A step is its caption and status without their
+// status, bar) and show the estimate beside it. A step is its caption and its status without
 // numbers: a new one, or a percentage that falls back, starts the count again.
 #include <cstdint>
 #include <functional>
@@ -38,7 +38,7 @@ public:
     void observe(const std::string& caption, const std::string& status, int barPercent);
     // Forgets the step: the display was hidden.
     void reset();
-    // Seconds the step has left; none in its first seconds or before it has moved.
+    // Seconds the step has left; none in its first seconds, before it has moved or once done.
     std::optional<int64_t> secondsLeft() const;
 
 private:

@@ -37,7 +37,7 @@ TEST(TimeLeft, ExtrapolatesThePaceOfTheStep) {
     clock.now += 60'000;  // 71 s in, still 10 %: as if at 11 %
     EXPECT_EQ(clock.estimate.secondsLeft(), 574);
     clock.at(100'000, "Step 1 of 4", "Converting audio files to LPCM files...100%");
-    EXPECT_EQ(clock.estimate.secondsLeft(), 0);
+    EXPECT_EQ(clock.estimate.secondsLeft(), std::nullopt);  // done: nothing to guess
 }
 
 TEST(TimeLeft, SaysNothingInAStepsFirstSecondsNorBeforeItMoves) {
@@ -47,7 +47,10 @@ TEST(TimeLeft, SaysNothingInAStepsFirstSecondsNorBeforeItMoves) {
     EXPECT_EQ(clock.estimate.secondsLeft(), std::nullopt);  // under the warm-up
     clock.now += kTimeLeftWarmUpMs;
     EXPECT_TRUE(clock.estimate.secondsLeft());
-    // A new step starts from nothing, whatever its percentage.
+    // A new step starts from nothing, whatever its percentage; a caption's number tells one.
+    clock.at(20'000, "Step 3 of 4", "Converting LPCM files to vob files...100%");
+    clock.now += 10'000;
+    EXPECT_EQ(clock.estimate.secondsLeft(), std::nullopt);
     clock.at(30'000, "Step 3 of 4", "Generating DVD movie...50%");
     clock.now += 60'000;
     EXPECT_EQ(clock.estimate.secondsLeft(), std::nullopt);
