@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "app/disc_check.h"
+#include "app/frozen_audio_list.h"
 #include "app/gui_thread_host.h"
 #include "app/settings_dialog.h"
 #include "pipeline/build_driver.h"
