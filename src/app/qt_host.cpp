@@ -89,8 +89,8 @@ base::Answer QtHost::ask(const std::string& text, const std::string& caption,
 void QtHost::dispatchPendingEvents() {
     // Long work calls this thousands of times a second; every call is a trip to the display
     // server, and a person sees nothing finer than a hundredth of a second.
-    if (m_sinceDispatch.isValid() && m_sinceDispatch.elapsed() < kDispatchIntervalMs) return;
     if (guiThreadWaitsForWork()) return;
+    if (m_sinceDispatch.isValid() && m_sinceDispatch.elapsed() < kDispatchIntervalMs) return;
     QCoreApplication::processEvents();
     m_sinceDispatch.start();
 }
