@@ -3,8 +3,8 @@
 // The program's Host: messages and questions as modal message boxes with their captions and
 // icons (an empty caption is "Tavrel"), the wait cursor, and pending events dispatched from
 // long work on the GUI thread (work on a thread of its own goes through gui_thread_host.h), the
-// progress window (owned by the main window, made when the window is given) with
-// the step's time left, and the completion sound.
+// progress window (owned by the main window, made when the window is given) with the step's
+// time left, and the completion sound.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
