@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     };
     page.settingButton()->click();
     if (cancel) {
-        // The press waits for the build to dispatch events, as a person's click would.
+        // The GUI thread handles its events throughout the build, so the press comes when due.
         QElapsedTimer sinceStart, sincePress;
         qint64 pressedAt = 0;
         QTimer::singleShot(2000, Qt::PreciseTimer, [&] {

@@ -14,6 +14,8 @@
 #include <tuple>
 
 #include "app/disc_check.h"
+#include "app/frozen_audio_list.h"
+#include "app/gui_thread_host.h"
 #include "app/settings_dialog.h"
 #include "pipeline/build_driver.h"
 #include "pipeline/build_request.h"
@@ -251,8 +253,8 @@ void BuildPage::openSettings() {
 }
 
 bool BuildPage::start() {
-    // The window is disabled during a build, but a build dispatches events in every step, and
-    // nothing else may start a second one meanwhile.
+    // The window is disabled during a build, but its events are handled throughout, and nothing
+    // else may start a second one meanwhile.
     if (m_building) return false;
     m_building = true;
     pipeline::BuildRequest request =
@@ -269,10 +271,14 @@ bool BuildPage::start() {
     m_host.resetProgressCancelled();
     const std::unique_ptr<burn::DriveKit> kit = aimAtRecorder(request);
     const menu::MenuSettings menuLook = m_menuDesign.settings();
-    std::unique_ptr<pipeline::BuildEngines> engines = makeEngines(m_list, menuLook);
-    pipeline::ProjectAudioList access(m_list);
-    pipeline::BuildDriver driver(m_host, access, *engines);
-    const pipeline::BuildOutcome outcome = driver.start(request);
+    // The build runs on a thread of its own, from copies of the list and the settings taken
+    // now, so the windows keep painting; it reaches them only through the host.
+    GuiThreadHost host(m_host);
+    FrozenAudioList list(m_list, host);
+    std::unique_ptr<pipeline::BuildEngines> engines = makeEngines(list.copy(), menuLook);
+    pipeline::BuildDriver driver(host, list, *engines);
+    pipeline::BuildOutcome outcome = pipeline::BuildOutcome::Failed;
+    runOffGuiThread([&] { outcome = driver.start(request); });
     m_preview->update();
     // A disc in a recorder was ejected; a folder or an image can be played through here.
     if (outcome == pipeline::BuildOutcome::Completed) {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/time_left.h"
+
 namespace tavrel::app {
 
 ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
@@ -20,6 +22,8 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
     m_status = new QLabel(this);
     m_status->setObjectName("ProgressStatus");
     m_status->setMinimumWidth(340);
+    m_timeLeft = new QLabel(this);
+    m_timeLeft->setObjectName("ProgressTimeLeft");
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
@@ -34,6 +38,7 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
     layout->addWidget(m_status);
     layout->addWidget(m_bar);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_timeLeft);
     buttons->addStretch();
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
@@ -43,6 +48,24 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent) {
 void ProgressWindow::setStatus(const QString& status) { m_status->setText(status); }
 
 void ProgressWindow::setValue(int percent) { m_bar->setValue(percent); }
+
+void ProgressWindow::setTimeLeft(std::optional<int64_t> seconds) {
+    if (!seconds) {
+        m_timeLeft->clear();
+        return;
+    }
+    const base::RoughTime time = base::roughTime(*seconds);
+    if (time.hours > 0)
+        m_timeLeft->setText(time.minutes > 0
+                                ? tr("about %1 h %2 min left").arg(time.hours).arg(time.minutes)
+                                : tr("about %1 h left").arg(time.hours));
+    else if (time.minutes > 0)
+        m_timeLeft->setText(time.seconds > 0
+                                ? tr("about %1 min %2 s left").arg(time.minutes).arg(time.seconds)
+                                : tr("about %1 min left").arg(time.minutes));
+    else
+        m_timeLeft->setText(tr("about %1 s left").arg(time.seconds));
+}
 
 void ProgressWindow::enableCancel(bool enabled) { m_cancel->setEnabled(enabled); }
 

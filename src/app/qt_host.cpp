@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "app/gui_thread_host.h"
 #include "app/preview_player.h"
 #include "app/progress_window.h"
 #include "base/folders.h"
@@ -88,6 +89,7 @@ base::Answer QtHost::ask(const std::string& text, const std::string& caption,
 void QtHost::dispatchPendingEvents() {
     // Long work calls this thousands of times a second; every call is a trip to the display
     // server, and a person sees nothing finer than a hundredth of a second.
+    if (guiThreadWaitsForWork()) return;
     if (m_sinceDispatch.isValid() && m_sinceDispatch.elapsed() < kDispatchIntervalMs) return;
     QCoreApplication::processEvents();
     m_sinceDispatch.start();
@@ -101,19 +103,33 @@ void QtHost::enableMainWindow(bool enabled) {
 }
 
 void QtHost::showProgress(bool shown) {
-    if (m_progress) m_progress->showCentred(shown);
+    if (!shown) m_timeLeft.reset();
+    if (!m_progress) return;
+    m_progress->setTimeLeft(std::nullopt);
+    m_progress->showCentred(shown);
 }
 
 void QtHost::setProgressCaption(const std::string& caption) {
+    m_caption = caption;
     if (m_progress) m_progress->setWindowTitle(QString::fromStdString(caption));
+    showTimeLeft();
 }
 
 void QtHost::setProgressStatus(const std::string& status) {
+    m_status = status;
     if (m_progress) m_progress->setStatus(QString::fromStdString(status));
+    showTimeLeft();
 }
 
 void QtHost::setProgressValue(int percent) {
+    m_value = percent;
     if (m_progress) m_progress->setValue(percent);
+    showTimeLeft();
+}
+
+void QtHost::showTimeLeft() {
+    m_timeLeft.observe(m_caption, m_status, m_value);
+    if (m_progress) m_progress->setTimeLeft(m_timeLeft.secondsLeft());
 }
 
 void QtHost::enableProgressCancel(bool enabled) {

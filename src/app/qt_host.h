@@ -2,8 +2,9 @@
 #pragma once
 // The program's Host: messages and questions as modal message boxes with their captions and
 // icons (an empty caption is "Tavrel"), the wait cursor, and pending events dispatched from
-// long work, the progress window (owned by the main window, made when the window is given) and
-// the completion sound.
+// long work on the GUI thread (work on a thread of its own goes through gui_thread_host.h), the
+// progress window (owned by the main window, made when the window is given) with the step's
+// time left, and the completion sound.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,7 @@
 
 #include "app/progress_window.h"
 #include "base/host.h"
+#include "base/time_left.h"
 
 namespace tavrel::app {
 
@@ -45,12 +47,18 @@ public:
 
 private:
     QWidget* parentWindow() const;
+    void showTimeLeft();
     QPointer<QWidget> m_window;
     QPointer<ProgressWindow> m_progress;
     static constexpr qint64 kDispatchIntervalMs = 10;
     QElapsedTimer m_sinceDispatch;
     PreviewPlayer* m_soundPlayer = nullptr;
     int m_waitDepth = 0;
+    // What the progress window shows, for its time left.
+    std::string m_caption;
+    std::string m_status;
+    int m_value = 0;
+    base::TimeLeft m_timeLeft;
 };
 
 // The sound played when a build is done: the data folder's sounds/complete.wav.

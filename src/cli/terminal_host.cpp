@@ -12,6 +12,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "base/time_left.h"
 #include "cli/terminal_text.h"
 #include "pipeline/build_workspace.h"
 
@@ -68,17 +69,6 @@ int64_t nowMs() {
 std::string withoutDigits(std::string text) {
     std::erase_if(text, [](char c) { return c >= '0' && c <= '9'; });
     return text;
-}
-
-// The number before the last "%" of a status text: it is newer than the bar's value, which the
-// driver may set just after the text.
-std::optional<int> percentIn(const std::string& status) {
-    const size_t sign = status.rfind('%');
-    if (sign == std::string::npos) return std::nullopt;
-    size_t begin = sign;
-    while (begin > 0 && status[begin - 1] >= '0' && status[begin - 1] <= '9') --begin;
-    if (begin == sign || sign - begin > 3) return std::nullopt;
-    return std::stoi(status.substr(begin, sign - begin));
 }
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -180,7 +170,8 @@ void TerminalHost::redraw() {
     const int filled = m_value * kBarWidth / 100;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kBarWidth - filled), '-');
-    std::fprintf(m_out, "\r\033[K%s  %s [%s]", m_caption.c_str(), m_status.c_str(), bar.c_str());
+    std::fprintf(m_out, "\r\033[K%s  %s [%s]%s", m_caption.c_str(), m_status.c_str(), bar.c_str(),
+                 timeLeftNote().c_str());
     std::fflush(m_out);
     m_lineDrawn = true;
 }
@@ -190,7 +181,8 @@ void TerminalHost::redraw() {
 void TerminalHost::printLineIfDue() {
     if (m_status.empty()) return;
     const std::string step = withoutDigits(m_caption + ": " + m_status);
-    const int tenth = percentIn(m_status).value_or(m_value) / 10;
+    // The status's number is newer than the bar's value, which the driver may set just after.
+    const int tenth = base::percentInStatus(m_status).value_or(m_value) / 10;
     const int64_t now = nowMs();
     const bool newStep = step != m_lastStep;
     if (!newStep && tenth == m_lastPrintedTenth && now - m_lastPrintedMs < kQuietLineMs) return;
@@ -198,8 +190,13 @@ void TerminalHost::printLineIfDue() {
     m_lastPrintedTenth = tenth;
     m_lastPrintedMs = now;
     const std::string line = m_caption.empty() ? m_status : m_caption + ": " + m_status;
-    std::fprintf(m_out, "%s\n", line.c_str());
+    std::fprintf(m_out, "%s%s\n", line.c_str(), timeLeftNote().c_str());
     std::fflush(m_out);
+}
+
+std::string TerminalHost::timeLeftNote() const {
+    const std::optional<int64_t> seconds = m_timeLeft.secondsLeft();
+    return seconds ? "  " + base::timeLeftText(*seconds) : std::string();
 }
 
 void TerminalHost::showMessage(const std::string& message, const std::string& caption,
@@ -240,7 +237,10 @@ base::Answer TerminalHost::ask(const std::string& question, const std::string& c
 
 void TerminalHost::showProgress(bool shown) {
     const std::lock_guard lock(m_line);
-    if (!shown) clearLine();
+    if (!shown) {
+        clearLine();
+        m_timeLeft.reset();
+    }
     m_shown = shown;
     if (shown) redraw();
 }
@@ -249,6 +249,7 @@ void TerminalHost::setProgressCaption(const std::string& caption) {
     const std::lock_guard lock(m_line);
     if (caption == m_caption) return;
     m_caption = caption;
+    m_timeLeft.observe(m_caption, m_status, m_value);
     // Elsewhere the next status line carries the new caption.
     if (m_interactive) redraw();
 }
@@ -258,6 +259,7 @@ void TerminalHost::setProgressStatus(const std::string& status) {
     const std::string safe = terminalSafe(status);
     if (safe == m_status) return;
     m_status = safe;
+    m_timeLeft.observe(m_caption, m_status, m_value);
     redraw();
 }
 
@@ -266,6 +268,7 @@ void TerminalHost::setProgressValue(int percent) {
     percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
     if (percent == m_value) return;
     m_value = percent;
+    m_timeLeft.observe(m_caption, m_status, m_value);
     if (m_interactive) redraw();
 }
 

@@ -3,9 +3,10 @@
 // The command line's Host: messages and questions as text on stderr (errors, warnings and notes
 // after "tavrel-cli: "), questions answered by --yes (OK/Yes) or refused (No/Cancel, saying which
 // flag to add), the progress window as one status line redrawn in place on a terminal or,
-// elsewhere, a line per step and at most one per 10 % or per 5 seconds, and Ctrl-C as the Cancel
-// button. A second Ctrl-C, SIGTERM or SIGHUP ends
-// the program at once with status 1, after removing the folders of the build in progress.
+// elsewhere, a line per step and at most one per 10 % or per 5 seconds, either with the step's
+// time left once it has run a few seconds, and Ctrl-C as the Cancel button. A second Ctrl-C,
+// SIGTERM or SIGHUP ends the program at once with status 1, after removing the folders of the build
+// in progress.
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -14,6 +15,7 @@
 
 #include "base/host.h"
 #include "base/log.h"
+#include "base/time_left.h"
 
 namespace tavrel::cli {
 
@@ -58,6 +60,8 @@ private:
     void clearLine();
     void redraw();
     void printLineIfDue();
+    // "  about 1 min left", or nothing while there is no estimate.
+    std::string timeLeftNote() const;
 
     bool m_answerYes;
     bool m_interactive;
@@ -75,6 +79,7 @@ private:
     int m_lastPrintedTenth = -1;
     int64_t m_lastPrintedMs = 0;
     int m_value = 0;
+    base::TimeLeft m_timeLeft;
 };
 
 }  // namespace tavrel::cli

@@ -4,7 +4,7 @@
 // libdvdread and played through libdvdnav, and through the disc check on Yes; a build into an
 // image file is read by libdvdread and isoinfo; what the progress window showed is checked step
 // by step; Cancel during the conversion and an engine error each
-// leave the list and no disc.
+// leave the list and no disc; a question in the middle waits on the GUI thread, not the build.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <map>
+#include <thread>
 
 #include "app/audio_list_page.h"
 #include "app/build_page.h"
@@ -91,6 +92,8 @@ public:
         m_timer.start();
     }
     std::map<QString, QString> answers;
+    // While it says true for a box's text, that box waits.
+    std::function<bool(const QString& text)> hold;
     struct Seen {
         QString title, text;
     };
@@ -99,7 +102,7 @@ public:
 private:
     void answer() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
+        if (!box || !box->isVisible() || (hold && hold(box->text()))) return;
         QString press = "OK";
         for (const auto& [start, button] : answers)
             if (box->text().startsWith(start)) press = button;
@@ -121,6 +124,21 @@ public:
                                               const ConversionProgress&) override {
         throw tavrel::base::FatalError("ERR:  Cannot write the VOB file: No space left on device");
     }
+};
+
+// The real engines, noting the thread the build runs on.
+class ThreadNotingEngines : public tavrel::pipeline::RealEngines {
+public:
+    ThreadNotingEngines(const tavrel::project::AudioList& list,
+                        const tavrel::menu::MenuSettings& menu, std::thread::id& noted)
+        : RealEngines(list, menu), m_noted(noted) {}
+    void startBuild() override {
+        m_noted = std::this_thread::get_id();
+        RealEngines::startBuild();
+    }
+
+private:
+    std::thread::id& m_noted;
 };
 
 QStringList filesBelow(const QString& folder) {
@@ -377,6 +395,51 @@ private slots:
         QVERIFY(f.sound.played.empty());
         QVERIFY(f.window.isEnabled());
         QVERIFY(!f.host.progressWindow()->isVisible());
+        QCOMPARE(f.songCount(), 3);
+    }
+
+    // The build runs on a thread of its own: a question it asks on the way waits on the GUI
+    // thread, which goes on handling its events (a timer keeps firing), and the build goes on
+    // after No.
+    void aQuestionDuringTheBuildBlocksOnlyTheBuild() {
+        const QString output = folder("asked-out"), temporary = folder("asked-tmp");
+        Fixture f(m_songs, output, temporary);
+        std::thread::id buildThread;
+        f.page.makeEngines = [&buildThread](const tavrel::project::AudioList& list,
+                                            const tavrel::menu::MenuSettings& menu) {
+            return std::make_unique<ThreadNotingEngines>(list, menu, buildThread);
+        };
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start();
+        int ticksAtQuestion = -1;
+        f.boxes.hold = [&](const QString& text) {
+            if (text != tavrel::base::kCancelQuestion) return false;
+            if (ticksAtQuestion < 0) ticksAtQuestion = ticks;
+            return ticks < ticksAtQuestion + 3;
+        };
+        f.boxes.answers[tavrel::base::kCancelQuestion] = "No";
+        f.boxes.answers["Check the disc now?"] = "No";
+        bool pressed = false;
+        f.host.onDispatch = [&](const std::string& status) {
+            if (pressed || splitStatus(status).second == 0) return;
+            pressed = true;
+            f.host.progressWindow()->cancelButton()->click();
+        };
+        f.page.startButton()->click();
+
+        QVERIFY(pressed);
+        QVERIFY(ticksAtQuestion >= 0);
+        QVERIFY(buildThread != std::thread::id());
+        QVERIFY(buildThread != std::this_thread::get_id());
+        QCOMPARE(f.boxes.seen.size(), size_t(3));
+        QCOMPARE(f.boxes.seen[0].text, QString(tavrel::base::kCancelQuestion));
+        QVERIFY(f.boxes.seen[1].text.startsWith("Mission accomplished!"));
+        expectEveryStepTo100(f.host.statuses);
+        QVERIFY(readTables(output.toStdString()).readable);
+        QVERIFY(f.window.isEnabled());
         QCOMPARE(f.songCount(), 3);
     }
 

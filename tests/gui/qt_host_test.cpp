@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's Host: message boxes with their captions, icons and buttons, answered here by
-// pressing a button of the box as soon as it is up; the wait cursor.
+// pressing a button of the box as soon as it is up; the wait cursor; the progress window's time
+// left.
 #include "app/qt_host.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 
+using tavrel::app::ProgressWindow;
 using tavrel::app::QtHost;
 using tavrel::base::Answer;
 using tavrel::base::MessageIcon;
@@ -87,6 +90,25 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         host.setWaitCursor(false);  // one too many does no harm
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Beside "Cancel", worded as the command line words it; a new build starts without one.
+    void theProgressWindowShowsTheTimeLeft() {
+        QWidget window;
+        QtHost host;
+        host.setWindow(&window);
+        ProgressWindow* progress = host.progressWindow();
+        host.showProgress(true);
+        for (const int64_t seconds : {43, 80, 5000}) {
+            progress->setTimeLeft(seconds);
+            QCOMPARE(progress->timeLeftLine()->text().toStdString(),
+                     tavrel::base::timeLeftText(seconds));
+        }
+        host.showProgress(false);
+        QVERIFY(progress->timeLeftLine()->text().isEmpty());
+        host.showProgress(true);
+        host.setProgressStatus("Converting audio files to LPCM files...5%");
+        QVERIFY(progress->timeLeftLine()->text().isEmpty());
     }
 };
 

@@ -249,12 +249,14 @@ int main(int argc, char** argv) {
         progress.setWindowTitle("Step 1 of 4");
         progress.setStatus("Converting audio files to AC3 files...37%");
         progress.setValue(37);
+        progress.setTimeLeft(80);
         progress.enableCancel(true);
         progress.showCentred(true);
         save(&progress, "progress-step-1");
         progress.setWindowTitle("Step 2 of 4");
         progress.setStatus("Converting AC3 files to vob files...81%");
         progress.setValue(81);
+        progress.setTimeLeft(std::nullopt);  // a step's first seconds
         progress.enableCancel(false);
         save(&progress, "progress-step-2");
         window.setEnabled(false);
