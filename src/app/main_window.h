@@ -12,6 +12,7 @@
 #include "project/build_settings.h"
 
 class QMenu;
+class QScreen;
 
 namespace tavrel::ui {
 class MenuDesignPage;
@@ -28,7 +29,14 @@ class PreviewPlayer;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
+    // The size the window is drawn for and opens at when the screen has room, and the least it
+    // shrinks to.
     static constexpr QSize kClientSize{800, 560};
+    static constexpr QSize kMinimumSize{640, 400};
+    // What the window's frame and title bar are allowed around the client area.
+    static constexpr QSize kFrameAllowance{16, 48};
+    // The client size to open at on screen: kClientSize, or less where the screen is smaller.
+    static QSize openingSize(const QScreen* screen);
 
     MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& player,
                DriveKitFactory makeKit, QWidget* parent = nullptr);

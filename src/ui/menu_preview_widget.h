@@ -18,6 +18,10 @@ class AudioList;
 
 namespace tavrel::ui {
 
+// Where a preview shown in a widget of this size goes: scaled as large as it fits, keeping its
+// shape, and centred; at 513 x 360 it fills the widget.
+QRect previewPlace(QSize widget);
+
 class MenuPreviewWidget : public QWidget, private project::AudioListListener {
     Q_OBJECT
 public:
@@ -31,6 +35,7 @@ public:
     // Takes the settings' font and colour and redraws.
     void setSettings(const menu::MenuSettings& settings);
     void redraw();
+    QSize sizeHint() const override;
 
     // The top-left 513 x 360 pixels of the page buffer, as the build page copies them.
     QImage pageCopy() const;
