@@ -5,7 +5,6 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMenu>
-#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QUrl>
@@ -23,6 +22,7 @@
 #include "ui/menu_design_page.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
+#include "ui/screen_fit.h"
 
 namespace tavrel::app {
 MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& player,
@@ -114,13 +114,11 @@ MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& pl
     auto* quit = new QShortcut(QKeySequence::Quit, this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
     showPage(0);
-    resize(openingSize(screen()));
+    resize(openingSize(ui::clientRoom(screen()).size()));
 }
 
-QSize MainWindow::openingSize(const QScreen* screen) {
-    if (!screen) return kClientSize;
-    // The frame's own size is not known before the window shows: a generous guess for it.
-    const QSize room = screen->availableGeometry().size() - kFrameAllowance;
+QSize MainWindow::openingSize(QSize room) {
+    if (room.isEmpty()) return kClientSize;
     return kClientSize.boundedTo(room).expandedTo(kMinimumSize);
 }
 

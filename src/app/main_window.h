@@ -12,7 +12,6 @@
 #include "project/build_settings.h"
 
 class QMenu;
-class QScreen;
 
 namespace tavrel::ui {
 class MenuDesignPage;
@@ -33,10 +32,9 @@ public:
     // shrinks to.
     static constexpr QSize kClientSize{800, 560};
     static constexpr QSize kMinimumSize{640, 400};
-    // What the window's frame and title bar are allowed around the client area.
-    static constexpr QSize kFrameAllowance{16, 48};
-    // The client size to open at on screen: kClientSize, or less where the screen is smaller.
-    static QSize openingSize(const QScreen* screen);
+    // The size to open at with room for the client area on screen: kClientSize, or less
+    // where the room is smaller.
+    static QSize openingSize(QSize room);
 
     MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& player,
                DriveKitFactory makeKit, QWidget* parent = nullptr);

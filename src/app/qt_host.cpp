@@ -2,11 +2,14 @@
 #include "app/qt_host.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include "app/preview_player.h"
 #include "app/progress_window.h"
 #include "base/folders.h"
+#include "ui/screen_fit.h"
 
 namespace tavrel::app {
 namespace {
@@ -29,6 +32,22 @@ QMessageBox::Icon boxIcon(base::MessageIcon icon) {
 
 QString captionText(const std::string& caption) {
     return QString::fromStdString(caption.empty() ? base::kApplicationTitle : caption);
+}
+
+// Room a title bar keeps beside its title: the window's icon and its buttons.
+constexpr int kTitleBarExtras = 120;
+
+// A message box sizes itself by its text alone; a short text would leave the window manager
+// too narrow a title bar for the caption.
+void widenForTitle(QMessageBox& box) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(ui::shownTitle(box.windowTitle())) +
+                      kTitleBarExtras;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 // A box shown while the wait cursor is up gets the normal pointer.
@@ -60,6 +79,7 @@ void QtHost::showMessage(const std::string& text, const std::string& caption,
     QMessageBox box(boxIcon(icon), captionText(caption), QString::fromStdString(text),
                     QMessageBox::Ok, parentWindow());
     box.setObjectName("Dialog");
+    widenForTitle(box);
     box.exec();
 }
 
@@ -73,6 +93,7 @@ base::Answer QtHost::ask(const std::string& text, const std::string& caption,
     QMessageBox box(boxIcon(icon), captionText(caption), QString::fromStdString(text), shown,
                     parentWindow());
     box.setObjectName("Dialog");
+    widenForTitle(box);
     switch (box.exec()) {
         case QMessageBox::Ok:
             return base::Answer::Ok;

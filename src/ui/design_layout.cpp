@@ -54,10 +54,16 @@ void DesignLayout::setGeometry(const QRect& rect) {
     const int dy = rect.height() - m_design.height();
     for (const Item& item : m_items) {
         const QRect& p = item.place;
-        item.item->setGeometry(QRect(rect.x() + follow(item.horizontal, p.x(), dx),
-                                     rect.y() + follow(item.vertical, p.y(), dy),
-                                     grow(item.horizontal, p.width(), dx),
-                                     grow(item.vertical, p.height(), dy)));
+        const QRect place(rect.x() + follow(item.horizontal, p.x(), dx),
+                          rect.y() + follow(item.vertical, p.y(), dy),
+                          grow(item.horizontal, p.width(), dx),
+                          grow(item.vertical, p.height(), dy));
+        // Straight to the widget: a layout item would centre a widget of fixed height in the
+        // place rather than put it there.
+        if (QWidget* widget = item.item->widget())
+            widget->setGeometry(place);
+        else
+            item.item->setGeometry(place);
     }
 }
 
