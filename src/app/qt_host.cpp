@@ -34,11 +34,18 @@ QString captionText(const std::string& caption) {
     return QString::fromStdString(caption.empty() ? base::kApplicationTitle : caption);
 }
 
+// A box shown while the wait cursor is up gets the normal pointer.
+class NormalCursor {
+public:
+    NormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~NormalCursor() { QApplication::restoreOverrideCursor(); }
+};
+
 // Room a title bar keeps beside its title: the window's icon and its buttons.
 constexpr int kTitleBarExtras = 120;
 
-// A message box sizes itself by its text alone; a short text would leave the window manager
-// too narrow a title bar for the caption.
+}  // namespace
+
 void widenForTitle(QMessageBox& box) {
     QFont titleFont = box.font();
     titleFont.setBold(true);
@@ -49,15 +56,6 @@ void widenForTitle(QMessageBox& box) {
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
-
-// A box shown while the wait cursor is up gets the normal pointer.
-class NormalCursor {
-public:
-    NormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~NormalCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-}  // namespace
 
 std::string completionSoundPath() { return base::dataFolder() + "sounds/complete.wav"; }
 

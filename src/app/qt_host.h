@@ -5,6 +5,7 @@
 // long work, the progress window (owned by the main window, made when the window is given) and
 // the completion sound.
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -15,6 +16,10 @@
 namespace tavrel::app {
 
 class PreviewPlayer;
+
+// Widens box so that the title bar has room for its caption: a message box sizes itself by its
+// text alone, and a short text left the caption cut.
+void widenForTitle(QMessageBox& box);
 
 class QtHost : public base::Host {
 public:

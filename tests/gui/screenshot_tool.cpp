@@ -25,6 +25,7 @@
 #include "app/main_window.h"
 #include "app/page_dialogs.h"
 #include "app/progress_window.h"
+#include "app/qt_host.h"
 #include "app/settings_dialog.h"
 #include "app/skin.h"
 #include "app/tips_dialog.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
                         QMessageBox::Ok, &window);
         box.setObjectName("Dialog");
         box.show();
+        app::widenForTitle(box);
         save(&box, "message");
     }
     {
@@ -217,6 +219,7 @@ int main(int argc, char** argv) {
                         QMessageBox::Ok | QMessageBox::Cancel, &window);
         box.setObjectName("Dialog");
         box.show();
+        app::widenForTitle(box);
         save(&box, "question");
     }
     {
