@@ -3,7 +3,8 @@
 // The main window: the page selector, the three pages (audio list, menu design, build) of
 // which one shows, the About, Help and Home page buttons, and the audio list's shortcuts,
 // which work whichever page shows. Closing it stops a preview and writes option.ini. makeKit
-// gives the build page its burning kit.
+// gives the build page its burning kit. At its default size everything is where it was drawn;
+// the pages take what the window gains or loses, and scroll when they have less room.
 #include <QStackedWidget>
 #include <QWidget>
 
