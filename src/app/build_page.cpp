@@ -168,9 +168,10 @@ void BuildPage::makeControls() {
     right(m_label, {632, 360, 155, 24});
 
     m_setting = new QPushButton("Setting...", this);
-    right(m_setting, {548, 394, 112, 28});
+    // The buttons keep to the bottom edge, under the preview's lower edge.
+    layout->add(m_setting, {548, 394, 112, 28}, Follow::Move, Follow::Move);
     m_start = new QPushButton("Start", this);
-    right(m_start, {675, 394, 112, 28});
+    layout->add(m_start, {675, 394, 112, 28}, Follow::Move, Follow::Move);
     layout->orderTabs();
 
     connect(m_sourceList, &QRadioButton::clicked, this, [this] {

@@ -121,6 +121,16 @@ int main(int argc, char** argv) {
         window.showPage(page);
         save(&window, QString("main-page-%1").arg(page));
     }
+    // As small as it goes, and larger than drawn.
+    for (const auto& [size, name] : {std::pair{app::MainWindow::kMinimumSize, "main-smallest"},
+                                     std::pair{QSize(1100, 760), "main-larger"}}) {
+        window.resize(size);
+        for (int page = 0; page < 3; ++page) {
+            window.showPage(page);
+            save(&window, QString("%1-%2").arg(name).arg(page));
+        }
+    }
+    window.resize(app::MainWindow::kClientSize);
     {
         app::BuildPage& build = *window.buildPage();
         window.showPage(2);
