@@ -11,6 +11,7 @@
 #include "project/audio_import.h"
 #include "project/build_settings.h"
 #include "project/preview_selection.h"
+#include "ui/design_layout.h"
 
 namespace tavrel::app {
 namespace {
@@ -119,7 +120,10 @@ void AudioListPage::makeControls() {
     listFont.setPixelSize(13);  // the cell height of 16
     listFont.setWeight(QFont::Normal);
     m_view->setFont(listFont);
-    m_view->setGeometry(18, 18, 518, 370);
+    // The list takes what the page gains; the buttons keep to its right and bottom edges.
+    auto* layout = new ui::DesignLayout(ui::kPageSize, this);
+    using Follow = ui::DesignLayout::Follow;
+    layout->add(m_view, {18, 18, 518, 370}, Follow::Stretch, Follow::Stretch);
     m_view->setTree(&m_list.tree());
     connect(m_view, &ui::AudioListView::contextMenuRequested, this,
             [this](const QPoint& at) { m_menu->popup(at); });
@@ -136,37 +140,41 @@ void AudioListPage::makeControls() {
         const char* picture;
         QRect geometry;
         bool withText;
+        Follow horizontal;
     };
     const Place places[] = {
-        {ClearList, "clean", {555, 60, 55, 36}, false},
-        {OpenProject, "open", {641, 60, 55, 36}, false},
-        {SaveProject, "save", {727, 60, 55, 36}, false},
-        {AddAudioFiles, "add-files", {555, 140, 229, 36}, true},
-        {AddAlbum, "add-album", {555, 200, 229, 36}, true},
-        {ImportCdTracks, "import-cd", {555, 260, 229, 36}, true},
-        {Rename, "rename", {555, 320, 229, 36}, true},
-        {DeleteSelected, "delete", {448, 395, 21, 21}, false},
-        {MoveUp, "up", {477, 395, 21, 21}, false},
-        {MoveDown, "down", {505, 395, 21, 21}, false},
-        {PlayPrevious, "previous", {24, 399, 17, 17}, false},
-        {PlayOrStop, "play", {44, 397, 21, 21}, false},
-        {PlayNext, "next", {67, 399, 17, 17}, false},
+        {ClearList, "clean", {555, 60, 55, 36}, false, Follow::Move},
+        {OpenProject, "open", {641, 60, 55, 36}, false, Follow::Move},
+        {SaveProject, "save", {727, 60, 55, 36}, false, Follow::Move},
+        {AddAudioFiles, "add-files", {555, 140, 229, 36}, true, Follow::Move},
+        {AddAlbum, "add-album", {555, 200, 229, 36}, true, Follow::Move},
+        {ImportCdTracks, "import-cd", {555, 260, 229, 36}, true, Follow::Move},
+        {Rename, "rename", {555, 320, 229, 36}, true, Follow::Move},
+        {DeleteSelected, "delete", {448, 395, 21, 21}, false, Follow::Move},
+        {MoveUp, "up", {477, 395, 21, 21}, false, Follow::Move},
+        {MoveDown, "down", {505, 395, 21, 21}, false, Follow::Move},
+        {PlayPrevious, "previous", {24, 399, 17, 17}, false, Follow::Stay},
+        {PlayOrStop, "play", {44, 397, 21, 21}, false, Follow::Stay},
+        {PlayNext, "next", {67, 399, 17, 17}, false, Follow::Stay},
     };
     for (const Place& place : places) {
         auto* button = new ui::PictureButton(place.picture, kTexts[place.command].caption, this);
         if (place.withText) button->setText(kTexts[place.command].caption);
-        button->setGeometry(place.geometry);
+        const bool belowList = place.geometry.top() > 18 + 370;
+        layout->add(button, place.geometry, place.horizontal,
+                    belowList ? Follow::Move : Follow::Stay);
         button->setEnabled(m_actions[place.command]->isEnabled());
         connect(button, &QAbstractButton::clicked, m_actions[place.command], &QAction::trigger);
         m_buttons[place.command] = button;
     }
     m_usedSpace = new QLabel(QString::fromStdString(m_list.usedSpace().label), this);
     m_usedSpace->setObjectName("UsedSpace");
-    m_usedSpace->setGeometry(90, 398, 116, 16);
+    layout->add(m_usedSpace, {90, 398, 116, 16}, Follow::Stay, Follow::Move);
     m_usedBar = new QProgressBar(this);
     m_usedBar->setRange(0, 100);
     m_usedBar->setTextVisible(false);
-    m_usedBar->setGeometry(210, 401, 220, 12);
+    layout->add(m_usedBar, {210, 401, 220, 12}, Follow::Stretch, Follow::Move);
+    layout->orderTabs();
 }
 
 void AudioListPage::usedSpaceChanged() {

@@ -20,6 +20,7 @@
 #include "pipeline/build_driver.h"
 #include "pipeline/build_request.h"
 #include "pipeline/real_engines.h"
+#include "ui/design_layout.h"
 #include "ui/menu_design_page.h"
 #include "ui/menu_preview_widget.h"
 
@@ -43,7 +44,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.drawImage(QPoint(0, 0), m_preview.pageCopy());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(ui::previewPlace(size()), m_preview.pageCopy());
     }
 
 private:
@@ -110,12 +112,18 @@ BuildPage::BuildPage(base::Host& host, project::BuildSettings& settings, project
 
 void BuildPage::makeControls() {
     m_preview = new PreviewCopy(*m_menuDesign.preview(), this);
-    m_preview->setGeometry(18, 18, 513, 360);
+    // The preview takes what the page gains; the column of choices keeps to its right edge.
+    auto* layout = new ui::DesignLayout(ui::kPageSize, this);
+    using Follow = ui::DesignLayout::Follow;
+    const auto right = [layout](QWidget* widget, const QRect& place) {
+        layout->add(widget, place, Follow::Move, Follow::Stay);
+    };
+    layout->add(m_preview, {18, 18, 513, 360}, Follow::Stretch, Follow::Stretch);
     connect(m_menuDesign.preview(), &ui::MenuPreviewWidget::redrawn, m_preview,
             qOverload<>(&QWidget::update));
 
     auto* source = new QGroupBox("Source", this);
-    source->setGeometry(548, 4, 239, 96);
+    right(source, {548, 4, 239, 96});
     m_sourceList = new QRadioButton("Audio List", source);
     m_sourceList->setGeometry(12, 22, 210, 20);
     std::tie(m_sourceFolder, m_sourcePath, m_sourceSelect) =
@@ -125,7 +133,7 @@ void BuildPage::makeControls() {
     sources->addButton(m_sourceFolder);
 
     auto* destination = new QGroupBox("Destination", this);
-    destination->setGeometry(548, 104, 239, 174);
+    right(destination, {548, 104, 239, 174});
     m_toRecorder = new QRadioButton("Recorder", destination);
     m_toRecorder->setGeometry(12, 22, 210, 20);
     m_recorders = new QComboBox(destination);
@@ -141,30 +149,32 @@ void BuildPage::makeControls() {
     destinations->addButton(m_toImage);
 
     auto* temporary = new QLabel("Temporary Folder", this);
-    temporary->setGeometry(548, 282, 239, 20);
+    right(temporary, {548, 282, 239, 20});
     m_temporaryPath = folderField(m_settings.temporaryFolder, this);
-    m_temporaryPath->setGeometry(548, 302, 155, 24);
+    right(m_temporaryPath, {548, 302, 155, 24});
     m_temporarySelect = new QPushButton("Select...", this);
-    m_temporarySelect->setGeometry(713, 302, 74, 24);
+    right(m_temporarySelect, {713, 302, 74, 24});
 
     m_ntsc = new QRadioButton("NTSC", this);
-    m_ntsc->setGeometry(548, 332, 80, 20);
+    right(m_ntsc, {548, 332, 80, 20});
     m_pal = new QRadioButton("PAL", this);
-    m_pal->setGeometry(640, 332, 80, 20);
+    right(m_pal, {640, 332, 80, 20});
     auto* tvModes = new QButtonGroup(this);
     tvModes->addButton(m_ntsc);
     tvModes->addButton(m_pal);
 
     auto* label = new QLabel("DVD Label", this);
-    label->setGeometry(548, 362, 80, 20);
+    right(label, {548, 362, 80, 20});
     m_label = new QLineEdit(QString::fromStdString(m_settings.dvdLabel), this);
     m_label->setMaxLength(kTextLimit);
-    m_label->setGeometry(632, 360, 155, 24);
+    right(m_label, {632, 360, 155, 24});
 
     m_setting = new QPushButton("Setting...", this);
-    m_setting->setGeometry(548, 394, 112, 28);
+    // The buttons keep to the bottom edge, under the preview's lower edge.
+    layout->add(m_setting, {548, 394, 112, 28}, Follow::Move, Follow::Move);
     m_start = new QPushButton("Start", this);
-    m_start->setGeometry(675, 394, 112, 28);
+    layout->add(m_start, {675, 394, 112, 28}, Follow::Move, Follow::Move);
+    layout->orderTabs();
 
     connect(m_sourceList, &QRadioButton::clicked, this, [this] {
         m_settings.sourceType = SourceType::AudioList;

@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "cd/disc_loader.h"
 #include "cd/track_ripper.h"
+#include "ui/screen_fit.h"
 
 namespace tavrel::app {
 namespace {
@@ -287,7 +288,9 @@ void CdTracksDialog::showNote(const QString& note) {
     // A longer note may need more lines than the window has room for.
     layout()->activate();
     const int needed = layout()->totalHeightForWidth(width());
-    if (needed > height()) resize(width(), needed);
+    if (needed <= height()) return;
+    resize(width(), needed);
+    ui::keepOnScreen(this);
 }
 
 }  // namespace tavrel::app

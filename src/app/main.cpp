@@ -16,6 +16,7 @@
 #include "base/licence_notice.h"
 #include "burn/libburn_kit.h"
 #include "project/tips.h"
+#include "ui/screen_fit.h"
 
 namespace {
 
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("tavrel");
     QApplication::setApplicationDisplayName("Tavrel");
     tavrel::app::applySkin(application);
+    tavrel::ui::ScreenFit screenFit;
+    application.installEventFilter(&screenFit);
 
     tavrel::app::QtHost host;
     tavrel::app::QtPageDialogs dialogs;

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QUrl>
 
@@ -18,9 +19,11 @@
 #include "base/ini_file.h"
 #include "menu/menu_settings.h"
 #include "pipeline/album_cover.h"
+#include "ui/design_layout.h"
 #include "ui/menu_design_page.h"
 #include "ui/picture_button.h"
 #include "ui/pictures.h"
+#include "ui/screen_fit.h"
 
 namespace tavrel::app {
 MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& player,
@@ -29,42 +32,54 @@ MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& pl
     setObjectName("MainDialog");
     setWindowTitle("Tavrel");
     setWindowIcon(QIcon(ui::loadPicture("icon-256")));
-    setFixedSize(kClientSize);
+    // The pages take what the window gains or loses; where a page has less room than it was
+    // drawn for, it scrolls.
+    auto* layout = new ui::DesignLayout(kClientSize, this);
+    layout->setMinimum(kMinimumSize);
+    using Follow = ui::DesignLayout::Follow;
 
     m_selector = new PageSelector(this);
-    m_selector->setGeometry(30, 7, 520, 65);
+    layout->add(m_selector, {30, 7, 520, 65});
     m_pages = new QStackedWidget(this);
-    m_pages->setGeometry(0, 72, 800, 427);
-    m_audioList = new AudioListPage(host, dialogs, player, m_pages);
-    m_pages->addWidget(m_audioList);
+    layout->add(m_pages, {0, 72, 800, 427}, Follow::Stretch, Follow::Stretch);
+    const auto addPage = [this](QWidget* page) {
+        auto* scroller = new QScrollArea(m_pages);
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setFocusPolicy(Qt::NoFocus);
+        scroller->setWidgetResizable(true);
+        scroller->setWidget(page);
+        m_pages->addWidget(scroller);
+    };
+    m_audioList = new AudioListPage(host, dialogs, player);
+    addPage(m_audioList);
     m_menuDesign = new ui::MenuDesignPage(
         host, menu::loadMenuSettings(base::IniFile(project::optionIniPath())),
-        QString::fromStdString(base::dataFolder() + "background"), m_pages);
+        QString::fromStdString(base::dataFolder() + "background"));
     m_menuDesign->setAudioList(&m_audioList->list());
     m_menuDesign->setCoverSource([](const project::Node& album, base::PageShape shape) {
         return album.childCount() > 0
                    ? pipeline::albumCover(album.child(0)->record().path(), true, shape).background
                    : std::nullopt;
     });
-    m_pages->addWidget(m_menuDesign);
-    m_build = new BuildPage(host, m_settings, m_audioList->list(), *m_menuDesign,
-                            std::move(makeKit), m_pages);
-    m_pages->addWidget(m_build);
+    addPage(m_menuDesign);
+    m_build =
+        new BuildPage(host, m_settings, m_audioList->list(), *m_menuDesign, std::move(makeKit));
+    addPage(m_build);
     connect(m_selector, &PageSelector::pageChosen, this, &MainWindow::showPage);
 
     auto* about = new ui::PictureButton("about", "About", this);
-    about->setGeometry(15, 505, 44, 44);
+    layout->add(about, {15, 505, 44, 44}, Follow::Stay, Follow::Move);
     connect(about, &QAbstractButton::clicked, this, &MainWindow::showAbout);
     m_helpMenu = new QMenu(this);
     m_helpMenu->addAction("Tip of the Day...", this, &MainWindow::showTips);
     m_helpMenu->addSeparator();
     m_helpMenu->addAction("Content", this, &MainWindow::showHelp);
     auto* help = new ui::PictureButton("help", "Help", this);
-    help->setGeometry(75, 505, 44, 44);
+    layout->add(help, {75, 505, 44, 44}, Follow::Stay, Follow::Move);
     connect(help, &QAbstractButton::clicked, this, [this] { m_helpMenu->popup(QCursor::pos()); });
     auto* home = new ui::PictureButton("home", "Home page", this);
     home->setObjectName("HomePage");
-    home->setGeometry(135, 505, 44, 44);
+    layout->add(home, {135, 505, 44, 44}, Follow::Stay, Follow::Move);
     if (!linkOffered("Home page", project::linkIniPath())) home->hide();
     connect(home, &QAbstractButton::clicked, this, [this] {
         if (auto link = project::ReadLink("Home page", m_host))
@@ -105,6 +120,12 @@ MainWindow::MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& pl
     auto* quit = new QShortcut(QKeySequence::Quit, this);
     connect(quit, &QShortcut::activated, this, &QWidget::close);
     showPage(0);
+    resize(openingSize(ui::clientRoom(screen()).size()));
+}
+
+QSize MainWindow::openingSize(QSize room) {
+    if (room.isEmpty()) return kClientSize;
+    return kClientSize.boundedTo(room).expandedTo(kMinimumSize);
 }
 
 void MainWindow::showPage(int page) {

@@ -3,7 +3,8 @@
 // The main window: the page selector, the three pages (audio list, menu design, build) of
 // which one shows, the About, Help and Home page buttons, and the audio list's shortcuts,
 // which work whichever page shows. Closing it stops a preview and writes option.ini. makeKit
-// gives the build page its burning kit.
+// gives the build page its burning kit. At its default size everything is where it was drawn;
+// the pages take what the window gains or loses, and scroll when they have less room.
 #include <QStackedWidget>
 #include <QWidget>
 
@@ -28,7 +29,13 @@ class PreviewPlayer;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
+    // The size the window is drawn for and opens at when the screen has room, and the least it
+    // shrinks to.
     static constexpr QSize kClientSize{800, 560};
+    static constexpr QSize kMinimumSize{640, 400};
+    // The size to open at with room for the client area on screen: kClientSize, or less
+    // where the room is smaller.
+    static QSize openingSize(QSize room);
 
     MainWindow(base::Host& host, PageDialogs& dialogs, PreviewPlayer& player,
                DriveKitFactory makeKit, QWidget* parent = nullptr);

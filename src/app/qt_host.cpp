@@ -2,12 +2,15 @@
 #include "app/qt_host.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include "app/gui_thread_host.h"
 #include "app/preview_player.h"
 #include "app/progress_window.h"
 #include "base/folders.h"
+#include "ui/screen_fit.h"
 
 namespace tavrel::app {
 namespace {
@@ -39,7 +42,21 @@ public:
     ~NormalCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// Room a title bar keeps beside its title: the window's icon and its buttons.
+constexpr int kTitleBarExtras = 120;
+
 }  // namespace
+
+void widenForTitle(QMessageBox& box) {
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(ui::shownTitle(box.windowTitle())) +
+                      kTitleBarExtras;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 std::string completionSoundPath() { return base::dataFolder() + "sounds/complete.wav"; }
 
@@ -61,6 +78,7 @@ void QtHost::showMessage(const std::string& text, const std::string& caption,
     QMessageBox box(boxIcon(icon), captionText(caption), QString::fromStdString(text),
                     QMessageBox::Ok, parentWindow());
     box.setObjectName("Dialog");
+    widenForTitle(box);
     box.exec();
 }
 
@@ -74,6 +92,7 @@ base::Answer QtHost::ask(const std::string& text, const std::string& caption,
     QMessageBox box(boxIcon(icon), captionText(caption), QString::fromStdString(text), shown,
                     parentWindow());
     box.setObjectName("Dialog");
+    widenForTitle(box);
     switch (box.exec()) {
         case QMessageBox::Ok:
             return base::Answer::Ok;

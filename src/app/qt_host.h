@@ -6,6 +6,7 @@
 // progress window (owned by the main window, made when the window is given) with the step's
 // time left, and the completion sound.
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -17,6 +18,10 @@
 namespace tavrel::app {
 
 class PreviewPlayer;
+
+// Widens box so that the title bar has room for its caption: a message box sizes itself by its
+// text alone, and a short text left the caption cut.
+void widenForTitle(QMessageBox& box);
 
 class QtHost : public base::Host {
 public:

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "ui/colour_button.h"
+#include "ui/design_layout.h"
 #include "ui/menu_preview_widget.h"
 #include "ui/thumbnail_list.h"
 
@@ -32,18 +34,25 @@ MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& setti
                                const QString& backgroundFolder, QWidget* parent)
     : QWidget(parent), m_state(settings, backgroundFolder.toStdString()) {
     m_preview = new MenuPreviewWidget(host, this);
-    m_preview->move(18, 18);
+    // The preview takes what the page gains; the thumbnails' column keeps to its right edge,
+    // the row of choices to its bottom.
+    auto* layout = new DesignLayout(kPageSize, this);
+    layout->add(m_preview, {18, 18, menu::kPreviewWidth, menu::kPreviewHeight},
+                DesignLayout::Stretch, DesignLayout::Stretch);
     m_thumbnails = new ThumbnailList(this);
-    m_thumbnails->setGeometry(551, 18, 236, 280);
+    layout->add(m_thumbnails, {551, 18, 236, 280}, DesignLayout::Move, DesignLayout::Stretch);
+    const auto below = [layout](QWidget* widget, const QRect& place) {
+        layout->add(widget, place, DesignLayout::Move, DesignLayout::Move);
+    };
     auto* shapeLabel = new QLabel(tr("Page shape :"), this);
-    shapeLabel->setGeometry(551, 310, 90, 20);
+    below(shapeLabel, {551, 310, 90, 20});
     m_pageShape = new QComboBox(this);
     // In the order of the shape's number in option.ini.
     m_pageShape->addItems({tr("4:3"), tr("16:9 (wide)")});
-    m_pageShape->setGeometry(645, 308, 142, 24);
+    below(m_pageShape, {645, 308, 142, 24});
     shapeLabel->setBuddy(m_pageShape);
     auto* backgroundsLabel = new QLabel(tr("Album backgrounds :"), this);
-    backgroundsLabel->setGeometry(551, 346, 110, 20);
+    below(backgroundsLabel, {551, 346, 110, 20});
     m_albumBackgrounds = new QComboBox(this);
     // In the order of the choice's number in option.ini.
     m_albumBackgrounds->addItems({tr("chosen"), tr("album covers")});
@@ -51,24 +60,27 @@ MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& setti
         tr("Album covers: each album's pages show the picture embedded in its first song, or a "
            "cover.jpg, folder.jpg or front.jpg beside it, cropped to fill the page; the album "
            "menu keeps the chosen background."));
-    m_albumBackgrounds->setGeometry(665, 344, 122, 24);
+    below(m_albumBackgrounds, {665, 344, 122, 24});
     backgroundsLabel->setBuddy(m_albumBackgrounds);
     m_useOther = new QCheckBox(QStringLiteral("Use other image"), this);
-    m_useOther->setGeometry(18, 392, 124, 20);
+    layout->add(m_useOther, {18, 392, 124, 20}, DesignLayout::Stay, DesignLayout::Move);
     m_path = new QLineEdit(this);
     m_path->setReadOnly(true);
-    m_path->setGeometry(145, 390, 333, 24);
+    layout->add(m_path, {145, 390, 333, 24}, DesignLayout::Stretch, DesignLayout::Move);
     m_browse = new QPushButton(QStringLiteral("..."), this);
-    m_browse->setGeometry(492, 390, 39, 24);
-    m_fontLabel = new QLabel(this);
-    m_fontLabel->setGeometry(551, 392, 104, 20);
-    m_colour = new ColourButton(this);
-    m_colour->setGeometry(659, 392, 22, 20);
-    // A little wider than the dialog's 47 units, so the skin's padding never cuts the text.
+    below(m_browse, {492, 390, 39, 24});
+    // "Change font" as wide as its text needs, the colour beside it, and the rest of the row
+    // for the font's name, which is cut short with "..." only when no room is left.
     m_changeFont = new QPushButton(QStringLiteral("Change font"), this);
     m_changeFont->setObjectName("ChangeFont");
-    m_changeFont->setGeometry(687, 390, 100, 24);
-    setMinimumSize(800, 426);
+    const int changeFontWidth = std::min(m_changeFont->sizeHint().width(), 100);
+    const int colourX = 787 - changeFontWidth - 6 - 22;
+    m_fontLabel = new QLabel(this);
+    below(m_fontLabel, {551, 392, colourX - 4 - 551, 20});
+    m_colour = new ColourButton(this);
+    below(m_colour, {colourX, 392, 22, 20});
+    below(m_changeFont, {787 - changeFontWidth, 390, changeFontWidth, 24});
+    layout->orderTabs();
 
     askBackgroundFile = [this] {
         return QFileDialog::getOpenFileName(this, QString::fromUtf8(kChangeBackgroundTitle),
@@ -135,7 +147,10 @@ void MenuDesignPage::showState() {
     const menu::MenuSettings& s = m_state.settings();
     m_useOther->setChecked(s.useOtherBackground);
     m_path->setText(QString::fromStdString(s.otherBackgroundPath));
-    m_fontLabel->setText(QString::fromStdString(m_state.fontLabel()));
+    const QString fontText = QString::fromStdString(m_state.fontLabel());
+    m_fontLabel->setText(
+        m_fontLabel->fontMetrics().elidedText(fontText, Qt::ElideRight, m_fontLabel->width()));
+    m_fontLabel->setToolTip(fontText);
     m_colour->setColour(s.textColour);
     m_pageShape->setCurrentIndex(static_cast<int>(s.pageShape));
     m_albumBackgrounds->setCurrentIndex(static_cast<int>(s.albumBackgrounds));

@@ -7,9 +7,17 @@
 
 namespace tavrel::ui {
 
+QRect previewPlace(QSize widget) {
+    const QSize picture =
+        QSize(menu::kPreviewWidth, menu::kPreviewHeight).scaled(widget, Qt::KeepAspectRatio);
+    return QRect(
+        QPoint((widget.width() - picture.width()) / 2, (widget.height() - picture.height()) / 2),
+        picture);
+}
+
 MenuPreviewWidget::MenuPreviewWidget(base::Host& host, QWidget* parent)
     : QWidget(parent), m_host(host), m_settings(menu::defaultMenuSettings()) {
-    setFixedSize(menu::kPreviewWidth, menu::kPreviewHeight);
+    setMinimumSize(sizeHint());
     m_preview.redraw(nullptr, m_settings);
 }
 
@@ -32,6 +40,8 @@ void MenuPreviewWidget::setSettings(const menu::MenuSettings& settings) {
     m_settings = settings;
     redraw();
 }
+
+QSize MenuPreviewWidget::sizeHint() const { return {menu::kPreviewWidth, menu::kPreviewHeight}; }
 
 void MenuPreviewWidget::setCoverSource(CoverSource source) {
     m_coverSource = std::move(source);
@@ -87,8 +97,10 @@ void MenuPreviewWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     painter.fillRect(rect(), QBrush(QColor(191, 191, 191), Qt::DiagCrossPattern));
-    painter.setClipRect(QRect(0, 0, menu::kPreviewAreaWidth, menu::kPreviewHeight));
-    painter.drawImage(0, 0, pageImage());
+    // Drawn as large as the widget allows; the cross-hatch fills the rest.
+    const QRect place = previewPlace(size());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(place, pageCopy());
 }
 
 }  // namespace tavrel::ui

@@ -24,6 +24,10 @@ class AudioList;
 
 namespace tavrel::ui {
 
+// Where a preview shown in a widget of this size goes: scaled as large as it fits, keeping its
+// shape, and centred; at 513 x 360 it fills the widget.
+QRect previewPlace(QSize widget);
+
 class MenuPreviewWidget : public QWidget, private project::AudioListListener {
     Q_OBJECT
 public:
@@ -37,6 +41,7 @@ public:
     // Takes the settings' font and colour and redraws.
     void setSettings(const menu::MenuSettings& settings);
     void redraw();
+    QSize sizeHint() const override;
     // Finds an album's cover as a page background, or nothing (the chosen background stays).
     using CoverSource = std::function<std::optional<menu::PageBackground>(
         const project::Node& album, base::PageShape shape)>;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's Host: message boxes with their captions, icons and buttons, answered here by
-// pressing a button of the box as soon as it is up; the wait cursor; the progress window's time
-// left.
+// pressing a button of the box as soon as it is up; boxes wide enough for their title; the wait
+// cursor; the progress window's time left.
 #include "app/qt_host.h"
 
 #include <QAbstractButton>
@@ -24,6 +24,7 @@ class QtHostTest : public QObject {
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QStringList buttons;
+        int width = 0;
     };
 
     // Once the box is up: notes what it shows and presses the button with text press.
@@ -34,6 +35,7 @@ class QtHostTest : public QObject {
             seen.title = box->windowTitle();
             seen.text = box->text();
             seen.icon = box->icon();
+            seen.width = box->width();
             for (QAbstractButton* button : box->buttons()) {
                 seen.buttons << button->text().remove('&');
                 if (button->text().remove('&') == press) button->click();
@@ -55,6 +57,25 @@ private slots:
         host.showMessage("Fail to open file a.mp3", "Error", MessageIcon::Warning);
         QCOMPARE(seen.title, QString("Error"));
         QCOMPARE(seen.icon, QMessageBox::Warning);
+    }
+
+    // A short text would make a box too narrow for its caption in the title bar.
+    void boxesAreWideEnoughForTheirTitle() {
+        QApplication::setApplicationDisplayName("Tavrel");
+        QtHost host;
+        Seen seen;
+        answerNextBox(seen, "OK");
+        host.showMessage("Done.", "Warning", MessageIcon::Warning);
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        QVERIFY(seen.width > QFontMetrics(bold).horizontalAdvance("Warning \u2014 Tavrel") + 60);
+        answerNextBox(seen, "No");
+        host.ask("Go on?", "Replace the existing project file", QuestionButtons::YesNo,
+                 MessageIcon::Question);
+        QVERIFY(seen.width > QFontMetrics(bold).horizontalAdvance(
+                                 "Replace the existing project file \u2014 Tavrel") +
+                                 60);
+        QApplication::setApplicationDisplayName(QString());
     }
 
     void questionsReturnTheButtonPressed() {

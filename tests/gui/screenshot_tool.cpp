@@ -25,6 +25,7 @@
 #include "app/main_window.h"
 #include "app/page_dialogs.h"
 #include "app/progress_window.h"
+#include "app/qt_host.h"
 #include "app/settings_dialog.h"
 #include "app/skin.h"
 #include "app/tips_dialog.h"
@@ -120,6 +121,16 @@ int main(int argc, char** argv) {
         window.showPage(page);
         save(&window, QString("main-page-%1").arg(page));
     }
+    // As small as it goes, and larger than drawn.
+    for (const auto& [size, name] : {std::pair{app::MainWindow::kMinimumSize, "main-smallest"},
+                                     std::pair{QSize(1100, 760), "main-larger"}}) {
+        window.resize(size);
+        for (int page = 0; page < 3; ++page) {
+            window.showPage(page);
+            save(&window, QString("%1-%2").arg(name).arg(page));
+        }
+    }
+    window.resize(app::MainWindow::kClientSize);
     {
         app::BuildPage& build = *window.buildPage();
         window.showPage(2);
@@ -226,6 +237,7 @@ int main(int argc, char** argv) {
                         QMessageBox::Ok, &window);
         box.setObjectName("Dialog");
         box.show();
+        app::widenForTitle(box);
         save(&box, "message");
     }
     {
@@ -233,6 +245,7 @@ int main(int argc, char** argv) {
                         QMessageBox::Ok | QMessageBox::Cancel, &window);
         box.setObjectName("Dialog");
         box.show();
+        app::widenForTitle(box);
         save(&box, "question");
     }
     {

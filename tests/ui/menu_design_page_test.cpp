@@ -122,13 +122,37 @@ TEST_F(MenuDesignPageTest, FontDialogSetsFontLabelAndColour) {
         return FontChoice{chosen, 0};
     };
     QTest::mouseClick(m_page.changeFontButton(), Qt::LeftButton);
-    EXPECT_EQ(m_page.fontLabel()->text(), "Font : Liberation Serif");
+    EXPECT_EQ(m_page.fontLabel()->toolTip(), "Font : Liberation Serif");
     EXPECT_EQ(m_page.settings().font, chosen);
     EXPECT_EQ(m_page.settings().textColour, 0u);
     EXPECT_EQ(m_page.colourButton()->colour(), 0u);
     m_page.askFont = [](const menu::FontDescription&) { return std::optional<FontChoice>(); };
     QTest::mouseClick(m_page.changeFontButton(), Qt::LeftButton);
     EXPECT_EQ(m_page.settings().font, chosen);
+}
+
+// The row beside the colour button has room for a usual face name; a longer one ends in "..."
+// and shows whole in the tooltip.
+TEST_F(MenuDesignPageTest, FontLabelShowsTheNameWholeOrCutWithDots) {
+    QLabel* label = m_page.fontLabel();
+    for (const std::string name : {"DejaVu Serif", "Noto Sans Mono CJK JP Regular"}) {
+        menu::FontDescription chosen;
+        chosen.faceName = name;
+        m_page.askFont = [&](const menu::FontDescription&) -> std::optional<FontChoice> {
+            return FontChoice{chosen, 0};
+        };
+        QTest::mouseClick(m_page.changeFontButton(), Qt::LeftButton);
+        const QString whole = QString::fromStdString("Font : " + name);
+        EXPECT_EQ(label->toolTip(), whole);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+        EXPECT_LE(label->geometry().right(), m_page.colourButton()->x());
+        if (label->fontMetrics().horizontalAdvance(whole) <= label->width())
+            EXPECT_EQ(label->text(), whole);
+        else
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    }
+    EXPECT_EQ(label->text().left(7), "Font : ");
+    EXPECT_NE(label->text(), label->toolTip());  // the long name did not fit
 }
 
 TEST_F(MenuDesignPageTest, PageShapeChoosesTheShapeAndThePreviewShowsIt) {

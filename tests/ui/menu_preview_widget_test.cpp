@@ -29,7 +29,8 @@ TEST(MenuPreviewWidget, FollowsTheAudioListAndKeepsItsBackgroundOnAFailedLoad) {
     testing::ScriptedHost host;
     project::AudioList list(host);
     MenuPreviewWidget preview(host);
-    EXPECT_EQ(preview.size(), QSize(513, 360));
+    EXPECT_EQ(preview.sizeHint(), QSize(513, 360));  // it may grow, keeping its shape
+    EXPECT_EQ(preview.minimumSize(), QSize(513, 360));
     // No background yet: white, no text.
     EXPECT_EQ(preview.pageCopy().pixel(10, 60), qRgb(255, 255, 255));
     EXPECT_EQ(textPixels(preview.pageCopy()), 0);
