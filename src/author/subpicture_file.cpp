@@ -186,7 +186,7 @@ std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit,
         const std::size_t packStart = packs.size();
         const int optional = first ? kFirstOptionalSize : 0;
         const int overhead = kPackHeaderSize + kPesFixedSize + optional + 1;  // + substream byte
-        const std::size_t room = std::size_t(kPackSize - overhead);
+        const std::size_t room = std::size_t(base::kSectorBytes - overhead);
         const std::size_t payload = std::min(room, unit.size() - done);
         const int spare = static_cast<int>(room - payload);
         const int stuffing = spare < kPaddingMinimum ? spare : 0;
@@ -211,8 +211,8 @@ std::vector<std::uint8_t> packSubPictureUnit(std::span<const std::uint8_t> unit,
         first = false;
 
         const std::size_t used = packs.size() - packStart;
-        if (used < std::size_t(kPackSize)) {
-            const std::size_t padding = kPackSize - used;
+        if (used < std::size_t(base::kSectorBytes)) {
+            const std::size_t padding = base::kSectorBytes - used;
             packs.insert(packs.end(), {0x00, 0x00, 0x01, 0xBE});
             appendBe16(packs, padding - 6);
             packs.insert(packs.end(), padding - 6, 0xFF);

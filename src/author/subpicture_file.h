@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/disc_format.h"
+#include "base/disc_layout.h"
 
 namespace tavrel::author {
 
@@ -27,7 +28,6 @@ struct ButtonRect {
 inline constexpr int kOverlayWidth = 720;
 inline constexpr int kNtscPageHeight = 480;
 inline constexpr int kPalPageHeight = 576;
-inline constexpr int kPackSize = 2048;
 // A unit of this size or more does not fit the buffer DVD players give a sub-picture.
 inline constexpr std::size_t kSubPictureUnitLimit = 53220;
 // Bar pixel value; the highlight colour table of the NAV packs recolours it.

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <random>
 
+#include "base/byte_order.h"
 #include "base/folders.h"
 #include "base/text.h"
-#include "mpeg/byte_order.h"
 
 namespace tavrel::cd {
 
@@ -62,17 +62,17 @@ std::array<uint8_t, kWavHeaderBytes> cdWavHeader(uint32_t dataSize) {
     std::array<uint8_t, kWavHeaderBytes> header{};
     uint8_t* h = header.data();
     std::memcpy(h + 0, "RIFF", 4);
-    mpeg::writeLe32(h + 4, dataSize + 36);
+    base::writeLe32(h + 4, dataSize + 36);
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    mpeg::writeLe32(h + 16, 16);  // size of the fmt chunk
-    mpeg::writeLe16(h + 20, 1);   // PCM
-    mpeg::writeLe16(h + 22, kChannels);
-    mpeg::writeLe32(h + 24, kSampleRate);
-    mpeg::writeLe32(h + 28, kSampleRate * kBlockAlign);
-    mpeg::writeLe16(h + 32, kBlockAlign);
-    mpeg::writeLe16(h + 34, kBitsPerSample);
+    base::writeLe32(h + 16, 16);  // size of the fmt chunk
+    base::writeLe16(h + 20, 1);   // PCM
+    base::writeLe16(h + 22, kChannels);
+    base::writeLe32(h + 24, kSampleRate);
+    base::writeLe32(h + 28, kSampleRate * kBlockAlign);
+    base::writeLe16(h + 32, kBlockAlign);
+    base::writeLe16(h + 34, kBitsPerSample);
     std::memcpy(h + 36, "data", 4);
-    mpeg::writeLe32(h + 40, dataSize);
+    base::writeLe32(h + 40, dataSize);
     return header;
 }
 

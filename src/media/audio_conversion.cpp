@@ -10,10 +10,10 @@ extern "C" {
 #include <bit>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "media/audio_decoder.h"
 #include "media/media_input.h"
 #include "media/wav_header.h"
-#include "mpeg/byte_order.h"
 
 namespace tavrel::media {
 namespace {
@@ -298,7 +298,7 @@ void AudioConversion::appendPcm(const int16_t* frames, size_t count) {
         std::memcpy(out, frames, count * kBytesPerFrame);
     } else {
         for (size_t i = 0; i < count * kOutputChannels; ++i)
-            mpeg::writeLe16(out + 2 * i, uint16_t(frames[i]));
+            base::writeLe16(out + 2 * i, uint16_t(frames[i]));
     }
 }
 

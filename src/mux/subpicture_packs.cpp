@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mux/subpicture_packs.h"
 
+#include "base/byte_order.h"
 #include "base/file.h"
 #include "base/log.h"
-#include "mpeg/byte_order.h"
 
 namespace tavrel::mux {
 
@@ -13,14 +13,15 @@ bool isSubpicturePack(const Pack& b) {
         return false;
     size_t at = kPackHeaderSize;
     bool first = true;
-    while (at < kPackSize) {
-        if (at + 6 > kPackSize || b[at] != 0 || b[at + 1] != 0 || b[at + 2] != 1) return false;
+    while (at < base::kSectorBytes) {
+        if (at + 6 > base::kSectorBytes || b[at] != 0 || b[at + 1] != 0 || b[at + 2] != 1)
+            return false;
         const uint8_t id = b[at + 3];
         if (first ? id != kPrivateStream1 : id != kPaddingStream) return false;
-        at += 6 + mpeg::readBe16(b.data() + at + 4);
+        at += 6 + base::readBe16(b.data() + at + 4);
         first = false;
     }
-    return at == kPackSize;
+    return at == base::kSectorBytes;
 }
 
 std::vector<Pack> loadSubpicturePacks(const std::string& path) {

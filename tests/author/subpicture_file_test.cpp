@@ -89,7 +89,7 @@ TEST(SubPictureFile, FfmpegDecodesBarsUnderEveryButton) {
         ASSERT_EQ(WriteSubPictureFile(path, c.rects, c.pageHeight), 0);
         const std::string bytes = testing::readFile(path);
         ASSERT_FALSE(bytes.empty());
-        EXPECT_EQ(bytes.size() % kPackSize, 0u);
+        EXPECT_EQ(bytes.size() % base::kSectorBytes, 0u);
         const DecodedPage page = decodeSubpictures(path, c.pageHeight);
         ASSERT_EQ(page.error, "");
         EXPECT_EQ(page.packets, 1);
@@ -253,14 +253,15 @@ void checkPack(const std::uint8_t* pack, bool first, Bytes& unit) {
     EXPECT_LE(headerLength - optional, 7) << "more stuffing than a padding packet would need";
     EXPECT_EQ(pes[9 + headerLength], kSubStreamId);
     const int pesEnd = 14 + 6 + pesLength;
-    ASSERT_LE(pesEnd, kPackSize);
+    ASSERT_LE(pesEnd, base::kSectorBytes);
     unit.insert(unit.end(), pes + 10 + headerLength, pack + pesEnd);
-    if (pesEnd < kPackSize) {
+    if (pesEnd < base::kSectorBytes) {
         const std::uint8_t* padding = pack + pesEnd;
-        ASSERT_GE(kPackSize - pesEnd, 8);
+        ASSERT_GE(base::kSectorBytes - pesEnd, 8);
         EXPECT_EQ(Bytes(padding, padding + 4), (Bytes{0x00, 0x00, 0x01, 0xBE}));
-        EXPECT_EQ((padding[4] << 8 | padding[5]), kPackSize - pesEnd - 6);
-        for (const std::uint8_t* p = padding + 6; p < pack + kPackSize; ++p) ASSERT_EQ(*p, 0xFF);
+        EXPECT_EQ((padding[4] << 8 | padding[5]), base::kSectorBytes - pesEnd - 6);
+        for (const std::uint8_t* p = padding + 6; p < pack + base::kSectorBytes; ++p)
+            ASSERT_EQ(*p, 0xFF);
     }
 }
 
@@ -279,10 +280,10 @@ TEST(SubPictureFile, PacksCarryTheUnitPieceByPiece) {
         Bytes unit(c.unitSize);
         for (std::size_t i = 0; i < unit.size(); ++i) unit[i] = std::uint8_t(i * 7 + 3);
         const Bytes packs = packSubPictureUnit(unit);
-        ASSERT_EQ(packs.size(), c.packs * kPackSize);
+        ASSERT_EQ(packs.size(), c.packs * base::kSectorBytes);
         Bytes carried;
         for (std::size_t p = 0; p < c.packs; ++p)
-            checkPack(packs.data() + p * kPackSize, p == 0, carried);
+            checkPack(packs.data() + p * base::kSectorBytes, p == 0, carried);
         EXPECT_EQ(carried, unit);
     }
 }

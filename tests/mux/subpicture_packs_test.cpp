@@ -20,8 +20,8 @@ TEST(SubpicturePacks, KeepsPacksLeavesOutOtherBlocksAndStopsAtTheLimit) {
     LogCapture capture;
     TempFolder folder;
     const std::string packs = subpictureFile(3000);  // two packs
-    const std::string junk(kPackSize, '\x47');
-    const std::string firstPack = packs.substr(0, kPackSize);
+    const std::string junk(tavrel::base::kSectorBytes, '\x47');
+    const std::string firstPack = packs.substr(0, tavrel::base::kSectorBytes);
     auto repeat = [](const std::string& block, size_t times) {
         std::string bytes;
         for (size_t i = 0; i < times; ++i) bytes += block;
@@ -34,7 +34,7 @@ TEST(SubpicturePacks, KeepsPacksLeavesOutOtherBlocksAndStopsAtTheLimit) {
         size_t leftOut;  // "not a sub-picture pack" warnings
         bool cut;        // "the rest are left out"
     } cases[] = {
-        {"junk_between", firstPack + junk + packs.substr(kPackSize), 2, 1, false},
+        {"junk_between", firstPack + junk + packs.substr(tavrel::base::kSectorBytes), 2, 1, false},
         {"packs_after_junk", repeat(junk, 500) + packs, 0, kMaxSubpicturePacks, true},
         {"exactly_the_limit", junk + repeat(firstPack, kMaxSubpicturePacks - 1),
          kMaxSubpicturePacks - 1, 1, false},
@@ -47,8 +47,9 @@ TEST(SubpicturePacks, KeepsPacksLeavesOutOtherBlocksAndStopsAtTheLimit) {
         const std::vector<Pack> loaded = loadSubpicturePacks(path);
         EXPECT_EQ(loaded.size(), c.kept);
         for (const Pack& pack : loaded)
-            EXPECT_TRUE(std::memcmp(pack.data(), packs.data(), kPackSize) == 0 ||
-                        std::memcmp(pack.data(), packs.data() + kPackSize, kPackSize) == 0);
+            EXPECT_TRUE(std::memcmp(pack.data(), packs.data(), tavrel::base::kSectorBytes) == 0 ||
+                        std::memcmp(pack.data(), packs.data() + tavrel::base::kSectorBytes,
+                                    tavrel::base::kSectorBytes) == 0);
         EXPECT_EQ(capture.count("is not a sub-picture pack; left out"), int(c.leftOut));
         EXPECT_EQ(capture.count("the rest are left out"), c.cut ? 1 : 0) << capture.log();
     }
