@@ -32,8 +32,8 @@ void ByteWriter::putBytes(std::size_t offset, const void* data, std::size_t coun
 }
 
 void ByteWriter::padToSector() {
-    std::size_t rest = m_bytes.size() % kSectorSize;
-    if (rest) m_bytes.resize(m_bytes.size() + (kSectorSize - rest), 0);
+    std::size_t rest = m_bytes.size() % base::kSectorBytes;
+    if (rest) m_bytes.resize(m_bytes.size() + (base::kSectorBytes - rest), 0);
 }
 
 }  // namespace tavrel::author

@@ -2,16 +2,16 @@
 #pragma once
 // The one big-endian byte writer behind every on-disc table the engine writes (IFO tables, NAV
 // packs): fields are put at byte offsets of a growing, zero-filled buffer, or appended. Offsets and
-// sizes are in bytes; kSectorSize is one DVD sector. Nothing here throws except std::bad_alloc.
+// sizes are in bytes; base::kSectorBytes is one DVD sector. Nothing here throws except
+// std::bad_alloc.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "mpeg/byte_order.h"
+#include "base/byte_order.h"
+#include "base/disc_layout.h"
 
 namespace tavrel::author {
-
-inline constexpr int kSectorSize = 2048;
 
 class ByteWriter {
 public:
@@ -48,13 +48,13 @@ private:
 
 // Sectors needed for byteCount bytes.
 inline constexpr int sectorsFor(std::size_t byteCount) {
-    return static_cast<int>((byteCount + kSectorSize - 1) / kSectorSize);
+    return static_cast<int>((byteCount + base::kSectorBytes - 1) / base::kSectorBytes);
 }
 
 // Big-endian writes and reads at a place in a buffer the caller has bounds-checked.
-using mpeg::readBe16;
-using mpeg::readBe32;
-using mpeg::writeBe16;
-using mpeg::writeBe32;
+using base::readBe16;
+using base::readBe32;
+using base::writeBe16;
+using base::writeBe32;
 
 }  // namespace tavrel::author

@@ -29,7 +29,7 @@ constexpr int kMaxFirstPlayCommands = 128;
 constexpr char kProvider[] = "Tavrel DVD Author";
 
 void padToSector(std::vector<std::uint8_t>& bytes) {
-    bytes.resize(static_cast<std::size_t>(sectorsFor(bytes.size())) * kSectorSize, 0);
+    bytes.resize(static_cast<std::size_t>(sectorsFor(bytes.size())) * base::kSectorBytes, 0);
 }
 
 ByteWriter titleSearchTable(const std::vector<TitlesetSummary>& titlesets, int firstSector) {
@@ -77,7 +77,7 @@ ByteWriter titlesetAttributeTable(const std::vector<TitlesetSummary>& titlesets)
 
 TitlesetSummary parseTitlesetSummary(const std::vector<std::uint8_t>& ifo,
                                      const std::string& name) {
-    if (ifo.size() < 2 * static_cast<std::size_t>(kSectorSize) ||
+    if (ifo.size() < 2 * static_cast<std::size_t>(base::kSectorBytes) ||
         std::memcmp(ifo.data(), "DVDVIDEO-VTS", 12) != 0)
         fatal("ERR:  %s is not a titleset information file\n", name.c_str());
     TitlesetSummary summary;
@@ -86,7 +86,7 @@ TitlesetSummary parseTitlesetSummary(const std::vector<std::uint8_t>& ifo,
     summary.category = readBe32(&ifo[0x22]);
     std::memcpy(summary.attributes.data(), &ifo[0x100], kTitlesetAttributeSize);
 
-    const std::size_t start = static_cast<std::size_t>(readBe32(&ifo[0xC8])) * kSectorSize;
+    const std::size_t start = static_cast<std::size_t>(readBe32(&ifo[0xC8])) * base::kSectorBytes;
     if (start == 0 || start + 8 > ifo.size())
         fatal("ERR:  %s: the chapter table lies outside the file\n", name.c_str());
     const std::uint8_t* chapters = &ifo[start];
@@ -187,7 +187,7 @@ std::vector<std::uint8_t> buildManagerIfo(const std::vector<TitlesetSummary>& ti
     const int setSectors = 2 * ifoSectors + menuVobSectors + base::backupGapSectors(menuVobSectors);
     const ByteWriter search = titleSearchTable(titlesets, setSectors);
 
-    ByteWriter mat(kSectorSize);
+    ByteWriter mat(base::kSectorBytes);
     mat.putBytes(0x00, "DVDVIDEO-VMG", 12);
     mat.put32(0x0C, setSectors - 1);
     mat.put32(0x1C, ifoSectors - 1);
@@ -221,7 +221,7 @@ std::vector<std::uint8_t> buildManagerIfo(const std::vector<TitlesetSummary>& ti
         mat.putBytes(0x4F4 + 8 * i, firstPlay[i].data(), 8);
 
     std::vector<std::uint8_t> out = mat.take();
-    out.resize(kSectorSize);
+    out.resize(base::kSectorBytes);
     auto append = [&out](const std::vector<std::uint8_t>& part) {
         out.insert(out.end(), part.begin(), part.end());
     };

@@ -49,7 +49,7 @@ void writeButton(const NavButtonEntry& button, uint8_t* at) {
 }  // namespace
 
 void writeNavPack(const NavPackValues& values, uint8_t* out) {
-    std::memset(out, 0, kNavPackSize);
+    std::memset(out, 0, base::kSectorBytes);
     std::memcpy(out, values.header.data(), kNavHeaderSize);
 
     static const uint8_t pciHeader[] = {0x00, 0x00, 0x01, 0xBF, 0x03, 0xD4, 0x00};

@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/disc_layout.h"
+
 namespace tavrel::author {
 
-constexpr int kNavPackSize = 2048;
 constexpr int kNavHeaderSize = 38;
 constexpr int kMaxNavButtons = 36;
 constexpr int kSearchSteps = 19;

@@ -8,10 +8,10 @@
 namespace tavrel::author {
 
 bool parseSectorPes(const std::uint8_t* sector, int pos, SectorPes& pes) {
-    if (pos + 9 > kSectorSize || sector[pos] || sector[pos + 1] || sector[pos + 2] != 1)
+    if (pos + 9 > base::kSectorBytes || sector[pos] || sector[pos + 1] || sector[pos + 2] != 1)
         return false;
     pes.streamId = sector[pos + 3];
-    pes.end = std::min(pos + 6 + static_cast<int>(readBe16(sector + pos + 4)), kSectorSize);
+    pes.end = std::min(pos + 6 + static_cast<int>(readBe16(sector + pos + 4)), base::kSectorBytes);
     if ((sector[pos + 6] & 0xC0) != 0x80) return false;  // DVD streams use MPEG-2 PES headers
     const int flags = sector[pos + 7] >> 6;
     const int headerLength = sector[pos + 8];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/disc_format.h"
+#include "base/disc_layout.h"
 
 namespace tavrel::author {
 

@@ -87,7 +87,7 @@ ByteWriter buildTimeMap(const PgcGroup& titles) {
 }
 
 void appendTable(ByteWriter& file, const ByteWriter& table, std::size_t pointer) {
-    file.put32(pointer, static_cast<std::uint32_t>(file.size() / kSectorSize));
+    file.put32(pointer, static_cast<std::uint32_t>(file.size() / base::kSectorBytes));
     file.appendBytes(table.bytes().data(), table.size());
     file.padToSector();
 }
@@ -115,7 +115,7 @@ std::vector<std::uint8_t> buildTitlesetInformation(const MenuGroup& menus, const
     const int menuSectors = hasMenus ? domainSectorCount(menus.streams) : 0;
     const int titleSectors = domainSectorCount(titles.streams);
 
-    ByteWriter file(kSectorSize);
+    ByteWriter file(base::kSectorBytes);
     file.putBytes(0, "DVDVIDEO-VTS", 12);
     // The backup follows the VOBs, after blank sectors where they are too short to keep it out
     // of the IFO's error-correction block (as the disc image places it).
@@ -133,7 +133,7 @@ std::vector<std::uint8_t> buildTitlesetInformation(const MenuGroup& menus, const
     else
         writeVideoAttributes(file, 0x100, titles.streams.video);
     writeAttributeBlock(file, 0x200, titles.streams);
-    file.resize(kSectorSize);
+    file.resize(base::kSectorBytes);
 
     appendTable(file, chapters, 0xC8);
     appendTable(file, titleTable, 0xCC);

@@ -37,7 +37,7 @@ public:
     DomainScanner(StreamDescription& streams, const ScanSettings& settings)
         : m_streams(streams),
           m_settings(settings),
-          m_buffer(kSlots * kSectorSize),
+          m_buffer(kSlots * base::kSectorBytes),
           m_fileNumber(settings.kind == DomainKind::Titles          ? 1
                        : settings.kind == DomainKind::TitlesetMenus ? 0
                                                                     : -1) {
@@ -50,7 +50,7 @@ public:
         for (const auto& vob : m_streams.vobs) {
             std::error_code error;
             const auto size = std::filesystem::file_size(vob->fileName, error);
-            if (!error) m_totalSectors += static_cast<std::int64_t>(size / kSectorSize);
+            if (!error) m_totalSectors += static_cast<std::int64_t>(size / base::kSectorBytes);
         }
         int vobId = 0;
         for (const auto& vob : m_streams.vobs) {
@@ -83,7 +83,7 @@ private:
         // in place; [m_next, m_pending) are read but not yet processed.
         for (;;) {
             if (m_buffered == kSlots) flush();
-            const std::size_t room = static_cast<std::size_t>(kSlots - m_buffered) * kSectorSize;
+            const std::size_t room = static_cast<std::size_t>(kSlots - m_buffered) * base::kSectorBytes;
             const std::optional<std::size_t> read = input.read(slot(m_buffered), room);
             if (!read) {
                 logMessage(LogLevel::Warning, "WARN: Error reading %s\n", input.error().c_str());
@@ -91,7 +91,7 @@ private:
             }
             const std::size_t got = *read;
             m_next = m_buffered;
-            m_pending = m_buffered + static_cast<int>(got / kSectorSize);
+            m_pending = m_buffered + static_cast<int>(got / base::kSectorBytes);
             while (m_next < m_pending) {
                 ++m_sectorsRead;
                 if (m_settings.kind == DomainKind::Titles && m_settings.progress &&
@@ -101,10 +101,10 @@ private:
                 ++m_next;
             }
             if (got < room) {
-                if (got % kSectorSize)
+                if (got % base::kSectorBytes)
                     logMessage(LogLevel::Warning,
                                "WARN: Ignoring %d bytes at the end of %s (not a whole sector)\n",
-                               static_cast<int>(got % kSectorSize), vob.fileName.c_str());
+                               static_cast<int>(got % base::kSectorBytes), vob.fileName.c_str());
                 break;
             }
         }
@@ -116,7 +116,7 @@ private:
         m_vob = nullptr;
     }
 
-    std::uint8_t* slot(int index) { return m_buffer.data() + index * kSectorSize; }
+    std::uint8_t* slot(int index) { return m_buffer.data() + index * base::kSectorBytes; }
 
     void processSector() {
         std::uint8_t* sector = slot(m_next);
@@ -190,18 +190,18 @@ private:
         ++m_domainSector;
         ++m_fileSectors;
         // Sectors dropped earlier in the batch leave a hole to close.
-        if (m_next != m_buffered) std::memcpy(slot(m_buffered), sector, kSectorSize);
+        if (m_next != m_buffered) std::memcpy(slot(m_buffered), sector, base::kSectorBytes);
         m_navSlots[static_cast<std::size_t>(m_buffered)] = nav;
         ++m_buffered;
     }
 
     // A program end code right after a padding packet would end the stream early for players.
     void walkPackets(std::uint8_t* sector, int pos) {
-        while (pos + 6 <= kSectorSize && sector[pos] == 0 && sector[pos + 1] == 0 &&
+        while (pos + 6 <= base::kSectorBytes && sector[pos] == 0 && sector[pos + 1] == 0 &&
                sector[pos + 2] == 1 && sector[pos + 3] >= 0xBD && sector[pos + 3] <= 0xEF) {
             const int length = static_cast<int>(readBe16(sector + pos + 4));
             const int end = pos + 6 + length;
-            if (end > kSectorSize - 4) break;
+            if (end > base::kSectorBytes - 4) break;
             if (sector[pos + 3] == 0xBE && isStartCode(sector + end, 0xB9)) {
                 sector[pos + 4] = static_cast<std::uint8_t>((length + 4) >> 8);
                 sector[pos + 5] = static_cast<std::uint8_t>(length + 4);
@@ -221,7 +221,7 @@ private:
         // The accepted slots are written; move the current sector and the unprocessed rest of
         // the batch to the front.
         std::memmove(slot(0), slot(m_next),
-                     static_cast<std::size_t>(m_pending - m_next) * kSectorSize);
+                     static_cast<std::size_t>(m_pending - m_next) * base::kSectorBytes);
         m_pending -= m_next;
         m_next = 0;
         return slot(0);
@@ -235,7 +235,7 @@ private:
     // The file as long as its sectors, its last one a NAV pack still to come or not.
     void closeOutput() {
         flush();
-        if (m_out && !m_out.setSize(static_cast<std::uint64_t>(m_fileSectors) * kSectorSize))
+        if (m_out && !m_out.setSize(static_cast<std::uint64_t>(m_fileSectors) * base::kSectorBytes))
             writeFailed();
         if (!m_out.close()) writeFailed();
     }
@@ -252,8 +252,8 @@ private:
             int end = run;
             while (end < m_buffered && !m_navSlots[static_cast<std::size_t>(end)]) ++end;
             const std::uint64_t at =
-                static_cast<std::uint64_t>(firstFileSector + run) * kSectorSize;
-            if (!m_out.writeAt(at, slot(run), static_cast<std::size_t>(end - run) * kSectorSize))
+                static_cast<std::uint64_t>(firstFileSector + run) * base::kSectorBytes;
+            if (!m_out.writeAt(at, slot(run), static_cast<std::size_t>(end - run) * base::kSectorBytes))
                 writeFailed();
             run = end;
         }
@@ -272,7 +272,7 @@ private:
             m_vobu->firstVideoTime = mpeg::readTimeStamp(sector + pes.ptsOffset);
         const int payloadSize = pes.end - pes.payload;
         const int carryLength = static_cast<int>(m_carry.size());
-        std::uint8_t joined[kCarry + kSectorSize];
+        std::uint8_t joined[kCarry + base::kSectorBytes];
         std::copy(m_carry.begin(), m_carry.end(), joined);
         std::copy(sector + pes.payload, sector + pes.end, joined + carryLength);
         const int length = carryLength + payloadSize;

@@ -150,7 +150,8 @@ public:
     }
 
     void write(const uint8_t* data, int sector) {
-        if (!m_file.writeAt(static_cast<std::uint64_t>(sector) * kNavPackSize, data, kNavPackSize))
+        if (!m_file.writeAt(static_cast<std::uint64_t>(sector) * base::kSectorBytes, data,
+                            base::kSectorBytes))
             base::fatal("ERR:  Error writing data to %s\n", m_file.error().c_str());
     }
 
@@ -244,7 +245,7 @@ void fixVobus(const StreamDescription& streams, const std::string& base,
     int total = 0;
     for (const auto& vob : streams.vobs) total += static_cast<int>(vob->vobus.size());
     OutputFile file;
-    uint8_t pack[kNavPackSize];
+    uint8_t pack[base::kSectorBytes];
     int done = 0;
     for (const auto& vob : streams.vobs) {
         for (int v = 0; v < static_cast<int>(vob->vobus.size()); ++v) {

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Where a disc puts an information file's backup, shared by the authoring run (whose pointer
-// fields give the end of each file set) and the image builder (which places the files). Units
-// are 2048-byte sectors; nothing here throws.
+// The DVD sector, and where a disc puts an information file's backup, shared by the authoring
+// run (whose pointer fields give the end of each file set) and the image builder (which places
+// the files). Units are sectors; nothing here throws.
 
 namespace tavrel::base {
+
+// One logical sector of a DVD: a program-stream pack, an IFO's unit and the image's block.
+inline constexpr int kSectorBytes = 2048;
 
 // One error-correction block of a DVD: a scratch that ruins one block must not take an IFO and
 // its BUP with it.

@@ -121,18 +121,9 @@ std::optional<std::size_t> File::readFrom(std::int64_t at, void* data, std::size
 }
 
 bool File::writeTo(std::int64_t at, const void* data, std::size_t count) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t put =
-            at < 0 ? ::write(m_fd, bytes + done, count - done)
-                   : ::pwrite(m_fd, bytes + done, count - done, static_cast<off_t>(at + done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return fail(errno);
-        if (put == 0) return fail(ENOSPC);
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
+    const std::optional<std::uint64_t> offset =
+        at < 0 ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(at));
+    return writeAllTo(m_fd, data, count, offset) || fail(errno);
 }
 
 std::optional<std::uint64_t> File::regularFileSize() {
@@ -162,6 +153,24 @@ bool File::close() {
     const int fd = std::exchange(m_fd, -1);
     if (fd < 0 || ::close(fd) == 0) return true;
     return fail(errno);
+}
+
+bool writeAllTo(int fd, const void* data, std::size_t count, std::optional<std::uint64_t> offset) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put =
+            offset ? ::pwrite(fd, bytes + done, count - done, static_cast<off_t>(*offset + done))
+                   : ::write(fd, bytes + done, count - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return false;
+        if (put == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
 }
 
 bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -72,6 +72,11 @@ private:
     std::string m_error;
 };
 
+// Writes all count bytes to fd, at its position or, with offset, at that offset, again after a
+// signal or a short write. False with errno set, ENOSPC when the system makes no progress.
+bool writeAllTo(int fd, const void* data, std::size_t count,
+                std::optional<std::uint64_t> offset = std::nullopt);
+
 // Creates path (as File::create) holding exactly bytes; false and error "path: reason" on a
 // failure.
 bool writeWholeFile(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -7,16 +7,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "mpeg/byte_order.h"
+#include "base/byte_order.h"
+#include "base/disc_layout.h"
 
 namespace tavrel::burn {
 
-inline constexpr int kSectorBytes = 2048;
-
-using mpeg::writeBe16;
-using mpeg::writeBe32;
-using mpeg::writeLe16;
-using mpeg::writeLe32;
+using base::writeBe16;
+using base::writeBe32;
+using base::writeLe16;
+using base::writeLe32;
 
 inline void writeLe64(std::uint8_t* p, std::uint64_t v) {
     writeLe32(p, static_cast<std::uint32_t>(v));

@@ -85,7 +85,7 @@ public:
                 "File %s is larger than a DVD-Video file may be (1 GB).", path.c_str());
             return false;
         }
-        list.blocks += static_cast<std::int64_t>(size / kSectorBytes);
+        list.blocks += static_cast<std::int64_t>(size / base::kSectorBytes);
         if (list.blocks > kMaxDiscBlocks) {
             list.result = FileListResult::TooLarge;
             list.message = "DVD source is too large to fit on one disc.";

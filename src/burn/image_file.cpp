@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "base/file.h"
 #include "base/text.h"
 #include "burn/replacement_file.h"
 
@@ -46,14 +47,8 @@ public:
     }
 
     bool write(const std::uint8_t* bytes, std::size_t count) {
-        while (count) {
-            const ssize_t n = ::write(m_file.descriptor(), bytes, count);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return m_file.fail("Could not write ", n < 0 ? errno : ENOSPC);
-            bytes += n;
-            count -= static_cast<std::size_t>(n);
-        }
-        return true;
+        return base::writeAllTo(m_file.descriptor(), bytes, count) ||
+               m_file.fail("Could not write ", errno);
     }
 
 private:

@@ -11,14 +11,14 @@ namespace tavrel::burn {
 namespace {
 
 std::uint32_t sectorsOf(std::uint64_t bytes) {
-    return static_cast<std::uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes);
+    return static_cast<std::uint32_t>((bytes + base::kSectorBytes - 1) / base::kSectorBytes);
 }
 
 // Records never cross a sector (ECMA-119 6.8.1.1).
 std::uint32_t isoDirectorySectors(const std::vector<std::uint32_t>& recordSizes) {
     std::uint32_t sectors = 1, used = 0;
     for (std::uint32_t size : recordSizes) {
-        if (used + size > kSectorBytes) {
+        if (used + size > base::kSectorBytes) {
             ++sectors;
             used = 0;
         }

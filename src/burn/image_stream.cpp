@@ -25,10 +25,10 @@ std::vector<ImageFileEntry> entriesOf(const std::vector<ImageInput>& inputs) {
 
 ImageStream::ImageStream(std::vector<ImageInput> inputs, const VolumeIdentity& volume)
     : m_inputs(std::move(inputs)), m_layout(layOutImage(entriesOf(m_inputs))) {
-    m_tables.assign(std::size_t(m_layout.dataStart) * kSectorBytes, 0);
+    m_tables.assign(std::size_t(m_layout.dataStart) * base::kSectorBytes, 0);
     writeIsoTables(m_layout, volume, m_tables.data());
     writeUdfTables(m_layout, volume, m_tables.data());
-    m_anchor.assign(kSectorBytes, 0);
+    m_anchor.assign(base::kSectorBytes, 0);
     writeUdfAnchor(m_layout.totalSectors - 1, m_anchor.data());
 
     // Tables, then each file's sectors (its last one padded with zeros) with the blank sectors
@@ -38,13 +38,13 @@ ImageStream::ImageStream(std::vector<ImageInput> inputs, const VolumeIdentity& v
     for (std::size_t i = 0; i < m_layout.files.size(); ++i) {
         const PlacedFile& file = m_layout.files[i];
         if (!file.sectors) continue;
-        const std::uint64_t start = std::uint64_t(file.sector) * kSectorBytes;
+        const std::uint64_t start = std::uint64_t(file.sector) * base::kSectorBytes;
         if (start > at) m_pieces.push_back({at, start - at, -1, nullptr});
-        m_pieces.push_back(
-            {start, std::uint64_t(file.sectors) * kSectorBytes, static_cast<int>(i), nullptr});
-        at = start + std::uint64_t(file.sectors) * kSectorBytes;
+        m_pieces.push_back({start, std::uint64_t(file.sectors) * base::kSectorBytes,
+                            static_cast<int>(i), nullptr});
+        at = start + std::uint64_t(file.sectors) * base::kSectorBytes;
     }
-    m_pieces.push_back({at, kSectorBytes, -1, m_anchor.data()});
+    m_pieces.push_back({at, base::kSectorBytes, -1, m_anchor.data()});
 }
 
 bool ImageStream::fill(const Piece& piece, std::uint64_t offset, std::uint8_t* out,

@@ -30,7 +30,7 @@ public:
     // inputs in disc order, names upper-case 8.3, each at most kMaxImageFileBytes.
     ImageStream(std::vector<ImageInput> inputs, const VolumeIdentity& volume);
 
-    std::uint64_t size() const { return std::uint64_t(m_layout.totalSectors) * kSectorBytes; }
+    std::uint64_t size() const { return std::uint64_t(m_layout.totalSectors) * base::kSectorBytes; }
     std::uint64_t position() const { return m_position; }
     const ImageLayout& layout() const { return m_layout; }
 

@@ -79,7 +79,7 @@ std::string isoVolumeIdentifier(std::string_view label) {
 
 void writeIsoTables(const ImageLayout& layout, const VolumeIdentity& volume, std::uint8_t* image) {
     auto sector = [&](std::uint32_t n) {
-        return image + static_cast<std::size_t>(n) * kSectorBytes;
+        return image + static_cast<std::size_t>(n) * base::kSectorBytes;
     };
     std::tm t{};
     gmtime_r(&volume.created, &t);
@@ -93,11 +93,11 @@ void writeIsoTables(const ImageLayout& layout, const VolumeIdentity& volume, std
     putBoth32(d + 80, layout.totalSectors);
     putBoth16(d + 120, 1);
     putBoth16(d + 124, 1);
-    putBoth16(d + 128, kSectorBytes);
+    putBoth16(d + 128, base::kSectorBytes);
     putBoth32(d + 132, layout.isoPathTableBytes);
     writeLe32(d + 140, L::kIsoPathTableL);
     writeBe32(d + 148, L::kIsoPathTableM);
-    putRecord(d + 156, L::kIsoRoot, kSectorBytes, t, kDirectoryFlag, kSelf);
+    putRecord(d + 156, L::kIsoRoot, base::kSectorBytes, t, kDirectoryFlag, kSelf);
     putPadded(d + 190, "", 128);
     putPadded(d + 318, "", 128);
     putPadded(d + 446, "", 128);
@@ -117,27 +117,28 @@ void writeIsoTables(const ImageLayout& layout, const VolumeIdentity& volume, std
     putPathTable(sector(L::kIsoPathTableL), false);
     putPathTable(sector(L::kIsoPathTableM), true);
 
-    const std::uint32_t videoBytes = layout.isoVideoSectors * kSectorBytes;
+    const std::uint32_t videoBytes = layout.isoVideoSectors * base::kSectorBytes;
     d = sector(L::kIsoRoot);
-    d += putRecord(d, L::kIsoRoot, kSectorBytes, t, kDirectoryFlag, kSelf);
-    d += putRecord(d, L::kIsoRoot, kSectorBytes, t, kDirectoryFlag, kParent);
-    d += putRecord(d, L::kIsoAudio, kSectorBytes, t, kDirectoryFlag, "AUDIO_TS");
+    d += putRecord(d, L::kIsoRoot, base::kSectorBytes, t, kDirectoryFlag, kSelf);
+    d += putRecord(d, L::kIsoRoot, base::kSectorBytes, t, kDirectoryFlag, kParent);
+    d += putRecord(d, L::kIsoAudio, base::kSectorBytes, t, kDirectoryFlag, "AUDIO_TS");
     putRecord(d, L::kIsoVideo, videoBytes, t, kDirectoryFlag, "VIDEO_TS");
 
     d = sector(L::kIsoAudio);
-    d += putRecord(d, L::kIsoAudio, kSectorBytes, t, kDirectoryFlag, kSelf);
-    putRecord(d, L::kIsoRoot, kSectorBytes, t, kDirectoryFlag, kParent);
+    d += putRecord(d, L::kIsoAudio, base::kSectorBytes, t, kDirectoryFlag, kSelf);
+    putRecord(d, L::kIsoRoot, base::kSectorBytes, t, kDirectoryFlag, kParent);
 
     std::uint8_t* start = sector(L::kIsoVideo);
     std::uint32_t at = 0;
     auto add = [&](std::uint32_t extent, std::uint32_t bytes, std::uint8_t flags,
                    std::string_view id) {
-        if (at % kSectorBytes + isoRecordBytes(id.size()) > kSectorBytes)
-            at = (at / kSectorBytes + 1) * kSectorBytes;  // records never cross a sector
+        if (at % base::kSectorBytes + isoRecordBytes(id.size()) > base::kSectorBytes)
+            at =
+                (at / base::kSectorBytes + 1) * base::kSectorBytes;  // records never cross a sector
         at += putRecord(start + at, extent, bytes, t, flags, id);
     };
     add(L::kIsoVideo, videoBytes, kDirectoryFlag, kSelf);
-    add(L::kIsoRoot, kSectorBytes, kDirectoryFlag, kParent);
+    add(L::kIsoRoot, base::kSectorBytes, kDirectoryFlag, kParent);
     for (std::size_t i : isoDirectoryOrder(layout.files)) {
         const PlacedFile& f = layout.files[i];
         add(f.sector, static_cast<std::uint32_t>(f.size), 0, f.name + ";1");

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "base/disc_layout.h"
+
 namespace tavrel::burn {
 namespace {
 
@@ -144,7 +146,7 @@ public:
     DriveResult writeTrackAtOnce(ImageStream& image, const WriteProgress& progress) override {
         discardMessages();
         lb::burn_source* source = imageSource(image);
-        lb::burn_source* fifo = lb::burn_fifo_source_new(source, 2048, 4096, 1);
+        lb::burn_source* fifo = lb::burn_fifo_source_new(source, base::kSectorBytes, 4096, 1);
         lb::burn_disc* disc = lb::burn_disc_create();
         lb::burn_session* session = lb::burn_session_create();
         lb::burn_track* track = lb::burn_track_create();
@@ -172,7 +174,8 @@ public:
                 waitUntilIdle(m_drive, [&](const lb::burn_progress& p) {
                     // A cancel while the writer thread is still starting goes unheard: repeat it.
                     if (m_cancelled) lb::burn_drive_cancel(m_drive);
-                    const std::uint64_t done = p.sector > 0 ? std::uint64_t(p.sector) * 2048 : 0;
+                    const std::uint64_t done =
+                        p.sector > 0 ? std::uint64_t(p.sector) * base::kSectorBytes : 0;
                     progress(std::min(done, image.size()), image.size());
                 });
             }

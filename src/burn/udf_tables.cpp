@@ -147,7 +147,7 @@ public:
 
 private:
     std::uint8_t* sector(std::uint32_t n) {
-        return m_image + static_cast<std::size_t>(n) * kSectorBytes;
+        return m_image + static_cast<std::size_t>(n) * base::kSectorBytes;
     }
     std::uint8_t* block(std::uint32_t n) { return sector(m_layout.absolute(n)); }
 
@@ -196,13 +196,13 @@ private:
         writeLe32(d + 16, 3);
         putCharspec(d + 20);
         putDString(d + 84, 128, m_volume.label);
-        writeLe32(d + 212, kSectorBytes);
+        writeLe32(d + 212, base::kSectorBytes);
         putDomainId(d + 216);
-        putLongAd(d + 248, kSectorBytes, L::kFileSet);
+        putLongAd(d + 248, base::kSectorBytes, L::kFileSet);
         writeLe32(d + 264, 6);
         writeLe32(d + 268, 1);
         putImplementationId(d + 272);
-        writeLe32(d + 432, 2 * kSectorBytes);
+        writeLe32(d + 432, 2 * base::kSectorBytes);
         writeLe32(d + 436, L::kIntegrity);
         d[440] = 1;  // type 1 partition map (ECMA-167 3/10.7.2)
         d[441] = 6;
@@ -249,7 +249,7 @@ private:
         putDString(d + 112, 128, m_volume.label);
         putCharspec(d + 240);
         putDString(d + 304, 32, m_volume.label);
-        putLongAd(d + 400, kSectorBytes, L::kRootEntry);
+        putLongAd(d + 400, base::kSectorBytes, L::kRootEntry);
         putDomainId(d + 416);
         finishTag(d, kFileSet, L::kFileSet, 512);
         finishTag(block(L::kFileSetTerminator), kTerminating, L::kFileSetTerminator, 512);
@@ -269,7 +269,7 @@ private:
         writeLe16(d + 48, static_cast<std::uint32_t>(links));
         writeLe64(d + 56, bytes);
         const std::uint32_t blocks =
-            static_cast<std::uint32_t>((bytes + kSectorBytes - 1) / kSectorBytes);
+            static_cast<std::uint32_t>((bytes + base::kSectorBytes - 1) / base::kSectorBytes);
         writeLe64(d + 64, blocks);
         for (int t = 0; t < 3; ++t) putTimestamp(d + 72 + 12 * t, m_volume.created);
         writeLe32(d + 108, 1);
@@ -292,14 +292,14 @@ private:
         writeLe16(d + 16, 1);
         d[18] = characteristics;
         d[19] = static_cast<std::uint8_t>(name.empty() ? 0 : name.size() + 1);
-        putLongAd(d + 20, kSectorBytes, entry);
+        putLongAd(d + 20, base::kSectorBytes, entry);
         if (!name.empty()) {
             d[38] = 8;
             putText(d + 39, name);
         }
         const std::uint32_t bytes = fileIdentifierBytes(name.size());
-        finishTag(d, kFileIdentifier, firstBlock + static_cast<std::uint32_t>(at / kSectorBytes),
-                  bytes);
+        finishTag(d, kFileIdentifier,
+                  firstBlock + static_cast<std::uint32_t>(at / base::kSectorBytes), bytes);
         return at + bytes;
     }
 
@@ -318,7 +318,7 @@ private:
                        l.audioDirectory);
 
         // The root's parent is the root itself (ECMA-167 4/8.6).
-        std::vector<std::uint8_t> root(l.rootDirectoryBytes + kSectorBytes, 0);
+        std::vector<std::uint8_t> root(l.rootDirectoryBytes + base::kSectorBytes, 0);
         std::size_t at =
             putIdentifier(root, 0, L::kRootDirectory, {}, kDirectory | kParent, L::kRootEntry);
         at = putIdentifier(root, at, L::kRootDirectory, "VIDEO_TS", kDirectory, l.videoEntry);
@@ -326,7 +326,7 @@ private:
         root.resize(l.rootDirectoryBytes);
         copyDirectory(root, L::kRootDirectory);
 
-        std::vector<std::uint8_t> video(l.videoDirectoryBytes + kSectorBytes, 0);
+        std::vector<std::uint8_t> video(l.videoDirectoryBytes + base::kSectorBytes, 0);
         at = putIdentifier(video, 0, l.videoDirectory, {}, kDirectory | kParent, L::kRootEntry);
         std::uint64_t uniqueId = kFirstUniqueId + 2;
         for (const PlacedFile& f : l.files) {
@@ -337,7 +337,7 @@ private:
         video.resize(l.videoDirectoryBytes);
         copyDirectory(video, l.videoDirectory);
 
-        std::vector<std::uint8_t> audio(l.audioDirectoryBytes + kSectorBytes, 0);
+        std::vector<std::uint8_t> audio(l.audioDirectoryBytes + base::kSectorBytes, 0);
         putIdentifier(audio, 0, l.audioDirectory, {}, kDirectory | kParent, L::kRootEntry);
         audio.resize(l.audioDirectoryBytes);
         copyDirectory(audio, l.audioDirectory);
@@ -379,10 +379,10 @@ void putDString(std::uint8_t* field, std::size_t fieldBytes, std::string_view ut
 }
 
 void writeUdfAnchor(std::uint32_t sector, std::uint8_t* out) {
-    std::memset(out, 0, kSectorBytes);
-    writeLe32(out + 16, L::kSequenceSectors * kSectorBytes);
+    std::memset(out, 0, base::kSectorBytes);
+    writeLe32(out + 16, L::kSequenceSectors * base::kSectorBytes);
     writeLe32(out + 20, L::kMainSequence);
-    writeLe32(out + 24, L::kSequenceSectors * kSectorBytes);
+    writeLe32(out + 24, L::kSequenceSectors * base::kSectorBytes);
     writeLe32(out + 28, L::kReserveSequence);
     finishTag(out, kAnchorPointer, sector, 512);
 }

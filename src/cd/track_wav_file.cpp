@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -11,20 +12,17 @@
 #include <cstring>
 #include <random>
 
+#include "base/file.h"
 #include "base/folders.h"
 #include "base/text.h"
-#include "mpeg/byte_order.h"
+#include "base/wav_header.h"
 
 namespace tavrel::cd {
 
 namespace {
 
-constexpr uint32_t kSampleRate = 44100;
-constexpr uint16_t kChannels = 2;
-constexpr uint16_t kBitsPerSample = 16;
+constexpr int kSampleRate = 44100;
 constexpr size_t kBufferBytes = 256 * 1024;
-// RIFF size = data size + 36 must fit 32 bits.
-constexpr uint32_t kMaxDataSize = 0xFFFFFFFFu - 36u;
 constexpr mode_t kWavMode = 0644;
 constexpr int kHiddenNameAttempts = 100;
 
@@ -41,40 +39,7 @@ void rememberForSignal(const std::string& path) {
 
 void forgetForSignal() { g_hiddenInUse = false; }
 
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
-
-std::array<uint8_t, kWavHeaderBytes> cdWavHeader(uint32_t dataSize) {
-    constexpr uint16_t kBlockAlign = kChannels * kBitsPerSample / 8;
-    std::array<uint8_t, kWavHeaderBytes> header{};
-    uint8_t* h = header.data();
-    std::memcpy(h + 0, "RIFF", 4);
-    mpeg::writeLe32(h + 4, dataSize + 36);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    mpeg::writeLe32(h + 16, 16);  // size of the fmt chunk
-    mpeg::writeLe16(h + 20, 1);   // PCM
-    mpeg::writeLe16(h + 22, kChannels);
-    mpeg::writeLe32(h + 24, kSampleRate);
-    mpeg::writeLe32(h + 28, kSampleRate * kBlockAlign);
-    mpeg::writeLe16(h + 32, kBlockAlign);
-    mpeg::writeLe16(h + 34, kBitsPerSample);
-    std::memcpy(h + 36, "data", 4);
-    mpeg::writeLe32(h + 40, dataSize);
-    return header;
-}
 
 TrackWavFile::~TrackWavFile() { discard(); }
 
@@ -107,14 +72,14 @@ bool TrackWavFile::create(const std::string& folder, std::string* error) {
         return false;
     }
     if (!m_hiddenPath.empty()) rememberForSignal(m_hiddenPath);
-    const auto header = cdWavHeader(0);
+    const auto header = base::wavHeader(kSampleRate, 0);
     m_buffer.assign(header.begin(), header.end());
     m_buffer.reserve(kBufferBytes);
     return true;
 }
 
 bool TrackWavFile::flush(std::string* error) {
-    if (!writeAll(m_fd, m_buffer.data(), m_buffer.size())) return fail(where(), error);
+    if (!base::writeAllTo(m_fd, m_buffer.data(), m_buffer.size())) return fail(where(), error);
     m_buffer.clear();
     return true;
 }
@@ -124,7 +89,7 @@ bool TrackWavFile::write(const uint8_t* bytes, size_t size, std::string* error) 
         errno = EBADF;
         return fail(where(), error);
     }
-    if (size > kMaxDataSize - m_dataSize) {
+    if (size > base::kMaxWavDataSize - m_dataSize) {
         errno = EFBIG;
         return fail(where(), error);
     }
@@ -137,7 +102,7 @@ bool TrackWavFile::write(const uint8_t* bytes, size_t size, std::string* error) 
 bool TrackWavFile::complete(std::string* error) {
     if (m_complete) return true;
     if (!flush(error)) return false;
-    const auto header = cdWavHeader(m_dataSize);
+    const auto header = base::wavHeader(kSampleRate, m_dataSize);
     if (::pwrite(m_fd, header.data() + 4, 4, 4) != 4 ||
         ::pwrite(m_fd, header.data() + 40, 4, 40) != 4 || ::fsync(m_fd) != 0)
         return fail(where(), error);

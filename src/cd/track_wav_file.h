@@ -6,18 +6,12 @@
 // fails, is cancelled or is killed leaves no half track under a track's name. finish() syncs the
 // file to the disk and only then gives it its name, never over an existing file and never
 // through a link. Nothing here throws.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace tavrel::cd {
-
-inline constexpr size_t kWavHeaderBytes = 44;
-
-// The header of a file of dataSize audio bytes.
-std::array<uint8_t, kWavHeaderBytes> cdWavHeader(uint32_t dataSize);
 
 class TrackWavFile {
 public:

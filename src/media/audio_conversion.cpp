@@ -10,10 +10,10 @@ extern "C" {
 #include <bit>
 #include <cstring>
 
+#include "base/byte_order.h"
+#include "base/wav_header.h"
 #include "media/audio_decoder.h"
 #include "media/media_input.h"
-#include "media/wav_header.h"
-#include "mpeg/byte_order.h"
 
 namespace tavrel::media {
 namespace {
@@ -247,7 +247,7 @@ bool AudioConversion::step() {
     m_output.clear();
     if (!m_started && m_kind == AudioOutputKind::Wav) {
         // Both sizes 0, the RIFF one too: readers of a stream take that as "up to the end".
-        auto header = wavHeader(kOutputRate, 0);
+        auto header = base::wavHeader(kOutputRate, 0);
         std::fill_n(header.begin() + 4, 4, 0);
         m_output.assign(header.begin(), header.end());
     }
@@ -266,7 +266,7 @@ bool AudioConversion::step() {
         if (m_encoder) {
             if (!m_encoder->encode(m_block.data(), n, m_output)) return fail(m_encoder->error());
         } else {
-            if (uint64_t(m_frames + int64_t(n)) * kBytesPerFrame > kMaxWavDataSize)
+            if (uint64_t(m_frames + int64_t(n)) * kBytesPerFrame > base::kMaxWavDataSize)
                 return fail("the WAV file would exceed 4 GiB");
             appendPcm(m_block.data(), n);
         }
@@ -298,7 +298,7 @@ void AudioConversion::appendPcm(const int16_t* frames, size_t count) {
         std::memcpy(out, frames, count * kBytesPerFrame);
     } else {
         for (size_t i = 0; i < count * kOutputChannels; ++i)
-            mpeg::writeLe16(out + 2 * i, uint16_t(frames[i]));
+            base::writeLe16(out + 2 * i, uint16_t(frames[i]));
     }
 }
 

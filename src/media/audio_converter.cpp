@@ -8,16 +8,16 @@
 
 #include "base/file.h"
 #include "base/log.h"
+#include "base/wav_header.h"
 #include "media/audio_conversion.h"
 #include "media/audio_decoder.h"
-#include "media/wav_header.h"
 
 namespace tavrel::media {
 namespace {
 
 // Writes the sizes the streamed header left 0 (RIFF size at offset 4, data size at 40).
 bool completeWavHeader(base::File& file, int64_t frames) {
-    const auto header = wavHeader(kOutputRate, uint32_t(frames * kOutputChannels * 2));
+    const auto header = base::wavHeader(kOutputRate, uint32_t(frames * kOutputChannels * 2));
     return file.writeAt(4, header.data() + 4, 4) && file.writeAt(40, header.data() + 40, 4);
 }
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "mpeg/audio_header.h"
-#include "mpeg/byte_order.h"
 
 namespace tavrel::media::detail {
 namespace {
@@ -19,7 +19,7 @@ using Header = mpeg::MpegAudioHeader;
 
 // A frame header, or nothing when the four bytes are not one (free format counts as not one).
 std::optional<Header> parseHeader(const uint8_t* p) {
-    return mpeg::parseMpegAudioHeader(mpeg::readBe32(p));
+    return mpeg::parseMpegAudioHeader(base::readBe32(p));
 }
 
 // Reads the file through a sliding window so headers can be looked at by offset.
@@ -69,11 +69,11 @@ InfoTag readInfoTag(const uint8_t* frame, const Header& h) {
         return tag;
     }
     tag.present = true;
-    const uint32_t flags = mpeg::readBe32(x + 4);
+    const uint32_t flags = base::readBe32(x + 4);
     int offset = at + 8;
     if (flags & 1) {
         if (offset + 4 > h.frameBytes) return tag;
-        tag.frames = mpeg::readBe32(frame + offset);
+        tag.frames = base::readBe32(frame + offset);
         offset += 4;
     }
     if (flags & 2) offset += 4;

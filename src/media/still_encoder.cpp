@@ -12,9 +12,9 @@ extern "C" {
 #include <cstring>
 #include <memory>
 
+#include "base/byte_order.h"
 #include "base/file.h"
 #include "media/media_input.h"
-#include "mpeg/byte_order.h"
 
 namespace tavrel::media {
 namespace {
@@ -30,8 +30,8 @@ constexpr size_t kPictureBudget = 224 * 1024 - 2048;
 constexpr int kFirstQuantiser = 2;
 constexpr int kLastQuantiser = 31;
 
-using mpeg::readLe16;
-using mpeg::readLe32;
+using base::readLe16;
+using base::readLe32;
 
 struct ScalerFreer {
     void operator()(SwsContext* context) const { sws_freeContext(context); }

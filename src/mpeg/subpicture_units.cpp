@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mpeg/subpicture_units.h"
 
-#include "mpeg/byte_order.h"
+#include "base/byte_order.h"
 
 namespace tavrel::mpeg {
 namespace {
@@ -14,7 +14,7 @@ constexpr std::size_t kUnitHeaderSize = 4;  // its size and the offset of its co
 void appendSubpictureRecord(std::vector<std::uint8_t>& out, const SubpictureUnit& unit) {
     std::uint8_t header[kSubpictureRecordHeaderSize] = {kMagic[0], kMagic[1], kMagic[2],
                                                         unit.substream};
-    writeBe32(header + 4, unit.pts);
+    base::writeBe32(header + 4, unit.pts);
     out.insert(out.end(), header, header + sizeof header);
     out.insert(out.end(), unit.bytes.begin(), unit.bytes.end());
 }
@@ -37,13 +37,13 @@ std::vector<SubpictureUnit> parseSubpictureRecords(std::span<const std::uint8_t>
             break;
         }
         const std::uint8_t* unit = record + kSubpictureRecordHeaderSize;
-        const std::size_t size = readBe16(unit);
+        const std::size_t size = base::readBe16(unit);
         if (size < kUnitHeaderSize || size > left - kSubpictureRecordHeaderSize) {
             problem =
                 "the unit of record " + std::to_string(units.size() + 1) + " has a wrong size";
             break;
         }
-        units.push_back({record[3], readBe32(record + 4), {unit, unit + size}});
+        units.push_back({record[3], base::readBe32(record + 4), {unit, unit + size}});
         at += kSubpictureRecordHeaderSize + size;
     }
     return units;

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "base/byte_order.h"
 #include "base/log.h"
 #include "mpeg/audio_header.h"
-#include "mpeg/byte_order.h"
 
 namespace tavrel::mux {
 namespace {
@@ -103,7 +103,7 @@ private:
 std::optional<AudioFrameHeader> parseMpegAudioHeader(const uint8_t* p, size_t n) {
     if (n < 4) return std::nullopt;
     const std::optional<mpeg::MpegAudioHeader> frame =
-        mpeg::parseMpegAudioHeader(mpeg::readBe32(p));
+        mpeg::parseMpegAudioHeader(base::readBe32(p));
     if (!frame) return std::nullopt;
     AudioFrameHeader h;
     h.layer = frame->layer;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "base/log.h"
-#include "mpeg/byte_order.h"
 #include "mux/elementary_stream.h"
 
 namespace tavrel::mux {
@@ -63,8 +63,8 @@ std::unique_ptr<ElementaryStream> openLpcm(std::unique_ptr<ByteSource> source) {
     // The byte order follows the first header byte alone, as the build's WAV files expect.
     const bool swap = header[0] == 'R' || header[0] == 'I' || header[0] == 'F';
     if (std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVEfmt ", 8) == 0) {
-        uint32_t format = mpeg::readLe16(header + 20), channels = mpeg::readLe16(header + 22);
-        uint32_t rate = mpeg::readLe32(header + 24), bits = mpeg::readLe16(header + 34);
+        uint32_t format = base::readLe16(header + 20), channels = base::readLe16(header + 22);
+        uint32_t rate = base::readLe32(header + 24), bits = base::readLe16(header + 34);
         if (format != 1 || channels != 2 || rate != 48000 || bits != 16)
             base::fatal(
                 "ERR:  %s: WAV format %u with %u channels, %u Hz, %u bits; DVD LPCM "

@@ -23,7 +23,7 @@ constexpr int64_t kOneSecond = 27000000;
 // Players expect VOBUs of 0.4 to 1 s; the authoring times them on the picture's frame grid,
 // which may take up to a frame (1/25 s) off the last one.
 constexpr int64_t kShortestTail = kOneSecond * 44 / 100;
-constexpr size_t kPesRoom = kPackSize - kPackHeaderSize;
+constexpr size_t kPesRoom = base::kSectorBytes - kPackHeaderSize;
 constexpr size_t kMinPadding = 8;  // less free room than this becomes header stuffing
 constexpr size_t kLpcmFrameBytes = 320;
 constexpr size_t kLpcmSampleFrameBytes = 4;  // 16 bits, 2 channels
@@ -298,7 +298,7 @@ private:
     void writeSubpicturePack() {
         if (m_nextSubpicture >= m_subpictures.size()) return;
         uint8_t* pack = m_output.nextPack();
-        std::memcpy(pack, m_subpictures[m_nextSubpicture++].data(), kPackSize);
+        std::memcpy(pack, m_subpictures[m_nextSubpicture++].data(), base::kSectorBytes);
         writePackHeader(pack, now());
         advance();
         m_lastWasNavigation = false;

@@ -32,7 +32,7 @@ private:
     base::File m_file;
     std::vector<uint8_t> m_buffer;
     size_t m_used = 0;       // bytes in m_buffer, the held-back pack included
-    bool m_holding = false;  // the last kPackSize bytes of m_buffer are the held-back pack
+    bool m_holding = false;  // the last sector of m_buffer is the held-back pack
     uint64_t m_packs = 0;
     bool m_finished = false;
 };

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "mpeg/byte_order.h"
+#include "base/byte_order.h"
 #include "mpeg/time_stamps.h"
 
 namespace tavrel::mux {
@@ -32,7 +32,7 @@ void putStartCode(uint8_t* out, uint8_t id) {
 
 void writePrivateStream2(uint8_t* out, uint16_t length) {
     putStartCode(out, kPrivateStream2);
-    mpeg::writeBe16(out + 4, length);
+    base::writeBe16(out + 4, length);
     std::memset(out + 6, 0, length);
 }
 
@@ -56,7 +56,7 @@ void writeNavigationPack(uint8_t* out, int64_t scr) {
     // restriction flag and reserved bits set; then one entry per buffer.
     uint8_t* header = out + kPackHeaderSize;
     putStartCode(header, 0xBB);
-    mpeg::writeBe16(header + 4, kSystemHeaderSize - 6);
+    base::writeBe16(header + 4, kSystemHeaderSize - 6);
     header[6] = static_cast<uint8_t>(0x80 | (kMuxRate >> 15));
     header[7] = static_cast<uint8_t>(kMuxRate >> 7);
     header[8] = static_cast<uint8_t>(0x01 | (kMuxRate << 1));
@@ -77,7 +77,7 @@ void writeNavigationPack(uint8_t* out, int64_t scr) {
 
 void writePaddingPacket(uint8_t* out, size_t size) {
     putStartCode(out, kPaddingStream);
-    mpeg::writeBe16(out + 4, static_cast<uint32_t>(size - 6));
+    base::writeBe16(out + 4, static_cast<uint32_t>(size - 6));
     std::memset(out + 6, 0xFF, size - 6);
 }
 
@@ -90,7 +90,7 @@ size_t writePesHeader(uint8_t* out, const PesHeader& header) {
     // 13818-1 2.4.3.7: '10', not scrambled, no priority or alignment, not copyrighted.
     const size_t size = pesHeaderSize(header);
     putStartCode(out, header.streamId);
-    mpeg::writeBe16(out + 4, header.packetLength);
+    base::writeBe16(out + 4, header.packetLength);
     out[6] = 0x80;
     const bool dts = header.hasPts && header.hasDts;
     out[7] = static_cast<uint8_t>((header.hasPts ? 0x80 : 0) | (dts ? 0x40 : 0) |

@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/disc_layout.h"
+
 namespace tavrel::mux {
 
-inline constexpr size_t kPackSize = 2048;
 inline constexpr size_t kPackHeaderSize = 14;
 // 1,260,000 bytes per second in units of 50 bytes per second.
 inline constexpr uint32_t kMuxRate = 25200;
@@ -19,7 +20,7 @@ inline constexpr int64_t kClock = 27000000;
 // is kept in sevenths of a unit to stay exact over any number of packs.
 inline constexpr int64_t kClockSevenths = 7;
 inline constexpr int64_t kPackTimeSevenths =
-    int64_t{kPackSize} * kClock * kClockSevenths / kMuxBytesPerSecond;
+    int64_t{base::kSectorBytes} * kClock * kClockSevenths / kMuxBytesPerSecond;
 static_assert(kPackTimeSevenths == 307200);
 
 inline constexpr uint8_t kVideoStreamId = 0xE0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/disc_layout.h"
 #include "base/file.h"
 #include "base/log.h"
 
@@ -18,7 +19,7 @@ constexpr size_t kFirstOptionalSize = 8;  // PTS (5) and the PES extension with 
 constexpr size_t kPaddingMinimum = 8;
 // Units that fit kMaxSubpicturePacks take fewer bytes than their packs: a longer file could
 // not be packed whole anyway.
-constexpr size_t kMaxFileBytes = kMaxSubpicturePacks * kPackSize;
+constexpr size_t kMaxFileBytes = kMaxSubpicturePacks * base::kSectorBytes;
 
 }  // namespace
 
@@ -28,7 +29,7 @@ std::vector<Pack> packSubpictureUnit(const mpeg::SubpictureUnit& unit) {
     while (done < unit.bytes.size()) {
         const bool first = done == 0;
         const size_t optional = first ? kFirstOptionalSize : 0;
-        const size_t room = kPackSize - kPackHeaderSize - kPesFixedSize - optional - 1;
+        const size_t room = base::kSectorBytes - kPackHeaderSize - kPesFixedSize - optional - 1;
         const size_t payload = std::min(room, unit.bytes.size() - done);
         const size_t spare = room - payload;
         PesHeader header;
@@ -49,7 +50,7 @@ std::vector<Pack> packSubpictureUnit(const mpeg::SubpictureUnit& unit) {
         p += payload;
         done += payload;
         const size_t used = static_cast<size_t>(p - pack.data());
-        if (used < kPackSize) writePaddingPacket(p, kPackSize - used);
+        if (used < base::kSectorBytes) writePaddingPacket(p, base::kSectorBytes - used);
     }
     return packs;
 }

@@ -15,7 +15,7 @@
 
 namespace tavrel::mux {
 
-using Pack = std::array<uint8_t, kPackSize>;
+using Pack = std::array<uint8_t, base::kSectorBytes>;
 
 // At most this many packs are made of one file; a sub-picture unit of 64 KiB needs 33.
 inline constexpr size_t kMaxSubpicturePacks = 64;

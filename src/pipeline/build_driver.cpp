@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/disc_layout.h"
 #include "base/fatal_error.h"
 #include "base/file_kind.h"
 #include "base/folders.h"
@@ -225,7 +226,7 @@ bool BuildDriver::checkFreeSpace(const std::string& destination, const std::stri
 }
 
 bool BuildDriver::checkDiscCapacity() {
-    const long long bytes = m_list.estimatedSectors() * kSectorBytes;
+    const long long bytes = m_list.estimatedSectors() * base::kSectorBytes;
     if (bytes <= kSingleLayerDiscBytes) return true;
     return m_host.ask(formatText("The disc needs about %lld bytes, more than a single-layer DVD "
                                  "holds (%lld bytes),\nDo you want to continue?",

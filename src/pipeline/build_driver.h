@@ -27,7 +27,6 @@ namespace tavrel::pipeline {
 
 // What a single-layer DVD holds; a larger estimate is asked about before step 1.
 inline constexpr long long kSingleLayerDiscBytes = 4'700'372'992LL;
-inline constexpr long long kSectorBytes = 2048;
 
 enum class BuildOutcome {
     Completed,

@@ -10,13 +10,13 @@
 #include <span>
 #include <vector>
 
+#include "base/disc_layout.h"
 #include "base/file_kind.h"
 #include "base/text.h"
 
 namespace tavrel::verify {
 namespace {
 
-constexpr uint32_t kSector = 2048;
 // No information file of a disc comes near this; reading stops here.
 constexpr uint64_t kMaxIfoBytes = 64u << 20;
 
@@ -72,12 +72,13 @@ std::optional<std::vector<uint8_t>> readInformationFile(const std::string& path,
 
 std::optional<std::string> bytesProblem(const std::vector<uint8_t>& bytes) {
     const uint64_t size = bytes.size();
-    if (size < kSector) return base::formatText("cut short: %llu bytes", (unsigned long long)size);
+    if (size < base::kSectorBytes)
+        return base::formatText("cut short: %llu bytes", (unsigned long long)size);
 
     const bool manager = std::memcmp(bytes.data(), "DVDVIDEO-VMG", 12) == 0;
     if (!manager && std::memcmp(bytes.data(), "DVDVIDEO-VTS", 12) != 0)
         return "not a DVD-Video information file (no DVDVIDEO-VMG or DVDVIDEO-VTS)";
-    const uint64_t claimed = (uint64_t(be32(bytes, 0x1C)) + 1) * kSector;
+    const uint64_t claimed = (uint64_t(be32(bytes, 0x1C)) + 1) * base::kSectorBytes;
     if (claimed > size)
         return base::formatText("cut short: %llu bytes, its header says %llu",
                                 (unsigned long long)size, (unsigned long long)claimed);
@@ -88,7 +89,7 @@ std::optional<std::string> bytesProblem(const std::vector<uint8_t>& bytes) {
                                       : std::span<const Table>(kTitlesetTables)) {
         const uint64_t sector = be32(bytes, table.pointer);
         if (sector == 0) continue;
-        const uint64_t start = sector * kSector;
+        const uint64_t start = sector * base::kSectorBytes;
         if (start + 8 > size)
             return base::formatText("its %s lies beyond the file (sector %llu)", table.name,
                                     (unsigned long long)sector);

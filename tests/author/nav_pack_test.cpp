@@ -63,7 +63,7 @@ uint32_t be32(const uint8_t* p) {
 }
 
 TEST(NavPack, PlacesPacketHeadersAndFieldsAtTheirOffsets) {
-    std::vector<uint8_t> pack(kNavPackSize, 0xEE);
+    std::vector<uint8_t> pack(base::kSectorBytes, 0xEE);
     writeNavPack(sampleValues(), pack.data());
     EXPECT_EQ(pack[0], 0xA0);
     EXPECT_EQ(pack[37], 0xA5);
@@ -111,7 +111,7 @@ TEST(NavPack, PlacesPacketHeadersAndFieldsAtTheirOffsets) {
 }
 
 TEST(NavPack, ButtonEntriesMatchWorkedOutBytes) {
-    std::vector<uint8_t> pack(kNavPackSize);
+    std::vector<uint8_t> pack(base::kSectorBytes);
     writeNavPack(sampleValues(), pack.data());
     // x1 = 100 (0x064), x2 = 300 (0x12C), y1 = 200 (0x0C8), y2 = 263 (0x107), colour group 1,
     // neighbours in a ring of three: up/left 3, down/right 2.
@@ -129,7 +129,7 @@ TEST(NavPack, ButtonEntriesMatchWorkedOutBytes) {
 
 TEST(NavPack, LibdvdreadParsesWhatWasWritten) {
     NavPackValues values = sampleValues();
-    std::vector<uint8_t> pack(kNavPackSize);
+    std::vector<uint8_t> pack(base::kSectorBytes);
     writeNavPack(values, pack.data());
     pci_t pci;
     dsi_t dsi;
@@ -179,7 +179,7 @@ TEST(NavPack, WidePictureButtonsGetALetterboxGroup) {
     values.buttons[1].y1 = 0;
     values.buttons[1].y2 = 479;
     values.letterboxHeight = 480;
-    std::vector<uint8_t> pack(kNavPackSize);
+    std::vector<uint8_t> pack(base::kSectorBytes);
     writeNavPack(values, pack.data());
     pci_t pci;
     navRead_PCI(&pci, pack.data() + 45);
@@ -211,7 +211,7 @@ TEST(NavPack, WidePictureButtonsGetALetterboxGroup) {
 TEST(NavPack, NoHighlightLeavesTheHighlightAreaZero) {
     NavPackValues values = sampleValues();
     values.highlight = false;
-    std::vector<uint8_t> pack(kNavPackSize, 0xEE);
+    std::vector<uint8_t> pack(base::kSectorBytes, 0xEE);
     writeNavPack(values, pack.data());
     for (int i = 141; i < 835; ++i) {
         SCOPED_TRACE(i);

@@ -35,11 +35,12 @@ std::uint32_t be32(const std::string& bytes, std::size_t at) {
 std::vector<std::uint32_t> navSectors(const std::string& path) {
     const std::string bytes = readFile(path);
     std::vector<std::uint32_t> found;
-    for (std::size_t at = 0; at + kSectorSize <= bytes.size(); at += kSectorSize) {
+    for (std::size_t at = 0; at + tavrel::base::kSectorBytes <= bytes.size();
+         at += tavrel::base::kSectorBytes) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + at);
         if (readBe32(p) == 0x1BA && readBe32(p + 14) == 0x1BB && readBe32(p + 38) == 0x1BF &&
             readBe32(p + 1024) == 0x1BF)
-            found.push_back(static_cast<std::uint32_t>(at / kSectorSize));
+            found.push_back(static_cast<std::uint32_t>(at / tavrel::base::kSectorBytes));
     }
     return found;
 }
@@ -156,21 +157,22 @@ TEST(TitlesetIfo, TitlesetWithoutMenusLeavesMenuFieldsZeroButItsVideoAttributes)
 
     const std::string ifo = readFile(base + "_0.IFO");
     EXPECT_EQ(ifo, readFile(base + "_0.BUP"));
-    ASSERT_EQ(ifo.size() % kSectorSize, 0u);
+    ASSERT_EQ(ifo.size() % tavrel::base::kSectorBytes, 0u);
     EXPECT_EQ(ifo.substr(0, 12), "DVDVIDEO-VTS");
     for (std::size_t field : {0xC0, 0xD0, 0xD8, 0xDC}) EXPECT_EQ(be32(ifo, field), 0u) << field;
     // MPEG-2, NTSC, 16:9, pan-scan refused, 720 wide: the title's, and nothing else.
     EXPECT_EQ(ifo.substr(0x100, 2), std::string("\x4E\x00", 2));
     EXPECT_EQ(ifo.substr(0x200, 2), std::string("\x4E\x00", 2));
     EXPECT_EQ(ifo.substr(0x102, 0xFE), std::string(0xFE, '\0'));
-    const std::uint32_t ifoSectors = static_cast<std::uint32_t>(ifo.size() / kSectorSize);
+    const std::uint32_t ifoSectors =
+        static_cast<std::uint32_t>(ifo.size() / tavrel::base::kSectorBytes);
     EXPECT_EQ(be32(ifo, 0x1C), ifoSectors - 1);
     EXPECT_EQ(be32(ifo, 0x0C), 2 * ifoSectors + 1200 - 1);
     EXPECT_EQ(be32(ifo, 0xC4), ifoSectors);
     EXPECT_EQ(be32(ifo, 0xC8), 1u);
 
     // One minute of NTSC: 5,400,000 / 90,090 = 59 whole seconds, so unit 1 and 59 entries.
-    const std::size_t map = be32(ifo, 0xD4) * kSectorSize;
+    const std::size_t map = be32(ifo, 0xD4) * tavrel::base::kSectorBytes;
     const std::size_t first = map + be32(ifo, map + 8);
     EXPECT_EQ(static_cast<std::uint8_t>(ifo[first]), 1);
     EXPECT_EQ(readBe16(reinterpret_cast<const std::uint8_t*>(ifo.data()) + first + 2), 59u);
@@ -220,8 +222,8 @@ TEST(TitlesetIfo, LibdvdreadReadsWhatTheRulesGive) {
 
         // The song's sectors, as the multiplexer wrote them, repeat three times in the titles.
         const std::vector<std::uint32_t> song = navSectors(media.songVob);
-        const std::uint32_t songSectors =
-            static_cast<std::uint32_t>(std::filesystem::file_size(media.songVob) / kSectorSize);
+        const std::uint32_t songSectors = static_cast<std::uint32_t>(
+            std::filesystem::file_size(media.songVob) / tavrel::base::kSectorBytes);
         ASSERT_FALSE(song.empty());
         ASSERT_EQ(song.front(), 0u);
         std::vector<std::uint32_t> titleNavs;
@@ -305,8 +307,8 @@ TEST(TitlesetIfo, LibdvdreadReadsWhatTheRulesGive) {
 
         // The menu domain.
         const std::vector<std::uint32_t> menu = navSectors(base + "_0.VOB");
-        const std::uint32_t menuSectors =
-            static_cast<std::uint32_t>(std::filesystem::file_size(base + "_0.VOB") / kSectorSize);
+        const std::uint32_t menuSectors = static_cast<std::uint32_t>(
+            std::filesystem::file_size(base + "_0.VOB") / tavrel::base::kSectorBytes);
         EXPECT_EQ(navSectors(media.menuVob), menu);
         const std::uint32_t ifoSectors = mat.vtsi_last_sector + 1;
         EXPECT_EQ(mat.vtsm_vobs, ifoSectors);
@@ -337,7 +339,7 @@ TEST(TitlesetIfo, TimeGoingBackwardsGivesAnEmptyTimeMap) {
     ts.titles.streams.video.frameRate.index = 3;
     const std::vector<std::uint8_t> ifo = buildTitlesetInformation(ts.menus, ts.titles);
 
-    const std::size_t map = readBe32(ifo.data() + 0xD4) * kSectorSize;
+    const std::size_t map = readBe32(ifo.data() + 0xD4) * tavrel::base::kSectorBytes;
     const std::size_t first = map + readBe32(ifo.data() + map + 8);
     EXPECT_EQ(ifo[first], 1);
     EXPECT_EQ(readBe16(ifo.data() + first + 2), 0u);
@@ -350,7 +352,7 @@ TEST(TitlesetIfo, FullDiscNamesTheFile) {
     {
         const tavrel::testing::FileSizeLimit full(1);
         EXPECT_THROW(writeFileAndBackup(ifo, folder.file("VTS_01_0.BUP"),
-                                        std::vector<std::uint8_t>(kSectorSize)),
+                                        std::vector<std::uint8_t>(tavrel::base::kSectorBytes)),
                      tavrel::base::FatalError);
     }
     EXPECT_NE(log.log().find("ERR:  Error writing data to " + ifo + ": File too large\n"),

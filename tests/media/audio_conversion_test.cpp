@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/wav_header.h"
 #include "ffmpeg_reader.h"
 #include "media/audio_converter.h"
 #include "media/probe.h"
-#include "media/wav_header.h"
 #include "support/log_capture.h"
 #include "support/media_fixtures.h"
 #include "support/temp_folder.h"
@@ -135,7 +135,7 @@ TEST_F(AudioConversionTest, ConsumerRefusingBytesStopsItAsFailed) {
 
 TEST_F(AudioConversionTest, SourceWithoutAudioFails) {
     // A WAV whose data chunk is empty opens as an audio stream but gives no sample.
-    const auto header = wavHeader(48000, 0);
+    const auto header = tavrel::base::wavHeader(48000, 0);
     writeFile(file("empty.wav"), std::string(header.begin(), header.end()));
     for (AudioOutputKind kind : {AudioOutputKind::Wav, AudioOutputKind::Mp2}) {
         SCOPED_TRACE(int(kind));

@@ -40,7 +40,7 @@ TEST(ProgramStream, PackHeaderCarriesClockAndMuxRate) {
 }
 
 TEST(ProgramStream, NavigationPackHasTheLayoutTheAuthoringEngineFinds) {
-    std::vector<uint8_t> pack(kPackSize, 0x55);
+    std::vector<uint8_t> pack(tavrel::base::kSectorBytes, 0x55);
     writeNavigationPack(pack.data(), 0);
     // System header (2.5.3.5): length 18, rate bound 25,200, audio bound 1, locked, video
     // bound 1; all video 232 KiB, all MPEG audio 4 KiB (scale 128), private 1 58 KiB,
@@ -54,7 +54,7 @@ TEST(ProgramStream, NavigationPackHasTheLayoutTheAuthoringEngineFinds) {
     EXPECT_EQ(std::vector<uint8_t>(pack.begin() + 1024, pack.begin() + 1030),
               bytes({0, 0, 1, 0xBF, 0x03, 0xFA}));
     for (size_t i = 44; i < 1024; ++i) ASSERT_EQ(pack[i], 0) << i;
-    for (size_t i = 1030; i < kPackSize; ++i) ASSERT_EQ(pack[i], 0) << i;
+    for (size_t i = 1030; i < tavrel::base::kSectorBytes; ++i) ASSERT_EQ(pack[i], 0) << i;
 }
 
 // 2.4.3.7: '10' and flags, header data length, PTS '0011' / DTS '0001' with markers, the PES

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/disc_layout.h"
 #include "mux_fixtures.h"
 #include "support/log_capture.h"
 #include "support/temp_folder.h"
@@ -43,14 +44,14 @@ void checkPack(const Pack& pack, bool first, uint8_t substream, Bytes& unit) {
     EXPECT_LE(headerLength - optional, 7) << "more stuffing than a padding packet would need";
     EXPECT_EQ(pes[9 + headerLength], substream);
     const int pesEnd = 14 + 6 + pesLength;
-    ASSERT_LE(pesEnd, int(kPackSize));
+    ASSERT_LE(pesEnd, int(tavrel::base::kSectorBytes));
     unit.insert(unit.end(), pes + 10 + headerLength, pack.data() + pesEnd);
-    if (pesEnd < int(kPackSize)) {
+    if (pesEnd < int(tavrel::base::kSectorBytes)) {
         const uint8_t* padding = pack.data() + pesEnd;
-        ASSERT_GE(int(kPackSize) - pesEnd, 8);
+        ASSERT_GE(int(tavrel::base::kSectorBytes) - pesEnd, 8);
         EXPECT_EQ(Bytes(padding, padding + 4), (Bytes{0x00, 0x00, 0x01, 0xBE}));
-        EXPECT_EQ((padding[4] << 8 | padding[5]), int(kPackSize) - pesEnd - 6);
-        for (const uint8_t* p = padding + 6; p < pack.data() + kPackSize; ++p) ASSERT_EQ(*p, 0xFF);
+        EXPECT_EQ((padding[4] << 8 | padding[5]), int(tavrel::base::kSectorBytes) - pesEnd - 6);
+        for (const uint8_t* p = padding + 6; p < pack.data() + tavrel::base::kSectorBytes; ++p) ASSERT_EQ(*p, 0xFF);
     }
 }
 

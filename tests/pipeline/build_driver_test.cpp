@@ -12,6 +12,7 @@
 #include <mutex>
 #include <regex>
 #include <thread>
+#include <utility>
 
 #include "base/log.h"
 #include "fake_engines.h"
@@ -556,10 +557,16 @@ TEST_F(BuildDriverFlow, ListsPastTheDiscLimitsAreRefusedBeforeAnyFileIsWritten) 
         EXPECT_FALSE(std::filesystem::exists(request.outputFolder));
         EXPECT_FALSE(std::filesystem::exists(request.temporaryFolder));
     }
-    list.content.albums.assign(99, {"Album", {}});
-    for (BuildAlbum& album : list.content.albums) album.songs.assign(99, {"S", "/m/s.mp3", 0.01});
+    // Right at each limit the build goes ahead.
     engines.progressCallsPerSong = 1;
-    EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
+    for (const auto& [albums, songs] : {std::pair{99, 1}, std::pair{1, 99}}) {
+        SCOPED_TRACE(std::to_string(albums) + " albums of " + std::to_string(songs));
+        list.content.albums.assign(albums, {"Album", {}});
+        for (BuildAlbum& album : list.content.albums)
+            album.songs.assign(songs, {"S", "/m/s.mp3", 0.01});
+        request.outputFolder = root.path() + "out" + std::to_string(albums) + "/";
+        EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
+    }
 }
 
 // The old disc the user agreed to lose stays until the new one is complete.

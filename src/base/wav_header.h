@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The 44-byte header of a 16-bit stereo PCM WAVE file (48 kHz for converted songs), whose
-// samples follow little-endian. Nothing here throws.
+// The 44-byte header of a 16-bit stereo PCM WAVE file, whose samples follow little-endian: the
+// converted songs (48 kHz) and the ripped CD tracks (44.1 kHz). Nothing here throws.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-namespace tavrel::media {
+namespace tavrel::base {
 
 inline constexpr size_t kWavHeaderSize = 44;
 
@@ -16,4 +16,4 @@ std::array<uint8_t, kWavHeaderSize> wavHeader(int sampleRate, uint32_t dataSize)
 // The largest data size the header can describe (RIFF size = data + 36), whole frames.
 inline constexpr uint32_t kMaxWavDataSize = 0xFFFFFFFFu - 36u - 3u;
 
-}  // namespace tavrel::media
+}  // namespace tavrel::base

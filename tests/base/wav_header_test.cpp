@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "media/wav_header.h"
+#include "base/wav_header.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-
-using tavrel::media::wavHeader;
+using tavrel::base::wavHeader;
 
 namespace {
 
@@ -35,7 +34,7 @@ TEST(WavHeader, MatchesTheTableByteForByte) {
     struct Case {
         int rate;
         uint32_t dataSize;
-    } cases[] = {{44100, 0}, {48000, 0}, {48000, 1000}, {44100, tavrel::media::kMaxWavDataSize}};
+    } cases[] = {{44100, 0}, {48000, 0}, {48000, 1000}, {44100, tavrel::base::kMaxWavDataSize}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rate) + " " + std::to_string(c.dataSize));
         const auto header = wavHeader(c.rate, c.dataSize);

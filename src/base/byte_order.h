@@ -5,7 +5,7 @@
 // and cut to the field's width when written. Nothing here throws.
 #include <cstdint>
 
-namespace tavrel::mpeg {
+namespace tavrel::base {
 
 inline std::uint32_t readBe16(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
@@ -36,4 +36,4 @@ inline void writeLe32(std::uint8_t* p, std::uint32_t value) {
     writeLe16(p + 2, value >> 16);
 }
 
-}  // namespace tavrel::mpeg
+}  // namespace tavrel::base

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "mpeg/byte_order.h"
+#include "base/byte_order.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 
-namespace tavrel::mpeg {
+namespace tavrel::base {
 namespace {
 
 TEST(ByteOrder, ReadsAndWritesBothOrders) {
@@ -29,4 +29,4 @@ TEST(ByteOrder, ReadsAndWritesBothOrders) {
 }
 
 }  // namespace
-}  // namespace tavrel::mpeg
+}  // namespace tavrel::base
