@@ -58,6 +58,8 @@ BuildSettings LoadBuildSettings(const std::string& path) {
     const int jobs = file.readInt(kDestinate, "Jobs", 0);
     s.jobs = jobs < 0 || jobs > kMaxJobs ? 0 : jobs;
     s.imageFile = file.readString(kDestinate, "Image file", defaults.imageFile);
+    s.lpcmQuality = file.readInt(kDestinate, "LPCM quality", 0) == 1 ? base::LpcmQuality::Source
+                                                                     : base::LpcmQuality::Standard;
     return s;
 }
 
@@ -75,6 +77,7 @@ bool SaveBuildSettings(const BuildSettings& s, const std::string& path, std::str
     file.writeString(kDestinate, "DVD label", s.dvdLabel);
     file.writeInt(kDestinate, "Jobs", s.jobs);
     file.writeString(kDestinate, "Image file", s.imageFile);
+    file.writeInt(kDestinate, "LPCM quality", static_cast<int>(s.lpcmQuality));
     if (file.saveAs(path)) return true;
     if (error) *error = file.errorText();
     return false;

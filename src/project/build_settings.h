@@ -42,6 +42,7 @@ struct BuildSettings {
     std::string dvdLabel = kDefaultDiscTitle;
     int jobs = 0;           // "Jobs": songs converted at once; 0 one per core
     std::string imageFile;  // "Image file": the .iso of the ImageFile destination
+    base::LpcmQuality lpcmQuality = base::LpcmQuality::Standard;  // "LPCM quality"
 
     BuildMode buildMode() const;
 };

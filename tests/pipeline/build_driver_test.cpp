@@ -35,9 +35,11 @@ public:
         ++removeCalls;
         std::erase_if(content.albums, [](const BuildAlbum& a) { return a.songs.empty(); });
     }
+    void countLpcmAs(const LpcmShape& lpcm) override { countedLpcm = lpcm; }
     int estimatedSizeMiB() const override { return sizeMiB; }
     long long estimatedSectors() const override { return sectors; }
     long long sectors = 512;
+    LpcmShape countedLpcm;
 };
 
 std::vector<std::string> filesIn(const std::string& folder) {

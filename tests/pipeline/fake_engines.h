@@ -139,8 +139,9 @@ public:
         return unreadablePages;
     }
     std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat,
-                                              const std::string& video, const std::string&,
-                                              const std::string& vob, const media::AudioJoin&,
+                                              const LpcmShape&, const std::string& video,
+                                              const std::string&, const std::string& vob,
+                                              const media::AudioJoin&,
                                               const ConversionProgress& progress) override {
         if (onConvert) onConvert(source);
         {
