@@ -439,6 +439,37 @@ TEST_F(BuildDriverFlow, ADiscLargerThanASingleLayerIsAskedAboutBeforeStepOne) {
     }
 }
 
+TEST_F(BuildDriverFlow, SourceQualityGivesTheDiscTheLpcmShapeAllItsSongsAllow) {
+    engines.lpcmShapes = {{"/m/hi.flac", {96000, 24}}, {"/m/mid.flac", {96000, 16}}};
+    struct Case {
+        AudioFormat format;
+        LpcmQuality quality;
+        const char* otherSong;
+        LpcmShape shape;
+    } cases[] = {
+        {AudioFormat::Lpcm, LpcmQuality::Source, "/m/hi.flac", {96000, 24}},
+        {AudioFormat::Lpcm, LpcmQuality::Source, "/m/mid.flac", {96000, 16}},
+        {AudioFormat::Lpcm, LpcmQuality::Source, "/m/cd.wav", {48000, 16}},
+        {AudioFormat::Lpcm, LpcmQuality::Standard, "/m/hi.flac", {48000, 16}},
+        {AudioFormat::Ac3, LpcmQuality::Source, "/m/hi.flac", {48000, 16}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.otherSong);
+        request.outputFolder = root.path() + "out" + std::to_string(run++) + "/";
+        request.audioFormat = c.format;
+        request.lpcmQuality = c.quality;
+        for (auto& song : list.content.albums[0].songs) song.path = "/m/hi.flac";
+        list.content.albums[0].songs.back().path = c.otherSong;
+        list.countedLpcm = {1, 1};
+        engines.convertedLpcm.clear();
+        EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
+        // The estimate behind the size questions counts it, and every song is converted to it.
+        EXPECT_EQ(list.countedLpcm, c.shape);
+        EXPECT_EQ(engines.convertedLpcm, std::vector<LpcmShape>(5, c.shape));
+    }
+}
+
 TEST_F(BuildDriverFlow, PagesNobodyCanReadAreAskedAboutBeforeStepOne) {
     struct Case {
         std::vector<std::string> problems;
