@@ -48,7 +48,8 @@ public:
         const uint64_t inFile = have > kWavHeaderSize + start ? have - kWavHeaderSize - start : 0;
         const uint64_t sampleFrame = kChannels * (m_wide ? 3 : 2);
         // A sample frame cut off at the end of the file is no sound; packets carry whole ones,
-        // and at 24 bits whole pairs of them: a last odd frame gets a silent partner.
+        // and at 24 bits whole pairs of them: a last odd frame is held for one more (a silent
+        // one would click at a join to the next song).
         uint64_t bytes = inFile / sampleFrame * sampleFrame;
         if (m_wide)
             bytes = (bytes + m_layout.groupBytes - 1) / m_layout.groupBytes * m_layout.groupBytes;
@@ -72,6 +73,9 @@ public:
         const uint64_t inFile =
             offset < m_dataEnd ? std::min<uint64_t>(count, m_dataEnd - offset) : 0;
         if (inFile > 0) m_reader.read(offset, m_group.data(), static_cast<size_t>(inFile));
+        const size_t frameBytes = m_layout.groupBytes / kWideGroupFrames;
+        if (inFile >= frameBytes && inFile < count)
+            std::copy_n(m_group.data() + inFile - frameBytes, frameBytes, m_group.data() + inFile);
         const size_t groupBytes = m_layout.groupBytes;
         for (size_t at = 0; at + groupBytes <= count; at += groupBytes) {
             const uint8_t* in = m_group.data() + at;  // 4 samples of 3 bytes, little-endian

@@ -1025,17 +1025,23 @@ std::string decodeExactly(const std::vector<std::string>& files) {
 }
 
 TEST_F(E2eBuild, A96kHz24BitSongGoesOnTheDiscSampleForSampleWithSourceQuality) {
-    // An even number of frames: at 24 bits DVD LPCM stores frames in pairs.
-    const std::string flac = makeDeepSong(m_work.file("deep.flac"), 96000, 24, 1.5);
-    ASSERT_EQ(build({"--lpcm", "source", flac}).exitStatus, 0);
-    const DiscTables tables = readTables(output());
-    ASSERT_TRUE(tables.readable);
-    EXPECT_EQ(tables.audioFormat, 4);
-    EXPECT_EQ(tables.audioQuantization, 2);
-    EXPECT_EQ(tables.audioFrequency, 1);
-    const std::string source = decodeExactly({flac});
-    ASSERT_EQ(source.size(), 144000u * 2 * 4);
-    EXPECT_TRUE(decodeExactly({videoTs() + "VTS_01_1.VOB"}) == source);
+    // 24-bit DVD LPCM stores frames in pairs: an odd last frame is held for one more.
+    for (const double seconds : {1.5, 0.50001}) {
+        SCOPED_TRACE(seconds);
+        fs::remove_all(output());
+        const std::string flac = makeDeepSong(m_work.file("deep.flac"), 96000, 24, seconds);
+        ASSERT_EQ(build({"--lpcm", "source", flac}).exitStatus, 0);
+        const DiscTables tables = readTables(output());
+        ASSERT_TRUE(tables.readable);
+        EXPECT_EQ(tables.audioFormat, 4);
+        EXPECT_EQ(tables.audioQuantization, 2);
+        EXPECT_EQ(tables.audioFrequency, 1);
+        std::string expected = decodeExactly({flac});
+        const size_t frames = expected.size() / 8;
+        ASSERT_EQ(frames, size_t(std::lround(seconds * 96000)));
+        if (frames % 2) expected += expected.substr(expected.size() - 8);
+        EXPECT_TRUE(decodeExactly({videoTs() + "VTS_01_1.VOB"}) == expected);
+    }
 }
 
 TEST_F(E2eBuild, TheDiscTakesTheLpcmShapeThatAllItsSongsAllow) {
