@@ -34,7 +34,7 @@ base::LpcmShape lpcmShapeAllowedBy(const std::string& source) {
     // of the recording.
     const int bits =
         std::max(par->bits_per_raw_sample, av_get_exact_bits_per_sample(par->codec_id));
-    if (par->sample_rate > 48000) shape.rate = 96000;
+    if (par->sample_rate >= 88200) shape.rate = 96000;
     if (bits > 16) shape.bits = 24;
     return shape;
 }

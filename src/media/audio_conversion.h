@@ -28,8 +28,8 @@ std::optional<AudioOutputKind> audioOutputKindOf(const std::string& outputName);
 // How a song converted to kind is brought to 48 kHz.
 Resampling resamplingFor(AudioOutputKind kind);
 
-// The most of DVD LPCM that a song's own sound fills: 96 kHz above 48 kHz (so 88.2 kHz goes up
-// to 96 and 44.1 kHz to 48), 24 bits above 16; 48 kHz 16-bit for a file without audio.
+// The most of DVD LPCM that a song's own sound fills: 96 kHz from 88.2 kHz up, else 48 kHz (so
+// 44.1 kHz goes up to 48), 24 bits above 16; 48 kHz 16-bit for a file without audio.
 base::LpcmShape lpcmShapeAllowedBy(const std::string& source);
 
 // What an encoded song takes from the sound around it in its title (see audio_joins.h); the
