@@ -300,7 +300,8 @@ private slots:
                               "[Destinate]", "Destinate type=1", "Destinate folder=/srv/dvd/",
                               "Recorder index=999", "Temporary folder=/scratch/t/",
                               "Delete temporary files=0", "TV mode=0", "Audio format=2",
-                              "DVD label=Summer 2026", "Jobs=0", "Image file="}));
+                              "DVD label=Summer 2026", "Jobs=0", "Image file=",
+                              "LPCM quality=0"}));
 
         Fixture again;
         QVERIFY(again.page.sourceFolderRadio()->isChecked());
@@ -418,7 +419,7 @@ private slots:
         }
         const QStringList lines = buildSettingLines();
         QVERIFY(lines.contains("Destinate type=2"));
-        QCOMPARE(lines.back(), QString("Image file=/srv/dvd/summer.iso"));
+        QVERIFY(lines.contains("Image file=/srv/dvd/summer.iso"));
         Fixture again;
         QVERIFY(again.page.imageFileRadio()->isChecked());
         QCOMPARE(again.page.imageFileField()->text(), QString("/srv/dvd/summer.iso"));
