@@ -238,8 +238,12 @@ private slots:
         };
         openWith([](SettingsDialog& d) {
             QVERIFY(d.formatRadio(AudioFormat::Lpcm)->isChecked());
+            QVERIFY(d.qualityRadio(tavrel::base::LpcmQuality::Standard)->isChecked());
+            QVERIFY(d.qualityRadio(tavrel::base::LpcmQuality::Source)->isEnabled());
             d.formatRadio(AudioFormat::Ac3)->click();
             QVERIFY(!d.formatRadio(AudioFormat::Lpcm)->isChecked());
+            // The LPCM quality is for LPCM only.
+            QVERIFY(!d.qualityRadio(tavrel::base::LpcmQuality::Source)->isEnabled());
             d.deleteCheckBox()->click();
             d.reject();
         });
