@@ -42,7 +42,7 @@ inline bool encodeAudio(const std::string& wav, const std::string& path, const s
     return result.exitStatus == 0;
 }
 
-// 48 kHz 16-bit stereo: a tone with some noise, the same every run.
+// Stereo, 48 kHz 16-bit unless asked otherwise: a tone with some noise, the same every run.
 inline void writeWav(const std::string& path, double seconds, uint32_t rate = 48000,
                      uint32_t bits = 16) {
     const uint32_t frames = static_cast<uint32_t>(seconds * rate);
