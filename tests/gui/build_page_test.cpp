@@ -304,8 +304,7 @@ private slots:
                               "[Destinate]", "Destinate type=1", "Destinate folder=/srv/dvd/",
                               "Recorder index=999", "Temporary folder=/scratch/t/",
                               "Delete temporary files=0", "TV mode=0", "Audio format=2",
-                              "DVD label=Summer 2026", "Jobs=0", "Image file=",
-                              "LPCM quality=0"}));
+                              "DVD label=Summer 2026", "Jobs=0", "Image file=", "LPCM quality=0"}));
 
         Fixture again;
         QVERIFY(again.page.sourceFolderRadio()->isChecked());

@@ -26,10 +26,10 @@ protected:
 
     std::string build() {
         const std::string flac = m_work.file("deep.flac");
-        const tavrel::testing::ProcessResult made = runProcess(
-            {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-             "aevalsrc=0.25*sin(2*PI*1000*t):s=96000:d=2:c=stereo", "-c:a", "flac", "-sample_fmt",
-             "s32", "-bits_per_raw_sample", "24", flac});
+        const tavrel::testing::ProcessResult made =
+            runProcess({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                        "aevalsrc=0.25*sin(2*PI*1000*t):s=96000:d=2:c=stereo", "-c:a", "flac",
+                        "-sample_fmt", "s32", "-bits_per_raw_sample", "24", flac});
         EXPECT_EQ(made.exitStatus, 0) << made.errors;
         const std::string disc = m_work.file("disc/");
         const tavrel::testing::ProcessResult built =
@@ -58,9 +58,8 @@ TEST_F(HiResLpcm, MpvPlaysItAt96kHz) {
     // complete. It plays at the stream's own rate.
     runProcess({"timeout", "-s", "INT", "5", "mpv", "--no-config", "--vo=null", "--ao=pcm",
                 "--audio-format=s16", "--ao-pcm-file=" + wav, "dvd://", "--dvd-device=" + disc});
-    const tavrel::testing::ProcessResult rate =
-        runProcess({"ffprobe", "-v", "error", "-show_entries", "stream=sample_rate", "-of",
-                    "csv=p=0", wav});
+    const tavrel::testing::ProcessResult rate = runProcess(
+        {"ffprobe", "-v", "error", "-show_entries", "stream=sample_rate", "-of", "csv=p=0", wav});
     EXPECT_EQ(rate.output.substr(0, 5), "96000");
     const tavrel::testing::ProcessResult pcm =
         runProcess({"ffmpeg", "-v", "error", "-i", wav, "-f", "s16le", "-ac", "2", "-"});

@@ -386,10 +386,11 @@ TEST(UsedSpace, LpcmCountsTheBitRateOfItsShape) {
         tavrel::base::LpcmShape lpcm;
         long long audio;  // sectors of a minute
     };
-    for (const Case& c : {Case{{48000, 16}, 6300}, Case{{48000, 24}, 9450}, Case{{96000, 16}, 12600},
-                          Case{{96000, 24}, 18900}}) {
+    for (const Case& c : {Case{{48000, 16}, 6300}, Case{{48000, 24}, 9450},
+                          Case{{96000, 16}, 12600}, Case{{96000, 24}, 18900}}) {
         SCOPED_TRACE(c.lpcm.rate + c.lpcm.bits);
-        EXPECT_EQ(estimateSectors({{60.0}}, AudioFormat::Lpcm, c.lpcm), c.audio + 113 + 24 + 31 + 38);
+        EXPECT_EQ(estimateSectors({{60.0}}, AudioFormat::Lpcm, c.lpcm),
+                  c.audio + 113 + 24 + 31 + 38);
         // The other formats have their own rate.
         EXPECT_EQ(estimateSectors({{60.0}}, AudioFormat::Ac3, c.lpcm), 780 + 113 + 24 + 31 + 38);
     }

@@ -129,12 +129,11 @@ TEST_F(BuildSettingsTest, SavedSettingsComeBackInTheirKeyOrder) {
     IniFile file(dir.file("option.ini"));
     EXPECT_EQ(file.readString("Menu", "Background Index"), "3");  // the menu's keys stay
     EXPECT_EQ(file.keyNames("Source"), (std::vector<std::string>{"Source type", "Source folder"}));
-    EXPECT_EQ(
-        file.keyNames("Destinate"),
-        (std::vector<std::string>{"DVD label", "Destinate type", "Destinate folder",
-                                  "Recorder index", "Temporary folder", "Delete temporary files",
-                                  "TV mode", "Audio format", "Jobs", "Image file",
-                                  "LPCM quality"}));
+    EXPECT_EQ(file.keyNames("Destinate"),
+              (std::vector<std::string>{"DVD label", "Destinate type", "Destinate folder",
+                                        "Recorder index", "Temporary folder",
+                                        "Delete temporary files", "TV mode", "Audio format", "Jobs",
+                                        "Image file", "LPCM quality"}));
     EXPECT_EQ(file.readString("Destinate", "LPCM quality"), "1");
     EXPECT_EQ(file.readString("Destinate", "Jobs"), "3");
     EXPECT_EQ(file.readString("Destinate", "TV mode"), "0");
