@@ -29,4 +29,9 @@ void FrozenAudioList::removeEmptyAlbums() {
     m_host.onGuiThread([this] { m_list.RemoveEmptyAlbums(); });
 }
 
+void FrozenAudioList::countLpcmAs(const base::LpcmShape& lpcm) {
+    m_access.countLpcmAs(lpcm);
+    m_host.onGuiThread([this, lpcm] { m_list.setLpcmShape(lpcm); });
+}
+
 }  // namespace tavrel::app

@@ -10,7 +10,8 @@ namespace tavrel::app {
 
 // A copy of the audio list for a build on another thread, made before it starts: the page's
 // list may be drawn meanwhile, but the build reads only the copy. Removing the empty albums
-// removes them from both, the page's list on the GUI thread.
+// removes them from both, the page's list on the GUI thread; so does counting LPCM in the disc's
+// shape, which the page's used space then shows.
 class FrozenAudioList : public pipeline::AudioListAccess {
 public:
     // Made on the GUI thread; list and host must outlive it.
@@ -19,6 +20,7 @@ public:
 
     pipeline::BuildDisc disc() const override { return m_access.disc(); }
     void removeEmptyAlbums() override;
+    void countLpcmAs(const base::LpcmShape& lpcm) override;
     int estimatedSizeMiB() const override { return m_access.estimatedSizeMiB(); }
     long long estimatedSectors() const override { return m_access.estimatedSectors(); }
 

@@ -12,6 +12,7 @@
 
 namespace tavrel::app {
 
+using base::LpcmQuality;
 using project::AudioFormat;
 
 SettingsDialog::SettingsDialog(project::BuildSettings& settings, project::AudioList* list,
@@ -37,11 +38,33 @@ SettingsDialog::SettingsDialog(project::BuildSettings& settings, project::AudioL
         radios->addWidget(radio);
         m_radios[static_cast<int>(format)] = radio;
         const AudioFormat chosen = format;
-        connect(radio, &QRadioButton::clicked, this,
-                [this, chosen] { m_state.clickRadio(chosen); });
+        connect(radio, &QRadioButton::clicked, this, [this, chosen] {
+            m_state.clickRadio(chosen);
+            for (QRadioButton* quality : m_qualities) quality->setEnabled(m_state.qualityEnabled());
+        });
     }
     radios->addStretch();
     layout->addLayout(radios);
+
+    layout->addWidget(new QLabel(tr("LPCM quality :"), this));
+    auto* qualities = new QVBoxLayout;
+    qualities->setContentsMargins(16, 0, 0, 0);
+    auto* qualityGroup = new QButtonGroup(this);
+    const std::pair<LpcmQuality, QString> qualityNames[] = {
+        {LpcmQuality::Standard, tr("48 kHz 16-bit (plays on every player)")},
+        {LpcmQuality::Source, tr("As the source, up to 96 kHz 24-bit")}};
+    for (const auto& [quality, name] : qualityNames) {
+        auto* radio = new QRadioButton(name, this);
+        radio->setChecked(m_state.qualityChecked(quality));
+        radio->setEnabled(m_state.qualityEnabled());
+        qualityGroup->addButton(radio);
+        qualities->addWidget(radio);
+        m_qualities[static_cast<int>(quality)] = radio;
+        const LpcmQuality chosen = quality;
+        connect(radio, &QRadioButton::clicked, this,
+                [this, chosen] { m_state.clickQualityRadio(chosen); });
+    }
+    layout->addLayout(qualities);
     auto* mp2Note = new QLabel(project::kMp2Note, this);
     mp2Note->setWordWrap(true);
     layout->addWidget(mp2Note);

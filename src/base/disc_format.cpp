@@ -46,6 +46,16 @@ std::optional<TvMode> tvModeFromName(std::string_view name) {
     return std::nullopt;
 }
 
+LpcmShape commonLpcmShape(const LpcmShape& a, const LpcmShape& b) {
+    return {std::min(a.rate, b.rate), std::min(a.bits, b.bits)};
+}
+
+std::optional<LpcmQuality> lpcmQualityFromName(std::string_view name) {
+    if (sameWord(name, "standard")) return LpcmQuality::Standard;
+    if (sameWord(name, "source")) return LpcmQuality::Source;
+    return std::nullopt;
+}
+
 const char* pageShapeName(PageShape shape) { return shape == PageShape::Wide ? "16:9" : "4:3"; }
 
 }  // namespace tavrel::base

@@ -14,6 +14,20 @@ enum class PageShape { Standard = 0, Wide = 1 };
 
 const char* pageShapeName(PageShape shape);  // "4:3", "16:9"
 
+// What LPCM discs carry: 48 kHz 16-bit, which every player plays, or as much of the source as
+// DVD-Video allows (up to 96 kHz 24-bit, never more than the songs have).
+enum class LpcmQuality { Standard = 0, Source = 1 };
+// A disc's LPCM stream: 48000 or 96000 Hz, 16 or 24 bits, always stereo.
+struct LpcmShape {
+    int rate = 48000;
+    int bits = 16;
+    bool operator==(const LpcmShape&) const = default;
+};
+// The shape both allow: the lower rate and the fewer bits.
+LpcmShape commonLpcmShape(const LpcmShape& a, const LpcmShape& b);
+// "standard", "source", in any case.
+std::optional<LpcmQuality> lpcmQualityFromName(std::string_view name);
+
 const char* audioFormatName(AudioFormat format);  // "LPCM", "AC3", "MP2"
 const char* audioExtension(AudioFormat format);   // ".wav", ".ac3", ".mp2"
 

@@ -7,9 +7,9 @@
 
 namespace tavrel::base {
 
-std::array<uint8_t, kWavHeaderSize> wavHeader(int sampleRate, uint32_t dataSize) {
+std::array<uint8_t, kWavHeaderSize> wavHeader(int sampleRate, uint32_t dataSize, int bits) {
     constexpr int kChannels = 2;
-    constexpr int kBytesPerFrame = kChannels * 2;
+    const int bytesPerFrame = kChannels * bits / 8;
     std::array<uint8_t, kWavHeaderSize> h{};
     uint8_t* p = h.data();
     std::copy_n("RIFF", 4, p);
@@ -20,9 +20,9 @@ std::array<uint8_t, kWavHeaderSize> wavHeader(int sampleRate, uint32_t dataSize)
     writeLe16(p + 20, 1);
     writeLe16(p + 22, kChannels);
     writeLe32(p + 24, uint32_t(sampleRate));
-    writeLe32(p + 28, uint32_t(sampleRate) * kBytesPerFrame);
-    writeLe16(p + 32, kBytesPerFrame);
-    writeLe16(p + 34, 16);
+    writeLe32(p + 28, uint32_t(sampleRate) * bytesPerFrame);
+    writeLe16(p + 32, uint16_t(bytesPerFrame));
+    writeLe16(p + 34, uint16_t(bits));
     std::copy_n("data", 4, p + 36);
     writeLe32(p + 40, dataSize);
     return h;

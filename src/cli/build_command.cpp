@@ -60,6 +60,8 @@ constexpr const char* kBuildHelp =
     "  --temp DIR           folder for the intermediate files\n"
     "  --tv ntsc|pal        television standard\n"
     "  --audio lpcm|ac3|mp2 audio format of the disc\n"
+    "  --lpcm standard|source  LPCM quality: 48 kHz 16-bit (every player), or as the songs\n"
+    "                       have it up to 96 kHz 24-bit (the lowest that all songs allow)\n"
     "  --aspect 4:3|16:9    shape of the pages: 16:9 for wide sets (4:3 sets show it\n"
     "                       letterboxed)\n"
     "  --background FILE    picture the menu pages are drawn on (BMP, JPEG, GIF, ICO, TGA,\n"
@@ -102,6 +104,7 @@ struct BuildOptions {
     std::optional<project::TvMode> tv;
     std::optional<project::AudioFormat> audio;
     std::optional<project::NamesFrom> names;
+    std::optional<base::LpcmQuality> lpcm;
     std::optional<base::PageShape> aspect;
     std::optional<menu::AlbumBackgrounds> backgrounds;
     std::optional<int> fontSize;
@@ -150,6 +153,12 @@ std::vector<Option> optionTable(BuildOptions& o) {
          [&o](const std::string& value) -> Problem {
              o.audio = base::audioFormatFromName(value);
              if (!o.audio) return "--audio takes lpcm, ac3 or mp2, not '" + value + "'";
+             return std::nullopt;
+         }},
+        {"lpcm", 0, "standard or source",
+         [&o](const std::string& value) -> Problem {
+             o.lpcm = base::lpcmQualityFromName(value);
+             if (!o.lpcm) return "--lpcm takes standard or source, not '" + value + "'";
              return std::nullopt;
          }},
         {"font-size", 0, "a number",
@@ -220,13 +229,13 @@ void printHelp(const project::BuildSettings& settings, const menu::MenuSettings&
     const uint32_t c = menuSettings.textColour;  // 0x00BBGGRR
     std::printf(
         "\nDefaults now (from %s):\n"
-        "  --output %s\n  --label %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --aspect %s\n"
-        "  --background %s\n  --backgrounds %s\n  --font %s\n  --font-size %d\n  --color "
-        "#%02X%02X%02X\n"
-        "  --jobs %d\n  --names %s\n",
+        "  --output %s\n  --label %s\n  --temp %s\n  --tv %s\n  --audio %s\n  --lpcm %s\n"
+        "  --aspect %s\n  --background %s\n  --backgrounds %s\n  --font %s\n  --font-size %d\n"
+        "  --color #%02X%02X%02X\n  --jobs %d\n  --names %s\n",
         project::optionIniPath().c_str(), settings.outputFolder.c_str(), settings.dvdLabel.c_str(),
         settings.temporaryFolder.c_str(), settings.tvMode == project::TvMode::Pal ? "pal" : "ntsc",
         base::asciiLowerCase(base::audioFormatName(settings.audioFormat)).c_str(),
+        settings.lpcmQuality == base::LpcmQuality::Source ? "source" : "standard",
         base::pageShapeName(menuSettings.pageShape),
         menuSettings.backgroundPath.empty() ? "(none)" : menuSettings.backgroundPath.c_str(),
         menuSettings.albumBackgrounds == menu::AlbumBackgrounds::Covers ? "covers" : "chosen",
@@ -249,6 +258,7 @@ int runBuildCommand(const Arguments& arguments) {
     if (options.temp) settings.temporaryFolder = *options.temp;
     if (options.tv) settings.tvMode = *options.tv;
     if (options.audio) settings.audioFormat = *options.audio;
+    if (options.lpcm) settings.lpcmQuality = *options.lpcm;
     if (options.aspect) menuSettings.pageShape = *options.aspect;
     if (options.background) menuSettings.backgroundPath = *options.background;
     if (options.backgrounds) menuSettings.albumBackgrounds = *options.backgrounds;

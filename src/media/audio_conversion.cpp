@@ -3,6 +3,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 }
 
@@ -20,8 +21,23 @@ namespace {
 
 constexpr size_t kBlockFrames = 8192;
 constexpr size_t kBytesPerFrame = kOutputChannels * sizeof(int16_t);
+constexpr size_t kWideBytesPerFrame = kOutputChannels * 3;
 
 }  // namespace
+
+base::LpcmShape lpcmShapeAllowedBy(const std::string& source) {
+    base::LpcmShape shape;
+    const std::unique_ptr<detail::MediaInput> input = detail::MediaInput::openFile(source, nullptr);
+    if (!input) return shape;
+    const AVCodecParameters* par = input->format()->streams[input->streamIndex()]->codecpar;
+    // Lossy codecs have no bit depth of their own: what they decode to is no more than 16 bits
+    // of the recording.
+    const int bits =
+        std::max(par->bits_per_raw_sample, av_get_exact_bits_per_sample(par->codec_id));
+    if (par->sample_rate >= 88200) shape.rate = 96000;
+    if (bits > 16) shape.bits = 24;
+    return shape;
+}
 
 Resampling resamplingFor(AudioOutputKind kind) {
     return kind == AudioOutputKind::Wav ? Resampling::Transparent : Resampling::Standard;
@@ -207,22 +223,26 @@ private:
 
 AudioConversion::AudioConversion(AudioOutputKind kind, std::unique_ptr<AudioDecoder> decoder,
                                  std::unique_ptr<Encoder> encoder, Consumer consumer,
-                                 AudioJoin join)
+                                 AudioJoin join, base::LpcmShape lpcm)
     : m_kind(kind),
+      m_lpcm(lpcm),
       m_decoder(std::move(decoder)),
       m_encoder(std::move(encoder)),
       m_consumer(std::move(consumer)),
       m_join(std::move(join)),
-      m_block(kBlockFrames * kOutputChannels) {}
+      m_block(lpcm.bits == 24 ? 0 : kBlockFrames * kOutputChannels),
+      m_wideBlock(lpcm.bits == 24 ? kBlockFrames * kOutputChannels : 0) {}
 
 AudioConversion::~AudioConversion() = default;
 
 std::unique_ptr<AudioConversion> AudioConversion::open(const std::string& source,
                                                        AudioOutputKind kind, Consumer consumer,
-                                                       std::string* error, AudioJoin join) {
+                                                       std::string* error, AudioJoin join,
+                                                       base::LpcmShape lpcm) {
+    if (kind != AudioOutputKind::Wav) lpcm = {};
     std::string reason;
-    std::unique_ptr<AudioDecoder> decoder =
-        AudioDecoder::open(source, &reason, resamplingFor(kind));
+    std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(
+        source, &reason, resamplingFor(kind), DecodedShape{lpcm.rate, lpcm.bits == 24});
     std::unique_ptr<Encoder> encoder;
     if (decoder && kind != AudioOutputKind::Wav) {
         encoder = std::make_unique<Encoder>();
@@ -239,7 +259,7 @@ std::unique_ptr<AudioConversion> AudioConversion::open(const std::string& source
     }
     return std::unique_ptr<AudioConversion>(
         new AudioConversion(kind, std::move(decoder), std::move(encoder), std::move(consumer),
-                            kind == AudioOutputKind::Wav ? AudioJoin{} : std::move(join)));
+                            kind == AudioOutputKind::Wav ? AudioJoin{} : std::move(join), lpcm));
 }
 
 bool AudioConversion::step() {
@@ -247,7 +267,7 @@ bool AudioConversion::step() {
     m_output.clear();
     if (!m_started && m_kind == AudioOutputKind::Wav) {
         // Both sizes 0, the RIFF one too: readers of a stream take that as "up to the end".
-        auto header = base::wavHeader(kOutputRate, 0);
+        auto header = base::wavHeader(m_lpcm.rate, 0, m_lpcm.bits);
         std::fill_n(header.begin() + 4, 4, 0);
         m_output.assign(header.begin(), header.end());
     }
@@ -261,14 +281,19 @@ bool AudioConversion::step() {
     size_t wanted = kBlockFrames;
     if (m_join.ownFrames >= 0)
         wanted = size_t(std::min(m_join.ownFrames - m_frames, int64_t(kBlockFrames)));
-    const size_t n = wanted > 0 ? m_decoder->read(m_block.data(), wanted) : 0;
+    const size_t n = wanted > 0 ? readBlock(wanted) : 0;
     if (n > 0) {
         if (m_encoder) {
             if (!m_encoder->encode(m_block.data(), n, m_output)) return fail(m_encoder->error());
         } else {
-            if (uint64_t(m_frames + int64_t(n)) * kBytesPerFrame > base::kMaxWavDataSize)
+            const bool wide = m_lpcm.bits == 24;
+            if (uint64_t(m_frames + int64_t(n)) * (wide ? kWideBytesPerFrame : kBytesPerFrame) >
+                base::kMaxWavDataSize)
                 return fail("the WAV file would exceed 4 GiB");
-            appendPcm(m_block.data(), n);
+            if (wide)
+                appendWidePcm(m_wideBlock.data(), n);
+            else
+                appendPcm(m_block.data(), n);
         }
         m_frames += int64_t(n);
     } else {
@@ -288,6 +313,25 @@ bool AudioConversion::fail(std::string reason) {
     m_failed = true;
     m_error = std::move(reason);
     return false;
+}
+
+size_t AudioConversion::readBlock(size_t wanted) {
+    if (m_lpcm.bits == 24) return m_decoder->read(m_wideBlock.data(), wanted);
+    return m_decoder->read(m_block.data(), wanted);
+}
+
+void AudioConversion::appendWidePcm(const int32_t* frames, size_t count) {
+    const size_t used = m_output.size();
+    m_output.resize(used + count * kWideBytesPerFrame);
+    uint8_t* out = m_output.data() + used;
+    for (size_t i = 0; i < count * kOutputChannels; ++i, out += 3) {
+        // Rounded to 24 bits; a 24-bit source has nothing below them.
+        const int64_t rounded = std::min<int64_t>((int64_t(frames[i]) + 128) >> 8, 0x7FFFFF);
+        const auto sample = uint32_t(rounded);
+        out[0] = uint8_t(sample);
+        out[1] = uint8_t(sample >> 8);
+        out[2] = uint8_t(sample >> 16);
+    }
 }
 
 void AudioConversion::appendPcm(const int16_t* frames, size_t count) {

@@ -34,20 +34,21 @@ struct SourceShape {
     }
 };
 
-ResamplerPtr makeResampler(const SourceShape& in, Resampling resampling) {
+ResamplerPtr makeResampler(const SourceShape& in, Resampling resampling, DecodedShape out) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     AVChannelLayout source = in.layout;  // the call takes non-const pointers but only reads
     SwrContext* raw = nullptr;
-    if (swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, kOutputRate, &source,
-                            AVSampleFormat(in.format), in.rate, 0, nullptr) < 0)
+    if (swr_alloc_set_opts2(&raw, &stereo, out.wide ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_S16,
+                            out.rate, &source, AVSampleFormat(in.format), in.rate, 0, nullptr) < 0)
         return nullptr;
     ResamplerPtr swr(raw);
     if (resampling == Resampling::Transparent)
         av_opt_set_int(swr.get(), "resampler", SWR_ENGINE_SOXR, 0);
-    // With 16-bit inside, soxr dithers with a seed from the clock and an address, so the same
-    // song would give other samples on every build; in float it never dithers, and the last step
-    // to 16 bits is plain rounding.
-    av_opt_set_sample_fmt(swr.get(), "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
+    // With integers inside, soxr dithers with a seed from the clock and an address, so the same
+    // song would give other samples on every build; in floating point it never dithers, and the
+    // last step is plain rounding. Doubles carry 32-bit samples through unchanged.
+    av_opt_set_sample_fmt(swr.get(), "internal_sample_fmt",
+                          out.wide ? AV_SAMPLE_FMT_DBLP : AV_SAMPLE_FMT_FLTP, 0);
     if (in.layout.nb_channels == 1) {
         // Both sides get the mono signal at full level, not the -3 dB centre mix.
         const double matrix[2] = {1.0, 1.0};
@@ -69,9 +70,14 @@ struct AudioDecoder::Impl {
     detail::FramePtr frame = detail::makeFrame();
     ResamplerPtr resampler;
     Resampling resampling = Resampling::Transparent;
+    DecodedShape output;
     SourceShape shape;
-    std::vector<int16_t> pending;  // converted frames not yet handed out
-    size_t pendingStart = 0;       // in values
+    std::vector<uint8_t> pending;  // converted frames not yet handed out
+    size_t pendingStart = 0;       // in bytes
+
+    size_t frameBytes() const {
+        return kOutputChannels * (output.wide ? sizeof(int32_t) : sizeof(int16_t));
+    }
     int64_t sourcePosition = 0;
     int64_t damaged = 0;
     bool demuxerDone = false;
@@ -89,10 +95,10 @@ struct AudioDecoder::Impl {
             pendingStart = 0;
         }
         const size_t used = pending.size();
-        pending.resize(used + size_t(capacity) * kOutputChannels);
-        uint8_t* out = reinterpret_cast<uint8_t*>(pending.data() + used);
+        pending.resize(used + size_t(capacity) * frameBytes());
+        uint8_t* out = pending.data() + used;
         const int got = swr_convert(resampler.get(), &out, capacity, input, n);
-        pending.resize(used + size_t(std::max(got, 0)) * kOutputChannels);
+        pending.resize(used + size_t(std::max(got, 0)) * frameBytes());
     }
 
     void drainResampler() {
@@ -112,7 +118,7 @@ struct AudioDecoder::Impl {
             if (resampler) drainResampler();
             av_channel_layout_uninit(&shape.layout);
             shape = now;
-            resampler = makeResampler(shape, resampling);
+            resampler = makeResampler(shape, resampling, output);
         } else {
             av_channel_layout_uninit(&now.layout);
         }
@@ -171,24 +177,25 @@ AudioDecoder::~AudioDecoder() {
 }
 
 std::unique_ptr<AudioDecoder> AudioDecoder::open(const std::string& path, std::string* error,
-                                                 Resampling resampling) {
+                                                 Resampling resampling, DecodedShape shape) {
     std::string reason;
     auto input = detail::MediaInput::openFile(path, &reason);
-    return start(std::move(input), reason, error, resampling);
+    return start(std::move(input), reason, error, resampling, shape);
 }
 
 std::unique_ptr<AudioDecoder> AudioDecoder::openMemory(std::span<const uint8_t> bytes,
                                                        std::string* error) {
     std::string reason;
     auto input = detail::MediaInput::openMemory(bytes, &reason);
-    return start(std::move(input), reason, error, Resampling::Transparent);
+    return start(std::move(input), reason, error, Resampling::Transparent, DecodedShape{});
 }
 
 std::unique_ptr<AudioDecoder> AudioDecoder::start(std::unique_ptr<detail::MediaInput> input,
                                                   std::string reason, std::string* error,
-                                                  Resampling resampling) {
+                                                  Resampling resampling, DecodedShape shape) {
     auto impl = std::make_unique<Impl>();
     impl->resampling = resampling;
+    impl->output = shape;
     impl->input = std::move(input);
     if (impl->input) impl->decoder = impl->input->openDecoder(&reason);
     if (!impl->decoder || !impl->packet || !impl->frame) {
@@ -199,10 +206,21 @@ std::unique_ptr<AudioDecoder> AudioDecoder::start(std::unique_ptr<detail::MediaI
 }
 
 size_t AudioDecoder::read(int16_t* buffer, size_t maxFrames) {
+    if (m_impl->output.wide) return 0;
+    return readFrames(reinterpret_cast<uint8_t*>(buffer), maxFrames);
+}
+
+size_t AudioDecoder::read(int32_t* buffer, size_t maxFrames) {
+    if (!m_impl->output.wide) return 0;
+    return readFrames(reinterpret_cast<uint8_t*>(buffer), maxFrames);
+}
+
+size_t AudioDecoder::readFrames(uint8_t* buffer, size_t maxFrames) {
     Impl& d = *m_impl;
+    const size_t frameBytes = d.frameBytes();
     size_t done = 0;
     while (done < maxFrames) {
-        const size_t available = (d.pending.size() - d.pendingStart) / kOutputChannels;
+        const size_t available = (d.pending.size() - d.pendingStart) / frameBytes;
         if (available == 0) {
             // The last step may still have drained the resampler into pending.
             if (d.finished) break;
@@ -210,9 +228,8 @@ size_t AudioDecoder::read(int16_t* buffer, size_t maxFrames) {
             continue;
         }
         const size_t n = std::min(available, maxFrames - done);
-        std::memcpy(buffer + done * kOutputChannels, d.pending.data() + d.pendingStart,
-                    n * kOutputChannels * sizeof(int16_t));
-        d.pendingStart += n * kOutputChannels;
+        std::memcpy(buffer + done * frameBytes, d.pending.data() + d.pendingStart, n * frameBytes);
+        d.pendingStart += n * frameBytes;
         done += n;
     }
     return done;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one audio decoder that conversion and preview playback share: the first audio stream of a
-// file as 48 kHz, 16-bit, stereo frames (mono duplicated, more channels mixed down). Positions
-// count samples per channel. Nothing here throws; damaged packets are skipped and a stream that
-// can no longer be read ends there.
+// file as stereo frames (mono duplicated, more channels mixed down), 48 kHz 16-bit unless the
+// caller asks for another shape. Positions count samples per channel. Nothing here throws; damaged
+// packets are skipped and a stream that can no longer be read ends there.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,12 +25,19 @@ inline constexpr int kOutputChannels = 2;
 // enough ahead of an AC-3 or MPEG audio encoder, whose band ends below where the two differ.
 enum class Resampling { Transparent, Standard };
 
+// The frames a decoder hands out: at `rate`, 16-bit into int16_t, or with `wide` 32-bit into
+// int32_t, which keeps a 24-bit source's samples exactly (in the top 24 bits).
+struct DecodedShape {
+    int rate = kOutputRate;
+    bool wide = false;
+};
+
 class AudioDecoder {
 public:
     // nullptr, with a reason in error when given, when path has no playable audio.
-    static std::unique_ptr<AudioDecoder> open(const std::string& path,
-                                              std::string* error = nullptr,
-                                              Resampling resampling = Resampling::Transparent);
+    static std::unique_ptr<AudioDecoder> open(const std::string& path, std::string* error = nullptr,
+                                              Resampling resampling = Resampling::Transparent,
+                                              DecodedShape shape = {});
     // The same over a file's bytes, which the caller keeps alive meanwhile (the fuzz target).
     static std::unique_ptr<AudioDecoder> openMemory(std::span<const uint8_t> bytes,
                                                     std::string* error = nullptr);
@@ -40,7 +47,9 @@ public:
 
     // Fills up to maxFrames stereo frames (2 values each, interleaved left/right) and returns how
     // many it wrote; fewer only at the end of the stream, 0 once everything has been delivered.
+    // A decoder opened wide reads into int32_t only, any other into int16_t only.
     size_t read(int16_t* buffer, size_t maxFrames);
+    size_t read(int32_t* buffer, size_t maxFrames);
 
     // Samples of the source consumed so far, at the source's own rate.
     int64_t sourcePosition() const;
@@ -53,7 +62,8 @@ private:
     explicit AudioDecoder(std::unique_ptr<Impl> impl);
     static std::unique_ptr<AudioDecoder> start(std::unique_ptr<detail::MediaInput> input,
                                                std::string reason, std::string* error,
-                                               Resampling resampling);
+                                               Resampling resampling, DecodedShape shape);
+    size_t readFrames(uint8_t* buffer, size_t maxFrames);
     std::unique_ptr<Impl> m_impl;
 };
 

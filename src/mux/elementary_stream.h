@@ -26,6 +26,15 @@ struct AccessUnit {
     bool startsGop = false;  // video: a navigation pack goes before the packet holding `start`
 };
 
+// How an LPCM stream is cut: access units of 1/600 s, payloads of whole sample groups (one
+// stereo frame at 16 bits; at 24 bits two frames, stored as their four upper 16-bit parts, then
+// their four low bytes), and the private header's quantization, rate and channel byte.
+struct LpcmLayout {
+    size_t frameBytes = 320;
+    size_t groupBytes = 4;
+    uint8_t formatByte = 0x01;
+};
+
 class ElementaryStream {
 public:
     virtual ~ElementaryStream() = default;
@@ -36,6 +45,8 @@ public:
     virtual bool nextAccessUnit(AccessUnit& unit) = 0;
     // Copies stream bytes [offset, offset + count); offsets never go back between calls.
     virtual void read(uint64_t offset, uint8_t* out, size_t count) = 0;
+    // LPCM streams only.
+    virtual const LpcmLayout* lpcmLayout() const { return nullptr; }
 };
 
 // Fills payloads from a byte source through a window of kMaxReadBehind bytes, forward only.
@@ -58,7 +69,8 @@ private:
     size_t m_windowLength = 0;
 };
 
-// Input recognition: a name ending in ".wav" (case-sensitive) is LPCM; otherwise the content
+// Input recognition: a name ending in ".wav" (case-sensitive) is LPCM (stereo, 48 or 96 kHz,
+// 16 or 24 bits, as its header says); otherwise the content
 // decides between MPEG audio, AC-3 and MPEG video. Unrecognised content is fatal.
 std::unique_ptr<ElementaryStream> openElementaryStream(std::unique_ptr<ByteSource> source);
 

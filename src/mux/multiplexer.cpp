@@ -25,8 +25,6 @@ constexpr int64_t kOneSecond = 27000000;
 constexpr int64_t kShortestTail = kOneSecond * 44 / 100;
 constexpr size_t kPesRoom = base::kSectorBytes - kPackHeaderSize;
 constexpr size_t kMinPadding = 8;  // less free room than this becomes header stuffing
-constexpr size_t kLpcmFrameBytes = 320;
-constexpr size_t kLpcmSampleFrameBytes = 4;  // 16 bits, 2 channels
 constexpr int kLateReported = 3;
 
 struct BufferEntry {
@@ -339,11 +337,12 @@ private:
             p[2] = static_cast<uint8_t>(pointer >> 8);
             p[3] = static_cast<uint8_t>(pointer);
             if (s.substream == kLpcmSubstream) {
-                // Frame number modulo 20 of the first frame; 16 bits, 48 kHz, 2 channels; no
-                // dynamic range control.
-                const uint64_t frame = (plan.hasPts ? plan.first.start : s.sent) / kLpcmFrameBytes;
+                // Frame number modulo 20 of the first frame; the sample format; no dynamic range
+                // control.
+                const LpcmLayout& lpcm = *s.es->lpcmLayout();
+                const uint64_t frame = (plan.hasPts ? plan.first.start : s.sent) / lpcm.frameBytes;
                 p[4] = static_cast<uint8_t>(frame % 20);
-                p[5] = 0x01;
+                p[5] = lpcm.formatByte;
                 p[6] = 0x80;
             }
             p += s.privateHeader;
@@ -416,7 +415,9 @@ Stream makeStream(std::unique_ptr<ElementaryStream> es) {
             s.streamId = kPrivateStream1;
             s.substream = kLpcmSubstream;
             s.privateHeader = 7;
-            s.granule = kLpcmSampleFrameBytes;
+            if (!es->lpcmLayout())
+                base::fatal("ERR:  %s: LPCM without a layout\n", es->name().c_str());
+            s.granule = es->lpcmLayout()->groupBytes;
             s.bufferSize = kPrivate1BufferSize;
             break;
     }

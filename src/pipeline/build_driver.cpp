@@ -167,6 +167,8 @@ BuildOutcome BuildDriver::checkAndPrepare(const BuildRequest& request,
         m_host.showMessage(error, "Error", MessageIcon::Error);
         return BuildOutcome::Refused;
     }
+    m_lpcm = discLpcmShape(request);
+    m_list.countLpcmAs(m_lpcm);
     if (!checkOldDiscFiles(request, destination) ||
         !checkFreeSpace(destination, request.temporaryFolder) || !checkDiscCapacity() ||
         !checkPagesReadable(request)) {
@@ -225,6 +227,21 @@ bool BuildDriver::checkFreeSpace(const std::string& destination, const std::stri
     return true;
 }
 
+LpcmShape BuildDriver::discLpcmShape(const BuildRequest& request) {
+    if (request.audioFormat != AudioFormat::Lpcm || request.lpcmQuality != LpcmQuality::Source)
+        return {};
+    // Every album is a title of the one titleset, whose audio stream has one set of
+    // attributes: the disc takes the most that all its songs allow.
+    LpcmShape shape{96000, 24};
+    bool anySong = false;
+    for (const BuildAlbum& album : m_list.disc().albums)
+        for (const BuildSong& song : album.songs) {
+            shape = base::commonLpcmShape(shape, m_engines.lpcmShapeAllowedBy(song.path));
+            anySong = true;
+        }
+    return anySong ? shape : LpcmShape{};
+}
+
 bool BuildDriver::checkDiscCapacity() {
     const long long bytes = m_list.estimatedSectors() * base::kSectorBytes;
     if (bytes <= kSingleLayerDiscBytes) return true;
@@ -266,7 +283,7 @@ BuildOutcome BuildDriver::convertSongs(const BuildRequest& request) {
     pollCancel();
 
     m_plan = planDiscStructure(m_disc, names, structureOptions());
-    m_songVobs = std::make_unique<SongVobs>(m_plan, m_engines, request.audioFormat);
+    m_songVobs = std::make_unique<SongVobs>(m_plan, m_engines, request.audioFormat, m_lpcm);
     std::vector<std::optional<std::string>> errors(m_plan.songs.size());
 
     m_engines.startBuild();

@@ -56,6 +56,7 @@ private:
     bool checkOldDiscFiles(const BuildRequest& request, const std::string& destination);
     bool checkFreeSpace(const std::string& destination, const std::string& temporary);
     bool checkDiscCapacity();
+    LpcmShape discLpcmShape(const BuildRequest& request);
     bool checkPagesReadable(const BuildRequest& request);
     BuildOutcome convertSongs(const BuildRequest& request);
     BuildOutcome buildStructure(const BuildRequest& request);
@@ -82,6 +83,7 @@ private:
     // One build's state.
     BuildRequest m_request;
     BuildDisc m_disc;
+    LpcmShape m_lpcm;  // the disc's LPCM stream
     StructurePlan m_plan;
     std::unique_ptr<SongVobs> m_songVobs;
     std::unique_ptr<BuildWorkspace> m_workspace;

@@ -26,6 +26,8 @@ public:
     virtual ~AudioListAccess() = default;
     virtual BuildDisc disc() const = 0;
     virtual void removeEmptyAlbums() = 0;
+    // The estimates below count LPCM in this shape from now on.
+    virtual void countLpcmAs(const LpcmShape& lpcm) = 0;
     virtual int estimatedSizeMiB() const = 0;
     virtual long long estimatedSectors() const = 0;  // 2048-byte sectors
 };
@@ -93,16 +95,20 @@ public:
         (void)source, (void)format, (void)error;
         return media::MeasuredSound{};
     }
-    // Converts a song's audio to the format and multiplexes it, as it comes, with the page's
-    // still video and sub-picture file into the song VOB: the converted audio is never written
-    // out on its own. Returns an error text naming the source when the song could not be
-    // converted (no VOB is left then); an aborted conversion leaves no VOB and no error.
-    virtual std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat format,
-                                                      const std::string& video,
-                                                      const std::string& subpicture,
-                                                      const std::string& vob,
-                                                      const media::AudioJoin& join,
-                                                      const ConversionProgress& progress) = 0;
+    // The most of DVD LPCM the song's own sound fills (48 kHz 16-bit when unknown).
+    virtual LpcmShape lpcmShapeAllowedBy(const std::string& source) {
+        (void)source;
+        return {};
+    }
+    // Converts a song's audio to the format (LPCM in the shape lpcm) and multiplexes it, as it
+    // comes, with the page's still video and sub-picture file into the song VOB: the converted
+    // audio is never written out on its own. Returns an error text naming the source when the
+    // song could not be converted (no VOB is left then); an aborted conversion leaves no VOB and
+    // no error.
+    virtual std::optional<std::string> convertIntoVob(
+        const std::string& source, AudioFormat format, const LpcmShape& lpcm,
+        const std::string& video, const std::string& subpicture, const std::string& vob,
+        const media::AudioJoin& join, const ConversionProgress& progress) = 0;
     // Every conversion in progress, and any started before the next startBuild, stops soon.
     virtual void abortConversion() = 0;
 

@@ -11,6 +11,7 @@ BuildRequest buildRequestFrom(const project::BuildSettings& settings, bool recor
     request.temporaryFolder = settings.temporaryFolder;
     request.tvMode = settings.tvMode;
     request.audioFormat = settings.audioFormat;
+    request.lpcmQuality = settings.lpcmQuality;
     request.deleteTemporaryFiles = settings.deleteTemporaryFiles;
     request.recorderAvailable = recorderAvailable || toImage;
     if (toImage) request.burn.imagePath = settings.imageFile;

@@ -13,6 +13,8 @@
 namespace tavrel::pipeline {
 
 using base::AudioFormat;
+using base::LpcmQuality;
+using base::LpcmShape;
 using base::TvMode;
 using project::BuildMode;
 
@@ -41,6 +43,7 @@ struct BuildRequest {
     std::string temporaryFolder;  // as typed
     TvMode tvMode = TvMode::Ntsc;
     AudioFormat audioFormat = AudioFormat::Lpcm;
+    LpcmQuality lpcmQuality = LpcmQuality::Standard;
     bool deleteTemporaryFiles = false;  // build mode 2 only
     bool recorderAvailable = false;
     BurnTarget burn;  // build modes 0 and 2

@@ -19,7 +19,8 @@ ConvertedAudioSource::ConvertedAudioSource(std::string name, const media::AbortF
 
 std::unique_ptr<ConvertedAudioSource> ConvertedAudioSource::open(
     const std::string& song, media::AudioOutputKind kind, const media::AudioJoin& join,
-    const media::AbortFlag& abort, Progress progress, std::string& error) {
+    const base::LpcmShape& lpcm, const media::AbortFlag& abort, Progress progress,
+    std::string& error) {
     std::unique_ptr<ConvertedAudioSource> source(
         new ConvertedAudioSource(song, abort, std::move(progress)));
     ConvertedAudioSource* self = source.get();
@@ -29,7 +30,7 @@ std::unique_ptr<ConvertedAudioSource> ConvertedAudioSource::open(
             self->append(bytes, count);
             return true;
         },
-        &error, join);
+        &error, join, lpcm);
     if (!source->m_conversion) return nullptr;
     return source;
 }

@@ -40,6 +40,7 @@ public:
     static std::unique_ptr<ConvertedAudioSource> open(const std::string& song,
                                                       media::AudioOutputKind kind,
                                                       const media::AudioJoin& join,
+                                                      const base::LpcmShape& lpcm,
                                                       const media::AbortFlag& abort,
                                                       Progress progress, std::string& error);
 

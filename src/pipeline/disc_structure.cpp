@@ -20,10 +20,12 @@ void check(Outcome result, const char* operation) {
 
 }  // namespace
 
-SongVobs::SongVobs(const StructurePlan& plan, BuildEngines& engines, AudioFormat format)
+SongVobs::SongVobs(const StructurePlan& plan, BuildEngines& engines, AudioFormat format,
+                   const LpcmShape& lpcm)
     : m_plan(plan),
       m_engines(engines),
       m_format(format),
+      m_lpcm(lpcm),
       m_rects(plan.songs.size()),
       m_written(plan.songs.size(), 0),
       m_measured(plan.songs.size(), 0),
@@ -108,7 +110,7 @@ std::optional<std::string> SongVobs::make(int index,
         throw;
     }
     if (join)
-        error = m_engines.convertIntoVob(song.source, m_format, song.video,
+        error = m_engines.convertIntoVob(song.source, m_format, m_lpcm, song.video,
                                          song.page.subpicturePath, song.vob, *join, progress);
     removeFile(song.video);
     return error;

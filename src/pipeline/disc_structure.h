@@ -23,7 +23,8 @@ extern const Palette kPagePalette;
 // the engines must outlive it.
 class SongVobs {
 public:
-    SongVobs(const StructurePlan& plan, BuildEngines& engines, AudioFormat format);
+    SongVobs(const StructurePlan& plan, BuildEngines& engines, AudioFormat format,
+             const LpcmShape& lpcm = {});
 
     // Makes song `index`'s still from its page and converts its audio into its VOB (after a
     // page's first song, once that song has written the page's sub-picture file); the still
@@ -47,6 +48,7 @@ private:
     const StructurePlan& m_plan;
     BuildEngines& m_engines;
     AudioFormat m_format;
+    LpcmShape m_lpcm;
     std::vector<menu::MenuButtonRects> m_rects;
     std::mutex m_mutex;
     std::condition_variable m_subpictureWritten;

@@ -136,19 +136,22 @@ std::optional<media::MeasuredSound> RealEngines::measureSong(const std::string& 
     return sound;
 }
 
-std::optional<std::string> RealEngines::convertIntoVob(const std::string& source,
-                                                       AudioFormat format, const std::string& video,
-                                                       const std::string& subpicture,
-                                                       const std::string& vob,
-                                                       const media::AudioJoin& join,
-                                                       const ConversionProgress& progress) {
+LpcmShape RealEngines::lpcmShapeAllowedBy(const std::string& source) {
+    if (base::notRegularFileReason(source)) return {};
+    return media::lpcmShapeAllowedBy(source);
+}
+
+std::optional<std::string> RealEngines::convertIntoVob(
+    const std::string& source, AudioFormat format, const LpcmShape& lpcm, const std::string& video,
+    const std::string& subpicture, const std::string& vob, const media::AudioJoin& join,
+    const ConversionProgress& progress) {
     // Opening a FIFO would wait for a writer for ever; a song may have changed since it was added.
     if (std::optional<std::string> reason = base::notRegularFileReason(source))
         return base::formatText("Could not convert %s: it %s", source.c_str(), reason->c_str());
     const int64_t total = media::probe(source).sampleCount;
     std::string error;
     std::unique_ptr<ConvertedAudioSource> audio = ConvertedAudioSource::open(
-        source, outputKindOf(format), join, m_abort,
+        source, outputKindOf(format), join, lpcm, m_abort,
         [&](int64_t samples) {
             if (progress) progress(samples, total);
         },

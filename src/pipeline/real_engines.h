@@ -22,6 +22,7 @@ public:
     explicit ProjectAudioList(project::AudioList& list) : m_list(list) {}
     BuildDisc disc() const override;
     void removeEmptyAlbums() override;
+    void countLpcmAs(const LpcmShape& lpcm) override { m_list.setLpcmShape(lpcm); }
     int estimatedSizeMiB() const override;
     long long estimatedSectors() const override;
 
@@ -36,8 +37,9 @@ public:
     void startBuild() override;
     std::optional<media::MeasuredSound> measureSong(const std::string& source, AudioFormat format,
                                                     std::string& error) override;
+    LpcmShape lpcmShapeAllowedBy(const std::string& source) override;
     std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat format,
-                                              const std::string& video,
+                                              const LpcmShape& lpcm, const std::string& video,
                                               const std::string& subpicture, const std::string& vob,
                                               const media::AudioJoin& join,
                                               const ConversionProgress& progress) override;

@@ -10,7 +10,8 @@
 namespace tavrel::project {
 namespace {
 
-int sectorFactor(AudioFormat format) {
+// Sectors a second of sound takes; 48 kHz 16-bit LPCM needs 105, more in step with its bit rate.
+double sectorFactor(AudioFormat format, const base::LpcmShape& lpcm) {
     switch (format) {
         case AudioFormat::Ac3:
             return 13;
@@ -19,7 +20,7 @@ int sectorFactor(AudioFormat format) {
         case AudioFormat::Lpcm:
             break;
     }
-    return 105;
+    return 105.0 * (lpcm.rate / 48000.0) * (lpcm.bits / 16.0);
 }
 
 bool blank(const std::string& text) {
@@ -33,8 +34,9 @@ double saneDuration(double seconds) {
     return std::min(seconds, kMaxDurationSeconds);
 }
 
-long long estimateSectors(const std::vector<std::vector<double>>& albums, AudioFormat format) {
-    const int factor = sectorFactor(format);
+long long estimateSectors(const std::vector<std::vector<double>>& albums, AudioFormat format,
+                          const base::LpcmShape& lpcm) {
+    const double factor = sectorFactor(format, lpcm);
     long long sectors = 0;
     for (const auto& songs : albums) {
         for (double duration : songs) {
@@ -357,7 +359,7 @@ void AudioList::UpdateUsedSpace() {
             auto& songs = durations.emplace_back();
             for (const auto& song : album->children()) songs.push_back(song->record().duration);
         }
-        m_usedSpace = usedSpaceFor(estimateSectors(durations, m_audioFormat));
+        m_usedSpace = usedSpaceFor(estimateSectors(durations, m_audioFormat, m_lpcmShape));
     }
     m_tree.notifyUsedSpaceChanged();
 }

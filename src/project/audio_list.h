@@ -38,8 +38,10 @@ struct UsedSpace {
     std::string label = "Used space 0.0%";
 };
 
-// Sectors of the estimate for a list of albums, each a list of song durations.
-long long estimateSectors(const std::vector<std::vector<double>>& albums, AudioFormat format);
+// Sectors of the estimate for a list of albums, each a list of song durations; LPCM counts the
+// bit rate of the disc's LPCM shape.
+long long estimateSectors(const std::vector<std::vector<double>>& albums, AudioFormat format,
+                          const base::LpcmShape& lpcm = {});
 UsedSpace usedSpaceFor(long long sectors);
 
 // Clamps a play length from outside into [0, kMaxDurationSeconds]; NaN gives 0.
@@ -84,6 +86,8 @@ public:
     // The audio format the estimate uses; the caller runs UpdateUsedSpace when it should count.
     AudioFormat audioFormat() const { return m_audioFormat; }
     void setAudioFormat(AudioFormat format) { m_audioFormat = format; }
+    // The shape an LPCM disc's stream takes (known once a build has looked at the songs).
+    void setLpcmShape(const base::LpcmShape& lpcm) { m_lpcmShape = lpcm; }
     const UsedSpace& usedSpace() const { return m_usedSpace; }
     NamesFrom namesFrom() const { return m_namesFrom; }
     void setNamesFrom(NamesFrom from) { m_namesFrom = from; }
@@ -130,6 +134,7 @@ private:
     AudioTree m_tree;
     AudioFormat m_audioFormat = AudioFormat::Lpcm;
     NamesFrom m_namesFrom = NamesFrom::Tags;
+    base::LpcmShape m_lpcmShape;
     UsedSpace m_usedSpace;
 };
 

@@ -60,6 +60,8 @@ BuildSettings LoadBuildSettings(const std::string& path) {
     s.imageFile = file.readString(kDestinate, "Image file", defaults.imageFile);
     s.namesFrom =
         file.readInt(kDestinate, "Names from", 0) == 1 ? NamesFrom::Files : NamesFrom::Tags;
+    s.lpcmQuality = file.readInt(kDestinate, "LPCM quality", 0) == 1 ? base::LpcmQuality::Source
+                                                                     : base::LpcmQuality::Standard;
     return s;
 }
 
@@ -78,6 +80,7 @@ bool SaveBuildSettings(const BuildSettings& s, const std::string& path, std::str
     file.writeInt(kDestinate, "Jobs", s.jobs);
     file.writeString(kDestinate, "Image file", s.imageFile);
     file.writeInt(kDestinate, "Names from", static_cast<int>(s.namesFrom));
+    file.writeInt(kDestinate, "LPCM quality", static_cast<int>(s.lpcmQuality));
     if (file.saveAs(path)) return true;
     if (error) *error = file.errorText();
     return false;

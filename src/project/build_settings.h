@@ -43,6 +43,7 @@ struct BuildSettings {
     int jobs = 0;           // "Jobs": songs converted at once; 0 one per core
     std::string imageFile;  // "Image file": the .iso of the ImageFile destination
     NamesFrom namesFrom = NamesFrom::Tags;  // "Names from": 0 tags, 1 file names
+    base::LpcmQuality lpcmQuality = base::LpcmQuality::Standard;  // "LPCM quality"
 
     BuildMode buildMode() const;
 };

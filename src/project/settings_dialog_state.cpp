@@ -8,6 +8,7 @@ SettingsDialogState::SettingsDialogState(BuildSettings& settings, AudioList* lis
       m_list(list),
       m_mode(mode),
       m_openFormat(settings.audioFormat),
+      m_openQuality(settings.lpcmQuality),
       m_openDelete(settings.deleteTemporaryFiles),
       m_openNames(settings.namesFrom) {}
 
@@ -21,16 +22,25 @@ void SettingsDialogState::clickRadio(AudioFormat format) {
     if (m_list) m_list->setAudioFormat(format);
 }
 
+void SettingsDialogState::clickQualityRadio(base::LpcmQuality quality) {
+    if (qualityEnabled()) m_settings.lpcmQuality = quality;
+}
+
 void SettingsDialogState::clickDeleteCheckBox() {
     if (deleteEnabled()) m_settings.deleteTemporaryFiles = !m_settings.deleteTemporaryFiles;
 }
 
 void SettingsDialogState::ok() {
-    if (m_list && m_settings.audioFormat != m_openFormat) m_list->UpdateUsedSpace();
+    if (!m_list) return;
+    const bool qualityChanged = m_settings.lpcmQuality != m_openQuality;
+    if (qualityChanged && m_settings.lpcmQuality == base::LpcmQuality::Standard)
+        m_list->setLpcmShape({});
+    if (m_settings.audioFormat != m_openFormat || qualityChanged) m_list->UpdateUsedSpace();
 }
 
 void SettingsDialogState::cancel() {
     m_settings.audioFormat = m_openFormat;
+    m_settings.lpcmQuality = m_openQuality;
     m_settings.deleteTemporaryFiles = m_openDelete;
     if (m_list) m_list->setAudioFormat(m_openFormat);
     chooseNamesFrom(m_openNames);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The state behind the Settings dialog: the audio format radios, the "Delete temporary files
-// when finished." check box and where added songs take their names from, changed at once on
-// click and put back by Cancel. The dialog window
+// The state behind the Settings dialog: the audio format radios, the LPCM quality radios, the
+// "Delete temporary files when finished." check box and where added songs take their names
+// from, changed at once on click and put back by Cancel. The dialog window
 // itself is the program's; this class owns nothing and must not outlive what it edits.
 #include "project/audio_list.h"
 #include "project/build_settings.h"
@@ -25,6 +25,11 @@ public:
     SettingsDialogState(BuildSettings& settings, AudioList* list, BuildMode mode);
 
     bool radioChecked(AudioFormat format) const { return m_settings.audioFormat == format; }
+    bool qualityChecked(base::LpcmQuality quality) const {
+        return m_settings.lpcmQuality == quality;
+    }
+    // The quality matters only for LPCM.
+    bool qualityEnabled() const { return m_settings.audioFormat == AudioFormat::Lpcm; }
     bool deleteChecked() const { return m_settings.deleteTemporaryFiles; }
     // The check box matters only when the audio list goes to a recorder.
     bool deleteEnabled() const { return m_mode == BuildMode::ListToRecorder; }
@@ -34,10 +39,14 @@ public:
     void chooseNamesFrom(NamesFrom from);
 
     void clickRadio(AudioFormat format);
+    void clickQualityRadio(base::LpcmQuality quality);
     void clickDeleteCheckBox();
-    // OK: a changed audio format refreshes the used-space estimate.
+    // OK: a changed audio format or LPCM quality refreshes the used-space estimate; standard
+    // quality counts 48 kHz 16-bit again (source quality counts what a build finds in the songs).
     void ok();
-    // Cancel: the audio format, the delete flag and "Names from" return to their opening values.
+    // The state behind the Settings dialog: the audio format radios, the LPCM quality radios, the
+    // "Delete temporary files when finished." check box and where added songs take their names
+    // from, changed at once on click and put back by Cancel. The dialog window
     void cancel();
 
 private:
@@ -45,6 +54,7 @@ private:
     AudioList* m_list;
     BuildMode m_mode;
     AudioFormat m_openFormat;
+    base::LpcmQuality m_openQuality;
     bool m_openDelete;
     NamesFrom m_openNames;
 };

@@ -1054,3 +1054,94 @@ TEST_F(E2eBuild, TheDiscIsTheSameWhateverTheNumberOfWorkers) {
             expectTemporaryFolderEmpty();
         }
 }
+
+// A song of two different tones at full 24-bit resolution (FLAC), or 16-bit (WAV).
+std::string makeDeepSong(const std::string& path, int rate, int bits, double seconds) {
+    std::vector<std::string> argv = {
+        "ffmpeg",
+        "-v",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        "aevalsrc=0.4*sin(2*PI*440*t)+0.001*sin(2*PI*7*t)|0.3*sin(2*PI*660*t):s=" +
+            std::to_string(rate) + ":d=" + std::to_string(seconds)};
+    if (bits == 24)
+        argv.insert(argv.end(),
+                    {"-c:a", "flac", "-sample_fmt", "s32", "-bits_per_raw_sample", "24"});
+    else
+        argv.insert(argv.end(), {"-c:a", "pcm_s16le"});
+    argv.push_back(path);
+    EXPECT_EQ(runProcess(argv).exitStatus, 0) << path;
+    return path;
+}
+
+// The samples FFmpeg decodes from files one after the other, as 32-bit stereo at their rate.
+std::string decodeExactly(const std::vector<std::string>& files) {
+    std::string pcm;
+    for (const std::string& file : files)
+        pcm += runProcess({"ffmpeg", "-v", "error", "-i", file, "-map", "0:a:0", "-f", "s32le",
+                           "-c:a", "pcm_s32le", "-"})
+                   .output;
+    return pcm;
+}
+
+TEST_F(E2eBuild, A96kHz24BitSongGoesOnTheDiscSampleForSampleWithSourceQuality) {
+    // 24-bit DVD LPCM stores frames in pairs: an odd last frame is held for one more.
+    for (const double seconds : {1.5, 0.50001}) {
+        SCOPED_TRACE(seconds);
+        fs::remove_all(output());
+        const std::string flac = makeDeepSong(m_work.file("deep.flac"), 96000, 24, seconds);
+        ASSERT_EQ(build({"--lpcm", "source", flac}).exitStatus, 0);
+        const DiscTables tables = readTables(output());
+        ASSERT_TRUE(tables.readable);
+        EXPECT_EQ(tables.audioFormat, 4);
+        EXPECT_EQ(tables.audioQuantization, 2);
+        EXPECT_EQ(tables.audioFrequency, 1);
+        std::string expected = decodeExactly({flac});
+        const size_t frames = expected.size() / 8;
+        ASSERT_EQ(frames, size_t(std::lround(seconds * 96000)));
+        if (frames % 2) expected += expected.substr(expected.size() - 8);
+        EXPECT_TRUE(decodeExactly({videoTs() + "VTS_01_1.VOB"}) == expected);
+    }
+}
+
+TEST_F(E2eBuild, TheDiscTakesTheLpcmShapeThatAllItsSongsAllow) {
+    struct Case {
+        const char* quality;
+        std::vector<std::pair<int, int>> songs;  // rate, bits
+        int frequency;                           // 0 48 kHz, 1 96 kHz
+        int quantization;                        // 0 16-bit, 2 24-bit
+        const char* rate;
+    } cases[] = {
+        {"source", {{44100, 16}}, 0, 0, "48000"},
+        {"source", {{88200, 24}}, 1, 2, "96000"},
+        {"source", {{48000, 24}}, 0, 2, "48000"},
+        {"source", {{96000, 24}, {44100, 16}}, 0, 0, "48000"},
+        {"standard", {{96000, 24}}, 0, 0, "48000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.quality) + " " + std::to_string(c.songs.size()) + " songs, " +
+                     std::to_string(c.songs[0].first));
+        fs::remove_all(output());
+        std::vector<std::string> arguments = {"--lpcm", c.quality};
+        for (size_t i = 0; i < c.songs.size(); ++i) {
+            const auto [rate, bits] = c.songs[i];
+            std::string name = std::to_string(i);
+            name += bits == 24 ? ".flac" : ".wav";
+            arguments.push_back(makeDeepSong(m_work.file(name), rate, bits, 0.5));
+        }
+        ASSERT_EQ(build(arguments).exitStatus, 0);
+        const DiscTables tables = readTables(output());
+        EXPECT_EQ(tables.audioFrequency, c.frequency);
+        EXPECT_EQ(tables.audioQuantization, c.quantization);
+        const ProcessResult probe =
+            runProcess({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                        "stream=sample_rate,bits_per_raw_sample", "-of", "csv=p=0",
+                        videoTs() + "VTS_01_1.VOB"});
+        EXPECT_EQ(probe.output.substr(0, probe.output.find(',')), c.rate) << probe.output;
+        // Every song is there at its length, resampled or not.
+        EXPECT_NEAR(decodedSeconds(videoTs()), 0.5 * double(c.songs.size()), 0.05);
+    }
+}

@@ -238,8 +238,12 @@ private slots:
         };
         openWith([&f](SettingsDialog& d) {
             QVERIFY(d.formatRadio(AudioFormat::Lpcm)->isChecked());
+            QVERIFY(d.qualityRadio(tavrel::base::LpcmQuality::Standard)->isChecked());
+            QVERIFY(d.qualityRadio(tavrel::base::LpcmQuality::Source)->isEnabled());
             d.formatRadio(AudioFormat::Ac3)->click();
             QVERIFY(!d.formatRadio(AudioFormat::Lpcm)->isChecked());
+            // The LPCM quality is for LPCM only.
+            QVERIFY(!d.qualityRadio(tavrel::base::LpcmQuality::Source)->isEnabled());
             d.deleteCheckBox()->click();
             QCOMPARE(d.namesFromBox()->currentIndex(), 0);  // tags
             d.namesFromBox()->setFocus();
@@ -308,7 +312,8 @@ private slots:
                               "[Destinate]", "Destinate type=1", "Destinate folder=/srv/dvd/",
                               "Recorder index=999", "Temporary folder=/scratch/t/",
                               "Delete temporary files=0", "TV mode=0", "Audio format=2",
-                              "DVD label=Summer 2026", "Jobs=0", "Image file=", "Names from=0"}));
+                              "DVD label=Summer 2026", "Jobs=0", "Image file=", "Names from=0",
+                              "LPCM quality=0"}));
 
         Fixture again;
         QVERIFY(again.page.sourceFolderRadio()->isChecked());

@@ -119,6 +119,7 @@ class FailingEngines : public tavrel::pipeline::RealEngines {
 public:
     using RealEngines::RealEngines;
     std::optional<std::string> convertIntoVob(const std::string&, tavrel::pipeline::AudioFormat,
+                                              const tavrel::pipeline::LpcmShape&,
                                               const std::string&, const std::string&,
                                               const std::string&, const tavrel::media::AudioJoin&,
                                               const ConversionProgress&) override {

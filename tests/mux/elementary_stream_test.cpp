@@ -255,10 +255,10 @@ TEST(InputRecognition, BadInputsGiveAMessageNamingTheFile) {
          "ERR:  short.wav: too short for a WAV header (43 bytes)"},
         {"cd.wav", wav44k,
          "ERR:  cd.wav: WAV format 1 with 2 channels, 44100 Hz, 16 bits; DVD LPCM here needs PCM "
-         "(1), 2 channels, 48000 Hz, 16 bits"},
+         "(1), 2 channels, 48000 or 96000 Hz, 16 or 24 bits"},
         {"mono.wav", wavMono,
          "ERR:  mono.wav: WAV format 1 with 1 channels, 48000 Hz, 16 bits; DVD LPCM here needs "
-         "PCM (1), 2 channels, 48000 Hz, 16 bits"},
+         "PCM (1), 2 channels, 48000 or 96000 Hz, 16 or 24 bits"},
         {"song.mp3", mp3,
          "ERR:  song.mp3: MPEG-1 Layer 3 audio at 44100 Hz; DVD MPEG audio is MPEG-1 Layer II at "
          "48000 Hz"},

@@ -44,6 +44,7 @@ protected:
         ASSERT_TRUE(makeStill(file("ntsc.m2v"), Tv::Ntsc));
         ASSERT_TRUE(makeStill(file("pal.m2v"), Tv::Pal));
         writeWav(file("song.wav"), 4.0);
+        writeWav(file("deep.wav"), 4.0, 96000, 24);
         ASSERT_TRUE(encodeAudio(file("song.wav"), file("song.ac3"), "ac3", "192k"));
         ASSERT_TRUE(encodeAudio(file("song.wav"), file("song.mp2"), "mp2", "224k"));
         writeFile(file("menu_sub.vob"), subpictureFile(3000));
@@ -85,9 +86,16 @@ struct AudioCase {
     size_t privateHeader;
     size_t frameBytes;   // constant-rate test inputs
     int64_t frameTicks;  // 90 kHz
+    // LPCM: the sample format byte of its header, the bytes a packet holds whole, the sample
+    // format FFmpeg decodes to that equals the WAV's data.
+    uint8_t lpcmFormat = 0;
+    size_t group = 1;
+    const char* pcm = nullptr;
 };
 const AudioCase kAudio[] = {
-    {"song.wav", "pcm_dvd", "pcm_dvd|48000|2", 0xBD, 0xA0, 7, 320, 150},
+    {"song.wav", "pcm_dvd", "pcm_dvd|48000|2", 0xBD, 0xA0, 7, 320, 150, 0x01, 4, "s16le"},
+    // Quantization 2 (24 bits), rate 1 (96 kHz); two sample frames form a group.
+    {"deep.wav", "pcm_dvd", "pcm_dvd|96000|2", 0xBD, 0xA0, 7, 960, 150, 0x91, 12, "s24le"},
     {"song.ac3", "ac3", "ac3|48000|2", 0xBD, 0x80, 4, 768, 2880},
     {"song.mp2", "mp2", "mp2|48000|2", 0xC0, 0, 0, 672, 2160},
 };
@@ -105,7 +113,7 @@ TEST_F(MuxInputs, SongVobsShowTheirStreamsToFfprobe) {
     for (const char* tv : {"ntsc", "pal"}) {
         for (const auto& audio : kAudio) {
             SCOPED_TRACE(std::string(tv) + " " + audio.file);
-            const std::string out = file(std::string(tv) + "_" + audio.codec + ".vob");
+            const std::string out = file(std::string(tv) + "_" + audio.file + ".vob");
             mux(file(std::string(tv) + ".m2v"), file(audio.file), file("menu_sub.vob"), out);
             const std::string picture = std::string(tv) == "ntsc" ? "mpeg2video|720|480|30000/1001"
                                                                   : "mpeg2video|720|576|25/1";
@@ -124,13 +132,15 @@ TEST_F(MuxInputs, SongVobsShowTheirStreamsToFfprobe) {
 TEST_F(MuxInputs, AudioTakenBackOutEqualsTheInput) {
     for (const auto& audio : kAudio) {
         SCOPED_TRACE(audio.file);
-        const std::string out = file(std::string("back_") + audio.codec + ".vob");
+        const std::string out = file(std::string("back_") + audio.file + ".vob");
         mux(file("ntsc.m2v"), file(audio.file), file("menu_sub.vob"), out);
         const std::string extracted = file(std::string("back.") + audio.codec);
         std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-y", "-i", out, "-map", "0:a"};
-        if (std::string(audio.codec) == "pcm_dvd") {
+        if (audio.pcm) {
             // Decoded samples against the WAV's little-endian samples after its 44 bytes.
-            for (const char* a : {"-c:a", "pcm_s16le", "-f", "s16le"}) argv.push_back(a);
+            const std::string pcm = audio.pcm;
+            for (const std::string& a : {std::string("-c:a"), "pcm_" + pcm, std::string("-f"), pcm})
+                argv.push_back(a);
         } else {
             for (const char* a : {"-c", "copy", "-f", audio.codec}) argv.push_back(a);
         }
@@ -154,7 +164,7 @@ TEST_F(MuxInputs, BuffersNeitherOverflowNorStarve) {
     for (const std::string tv : {"ntsc", "pal"})
         for (const auto& audio : kAudio) {
             SCOPED_TRACE(tv + " " + audio.file);
-            const std::string out = file("pstd_" + tv + audio.codec + ".vob");
+            const std::string out = file("pstd_" + tv + audio.file + ".vob");
             Vob vob = parseVob(mux(file(tv + ".m2v"), file(audio.file), file("menu_sub.vob"), out));
             ASSERT_GT(vob.packs.size(), 10u);
             ASSERT_TRUE(vob.isNavigation(0));
@@ -225,7 +235,7 @@ TEST_F(MuxInputs, BuffersNeitherOverflowNorStarve) {
                                   startsFrame ? firstFrame - start + audio.privateHeader - 3 : 0);
                         if (audio.substream == 0xA0) {
                             EXPECT_EQ(h[4], (firstFrame / audio.frameBytes) % 20);
-                            EXPECT_EQ(h[5], 0x01);  // 16 bits, 48 kHz, 2 channels
+                            EXPECT_EQ(h[5], audio.lpcmFormat);  // 2 channels
                             EXPECT_EQ(h[6], 0x80);
                         }
                     }
@@ -289,10 +299,11 @@ TEST_F(MuxInputs, BuffersNeitherOverflowNorStarve) {
             // The scheduler runs ahead as far as the buffer (or the one-second rule) lets it.
             EXPECT_GT(fullest, std::min<uint64_t>(bound, 24000) * 3 / 4);
             if (audio.substream == 0xA0) {
-                // Every packet holds whole sample frames of 2 channels x 16 bits, so a decoder
-                // that takes each packet on its own (VLC) stays on the sample grid.
-                for (size_t length : lengths) EXPECT_EQ(length % 4, 0u) << length;
-                EXPECT_GE(*lengths.rbegin(), 2012u);
+                // Every packet holds whole sample groups, so a decoder that takes each packet on
+                // its own (VLC) stays on the sample grid.
+                for (size_t length : lengths) EXPECT_EQ(length % audio.group, 0u) << length;
+                // And packets are full: the room beside a PTS, in whole groups.
+                EXPECT_GE(*lengths.rbegin(), 2013u / audio.group * audio.group);
             }
         }
 }
@@ -492,7 +503,7 @@ TEST_F(MuxInputs, TheFirstTwoVobusStartTheirCompressedAudioWithAnEmptyPacket) {
         SCOPED_TRACE(audio.file);
         const std::vector<uint8_t>* empty =
             audio.streamId == 0xC0 ? &emptyMpeg : audio.substream == 0x80 ? &emptyAc3 : nullptr;
-        const std::string out = file(std::string("empty_") + audio.codec + ".vob");
+        const std::string out = file(std::string("empty_") + audio.file + ".vob");
         Vob vob = parseVob(mux(file("ntsc.m2v"), file(audio.file), "", out));
         int navigationPacks = 0;
         bool soundSeen = true;  // in this VOBU

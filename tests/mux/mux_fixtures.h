@@ -42,10 +42,12 @@ inline bool encodeAudio(const std::string& wav, const std::string& path, const s
     return result.exitStatus == 0;
 }
 
-// 48 kHz 16-bit stereo: a tone with some noise, the same every run.
-inline void writeWav(const std::string& path, double seconds) {
-    const uint32_t frames = static_cast<uint32_t>(seconds * 48000);
-    const uint32_t dataBytes = frames * 4;
+// Stereo, 48 kHz 16-bit unless asked otherwise: a tone with some noise, the same every run.
+inline void writeWav(const std::string& path, double seconds, uint32_t rate = 48000,
+                     uint32_t bits = 16) {
+    const uint32_t frames = static_cast<uint32_t>(seconds * rate);
+    const uint32_t frameBytes = 2 * bits / 8;
+    const uint32_t dataBytes = frames * frameBytes;
     std::vector<uint8_t> out;
     out.reserve(44 + dataBytes);
     auto put = [&](uint32_t v, int bytes) {
@@ -53,14 +55,18 @@ inline void writeWav(const std::string& path, double seconds) {
     };
     auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
     tag("RIFF"), put(36 + dataBytes, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(2, 2),
-        put(48000, 4), put(192000, 4), put(4, 2), put(16, 2), tag("data"), put(dataBytes, 4);
+        put(rate, 4), put(rate * frameBytes, 4), put(frameBytes, 2), put(bits, 2), tag("data"),
+        put(dataBytes, 4);
     uint32_t seed = 12345;
     for (uint32_t i = 0; i < frames; ++i) {
         seed = seed * 1103515245u + 12345u;
         const int noise = static_cast<int>((seed >> 16) & 0x3FF) - 512;
         const int tone = static_cast<int>((i % 109) * 300) - 16200;
-        put(static_cast<uint16_t>(tone + noise), 2);
-        put(static_cast<uint16_t>(-tone / 2 + noise), 2);
+        // At 24 bits the noise fills the low byte as well.
+        const int low = bits == 24 ? noise & 0xFF : 0;
+        const int shift = bits == 24 ? 8 : 0;
+        put(static_cast<uint32_t>((tone + noise) * (1 << shift) + low), int(bits / 8));
+        put(static_cast<uint32_t>((-tone / 2 + noise) * (1 << shift) + low), int(bits / 8));
     }
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;

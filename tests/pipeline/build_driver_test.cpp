@@ -36,9 +36,11 @@ public:
         ++removeCalls;
         std::erase_if(content.albums, [](const BuildAlbum& a) { return a.songs.empty(); });
     }
+    void countLpcmAs(const LpcmShape& lpcm) override { countedLpcm = lpcm; }
     int estimatedSizeMiB() const override { return sizeMiB; }
     long long estimatedSectors() const override { return sectors; }
     long long sectors = 512;
+    LpcmShape countedLpcm;
 };
 
 std::vector<std::string> filesIn(const std::string& folder) {
@@ -435,6 +437,37 @@ TEST_F(BuildDriverFlow, ADiscLargerThanASingleLayerIsAskedAboutBeforeStepOne) {
                           "Do you want to continue?");
         }
         EXPECT_EQ(engines.converted.empty(), c.outcome == BuildOutcome::Refused);
+    }
+}
+
+TEST_F(BuildDriverFlow, SourceQualityGivesTheDiscTheLpcmShapeAllItsSongsAllow) {
+    engines.lpcmShapes = {{"/m/hi.flac", {96000, 24}}, {"/m/mid.flac", {96000, 16}}};
+    struct Case {
+        AudioFormat format;
+        LpcmQuality quality;
+        const char* otherSong;
+        LpcmShape shape;
+    } cases[] = {
+        {AudioFormat::Lpcm, LpcmQuality::Source, "/m/hi.flac", {96000, 24}},
+        {AudioFormat::Lpcm, LpcmQuality::Source, "/m/mid.flac", {96000, 16}},
+        {AudioFormat::Lpcm, LpcmQuality::Source, "/m/cd.wav", {48000, 16}},
+        {AudioFormat::Lpcm, LpcmQuality::Standard, "/m/hi.flac", {48000, 16}},
+        {AudioFormat::Ac3, LpcmQuality::Source, "/m/hi.flac", {48000, 16}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.otherSong);
+        request.outputFolder = root.path() + "out" + std::to_string(run++) + "/";
+        request.audioFormat = c.format;
+        request.lpcmQuality = c.quality;
+        for (auto& song : list.content.albums[0].songs) song.path = "/m/hi.flac";
+        list.content.albums[0].songs.back().path = c.otherSong;
+        list.countedLpcm = {1, 1};
+        engines.convertedLpcm.clear();
+        EXPECT_EQ(driver.start(request), BuildOutcome::Completed);
+        // The estimate behind the size questions counts it, and every song is converted to it.
+        EXPECT_EQ(list.countedLpcm, c.shape);
+        EXPECT_EQ(engines.convertedLpcm, std::vector<LpcmShape>(5, c.shape));
     }
 }
 

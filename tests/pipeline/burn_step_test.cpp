@@ -29,6 +29,7 @@ public:
         return d;
     }
     void removeEmptyAlbums() override {}
+    void countLpcmAs(const LpcmShape&) override {}
     int estimatedSizeMiB() const override { return 1; }
     long long estimatedSectors() const override { return 512; }
 };

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -130,7 +131,9 @@ public:
     // The album count per page request (title pages: songs of the album); set by the test.
     std::function<int(const PageRequest&)> entryCount = [](const PageRequest&) { return 6; };
 
-    std::vector<std::string> unreadablePages;  // what pageProblems says
+    std::map<std::string, LpcmShape> lpcmShapes;  // what lpcmShapeAllowedBy says, by source
+    std::vector<LpcmShape> convertedLpcm;         // the shape of each conversion
+    std::vector<std::string> unreadablePages;     // what pageProblems says
     mutable TvMode pagesCheckedFor = TvMode::Pal;
 
     void startBuild() override { m_aborted = false; }
@@ -138,14 +141,20 @@ public:
         pagesCheckedFor = tvMode;
         return unreadablePages;
     }
+    LpcmShape lpcmShapeAllowedBy(const std::string& source) override {
+        const auto found = lpcmShapes.find(source);
+        return found == lpcmShapes.end() ? LpcmShape{} : found->second;
+    }
     std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat,
-                                              const std::string& video, const std::string&,
-                                              const std::string& vob, const media::AudioJoin&,
+                                              const LpcmShape& lpcm, const std::string& video,
+                                              const std::string&, const std::string& vob,
+                                              const media::AudioJoin&,
                                               const ConversionProgress& progress) override {
         if (onConvert) onConvert(source);
         {
             std::lock_guard lock(m_mutex);
             converted.push_back(source);
+            convertedLpcm.push_back(lpcm);
         }
         if (source.find("unreadable") != std::string::npos)
             return source + ": Invalid data found when processing input";

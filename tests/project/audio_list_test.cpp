@@ -381,6 +381,21 @@ TEST(UsedSpace, FiguresOfTheEstimate) {
     EXPECT_EQ(estimateSectors({{-5.0}}, AudioFormat::Ac3), 2 + 24 + 31 + 38);
 }
 
+TEST(UsedSpace, LpcmCountsTheBitRateOfItsShape) {
+    struct Case {
+        tavrel::base::LpcmShape lpcm;
+        long long audio;  // sectors of a minute
+    };
+    for (const Case& c : {Case{{48000, 16}, 6300}, Case{{48000, 24}, 9450},
+                          Case{{96000, 16}, 12600}, Case{{96000, 24}, 18900}}) {
+        SCOPED_TRACE(c.lpcm.rate + c.lpcm.bits);
+        EXPECT_EQ(estimateSectors({{60.0}}, AudioFormat::Lpcm, c.lpcm),
+                  c.audio + 113 + 24 + 31 + 38);
+        // The other formats have their own rate.
+        EXPECT_EQ(estimateSectors({{60.0}}, AudioFormat::Ac3, c.lpcm), 780 + 113 + 24 + 31 + 38);
+    }
+}
+
 TEST_F(AudioListTest, DropKeepsTheTreeShape) {
     list.AddAlbum();
     list.AddAlbum();

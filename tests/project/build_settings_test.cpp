@@ -124,16 +124,18 @@ TEST_F(BuildSettingsTest, SavedSettingsComeBackInTheirKeyOrder) {
     s.dvdLabel = "Holiday";
     s.jobs = 3;
     s.namesFrom = NamesFrom::Files;
+    s.lpcmQuality = tavrel::base::LpcmQuality::Source;
     ASSERT_TRUE(SaveBuildSettings(s, dir.file("option.ini")));
 
     IniFile file(dir.file("option.ini"));
     EXPECT_EQ(file.readString("Menu", "Background Index"), "3");  // the menu's keys stay
     EXPECT_EQ(file.keyNames("Source"), (std::vector<std::string>{"Source type", "Source folder"}));
-    EXPECT_EQ(
-        file.keyNames("Destinate"),
-        (std::vector<std::string>{"DVD label", "Destinate type", "Destinate folder",
-                                  "Recorder index", "Temporary folder", "Delete temporary files",
-                                  "TV mode", "Audio format", "Jobs", "Image file", "Names from"}));
+    EXPECT_EQ(file.keyNames("Destinate"),
+              (std::vector<std::string>{"DVD label", "Destinate type", "Destinate folder",
+                                        "Recorder index", "Temporary folder",
+                                        "Delete temporary files", "TV mode", "Audio format", "Jobs",
+                                        "Image file", "Names from", "LPCM quality"}));
+    EXPECT_EQ(file.readString("Destinate", "LPCM quality"), "1");
     EXPECT_EQ(file.readString("Destinate", "Jobs"), "3");
     EXPECT_EQ(file.readString("Destinate", "Names from"), "1");
     EXPECT_EQ(LoadBuildSettings(dir.file("option.ini")).namesFrom, NamesFrom::Files);
@@ -153,6 +155,7 @@ TEST_F(BuildSettingsTest, SavedSettingsComeBackInTheirKeyOrder) {
     EXPECT_EQ(back.audioFormat, AudioFormat::Mp2);
     EXPECT_EQ(back.dvdLabel, "Holiday");
     EXPECT_EQ(back.jobs, 3);
+    EXPECT_EQ(back.lpcmQuality, tavrel::base::LpcmQuality::Source);
     EXPECT_EQ(back.buildMode(), BuildMode::FolderToFolder);
 
     s.destinationType = DestinationType::ImageFile;
@@ -170,16 +173,16 @@ TEST_F(BuildSettingsTest, SavedSettingsComeBackInTheirKeyOrder) {
 
 TEST_F(BuildSettingsTest, FreshFileHasTheKeysInTableOrder) {
     ASSERT_TRUE(SaveBuildSettings(defaultBuildSettings(), dir.file("option.ini")));
-    EXPECT_EQ(
-        readFile(dir.file("option.ini")),
-        "[Source]\nSource type=0\nSource folder=\n[Destinate]\nDestinate type=0\n"
-        "Destinate folder=" +
-            dir.path() +
-            "mymovie/\nRecorder index=999\n"
-            "Temporary folder=" +
-            dir.path() +
-            ".cache/tavrel/\nDelete temporary files=0\n"
-            "TV mode=1\nAudio format=0\nDVD label=Audio DVD\nJobs=0\nImage file=\nNames from=0\n");
+    EXPECT_EQ(readFile(dir.file("option.ini")),
+              "[Source]\nSource type=0\nSource folder=\n[Destinate]\nDestinate type=0\n"
+              "Destinate folder=" +
+                  dir.path() +
+                  "mymovie/\nRecorder index=999\n"
+                  "Temporary folder=" +
+                  dir.path() +
+                  ".cache/tavrel/\nDelete temporary files=0\n"
+                  "TV mode=1\nAudio format=0\nDVD label=Audio DVD\nJobs=0\nImage file=\n"
+                  "Names from=0\nLPCM quality=0\n");
 }
 
 TEST(BuildMode, FollowsSourceAndDestination) {
@@ -276,4 +279,35 @@ TEST(SettingsDialogState, CancelPutsBackAndOkRecomputes) {
     back.cancel();
     EXPECT_TRUE(settings.deleteTemporaryFiles);
     EXPECT_EQ(settings.audioFormat, AudioFormat::Ac3);
+}
+
+TEST(SettingsDialogState, LpcmQualityIsChosenForLpcmOnlyAndStandardCountsAgain) {
+    ScriptedHost host;
+    AudioList list(host);
+    list.AddSongs({"/m/a.mp3"}, [](const std::string&) { return std::optional<double>(60.0); });
+    BuildSettings settings;
+    settings.audioFormat = AudioFormat::Ac3;
+
+    SettingsDialogState state(settings, &list, BuildMode::ListToFolder);
+    EXPECT_FALSE(state.qualityEnabled());
+    state.clickQualityRadio(tavrel::base::LpcmQuality::Source);
+    EXPECT_TRUE(state.qualityChecked(tavrel::base::LpcmQuality::Standard));
+    state.clickRadio(AudioFormat::Lpcm);
+    EXPECT_TRUE(state.qualityEnabled());
+    state.clickQualityRadio(tavrel::base::LpcmQuality::Source);
+    state.cancel();
+    EXPECT_EQ(settings.lpcmQuality, tavrel::base::LpcmQuality::Standard);
+
+    // A build found 96 kHz 24-bit songs; back to standard, the estimate counts 48 kHz 16-bit.
+    settings.audioFormat = AudioFormat::Lpcm;
+    settings.lpcmQuality = tavrel::base::LpcmQuality::Source;
+    list.setAudioFormat(AudioFormat::Lpcm);
+    list.setLpcmShape({96000, 24});
+    list.UpdateUsedSpace();
+    ASSERT_EQ(list.usedSpace().sectors, 18900 + 113 + 24 + 31 + 38);
+    SettingsDialogState standard(settings, &list, BuildMode::ListToFolder);
+    standard.clickQualityRadio(tavrel::base::LpcmQuality::Standard);
+    standard.ok();
+    EXPECT_EQ(settings.lpcmQuality, tavrel::base::LpcmQuality::Standard);
+    EXPECT_EQ(list.usedSpace().sectors, 6506);
 }

@@ -30,6 +30,8 @@ DiscTables readTables(const std::string& folder) {
         tables.videoAspect = vts->vtsi_mat->vts_video_attr.display_aspect_ratio;
         tables.audioStreams = vts->vtsi_mat->nr_of_vts_audio_streams;
         tables.audioFormat = vts->vtsi_mat->vts_audio_attr[0].audio_format;
+        tables.audioQuantization = vts->vtsi_mat->vts_audio_attr[0].quantization;
+        tables.audioFrequency = vts->vtsi_mat->vts_audio_attr[0].sample_frequency;
         if (vts->pgci_ut && vts->pgci_ut->nr_of_lus > 0 && vts->pgci_ut->lu[0].pgcit)
             tables.menuPgcs = vts->pgci_ut->lu[0].pgcit->nr_of_pgci_srp;
         ifoClose(vts);

@@ -20,6 +20,8 @@ struct DiscTables {
     int videoAspect = -1;  // 0 4:3, 3 16:9
     int audioFormat = -1;  // 0 AC-3, 2 MPEG-1, 4 LPCM
     int audioStreams = 0;
+    int audioQuantization = -1;  // 0 16-bit, 1 20-bit, 2 24-bit
+    int audioFrequency = -1;     // 0 48 kHz, 1 96 kHz
 };
 
 // folder holds VIDEO_TS; readable stays false when libdvdread refuses it.
