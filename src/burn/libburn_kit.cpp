@@ -247,7 +247,14 @@ public:
         std::vector<DriveInfo> drives;
         lb::burn_drive_info* infos = nullptr;
         unsigned int count = 0;
-        if (!m_started || lb::burn_drive_scan(&infos, &count) != 1) return drives;
+        if (!m_started) return drives;
+        // libburn scans on a thread of its own that fills infos and count when it is done: a
+        // 0 means "not yet", and returning then would leave that thread writing into this
+        // frame after it is gone.
+        int scanned = 0;
+        while ((scanned = lb::burn_drive_scan(&infos, &count)) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (scanned < 0) return drives;
         for (unsigned int i = 0; i < count; ++i) {
             DriveInfo drive;
             char address[BURN_DRIVE_ADR_LEN] = {};
