@@ -52,7 +52,7 @@ MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& setti
     below(m_pageShape, {645, 308, 142, 24});
     shapeLabel->setBuddy(m_pageShape);
     auto* backgroundsLabel = new QLabel(tr("Album backgrounds :"), this);
-    below(backgroundsLabel, {551, 346, 110, 20});
+    below(backgroundsLabel, {551, 346, 128, 20});
     m_albumBackgrounds = new QComboBox(this);
     // In the order of the choice's number in option.ini.
     m_albumBackgrounds->addItems({tr("chosen"), tr("album covers")});
@@ -60,7 +60,7 @@ MenuDesignPage::MenuDesignPage(base::Host& host, const menu::MenuSettings& setti
         tr("Album covers: each album's pages show the picture embedded in its first song, or a "
            "cover.jpg, folder.jpg or front.jpg beside it, cropped to fill the page; the album "
            "menu keeps the chosen background."));
-    below(m_albumBackgrounds, {665, 344, 122, 24});
+    below(m_albumBackgrounds, {683, 344, 104, 24});
     backgroundsLabel->setBuddy(m_albumBackgrounds);
     m_useOther = new QCheckBox(QStringLiteral("Use other image"), this);
     layout->add(m_useOther, {18, 392, 124, 20}, DesignLayout::Stay, DesignLayout::Move);
