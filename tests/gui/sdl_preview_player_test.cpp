@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real preview player on SDL's disk driver, which writes what it would play into a file:
-// those bytes must be the song as ffmpeg decodes it, then silence.
+// those bytes must be the song as ffmpeg decodes it, then silence. SDL may write a buffer of
+// silence first, when its thread runs before the device is unpaused.
 #include "app/sdl_preview_player.h"
 
 #include <QProcess>
@@ -29,6 +30,13 @@ class SdlPreviewPlayerTest : public QObject {
         QFile file(m_output);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // Without the whole silent stereo frames (4 bytes) at its start.
+    static QByteArray fromTheFirstSound(QByteArray bytes) {
+        qsizetype silent = 0;
+        while (silent + 4 <= bytes.size() && bytes.mid(silent, 4) == QByteArray(4, '\0'))
+            silent += 4;
+        return bytes.mid(silent);
+    }
 
 private slots:
     void initTestCase() {
@@ -50,10 +58,11 @@ private slots:
         QVERIFY(player.playing());
         QVERIFY(finished.wait(10000));
         QVERIFY(!player.playing());
-        const QByteArray bytes = written();
-        QVERIFY(bytes.size() >= expected.size());
-        QVERIFY(bytes.left(expected.size()) == expected);
-        QVERIFY(bytes.mid(expected.size()).count('\0') == bytes.size() - expected.size());
+        const QByteArray bytes = fromTheFirstSound(written());
+        const QByteArray sound = fromTheFirstSound(expected);
+        QVERIFY(bytes.size() >= sound.size());
+        QVERIFY(bytes.left(sound.size()) == sound);
+        QVERIFY(bytes.mid(sound.size()).count('\0') == bytes.size() - sound.size());
     }
 
     void aMonoSongOfAnotherRateIsResampledToTheOutput() {
@@ -64,7 +73,7 @@ private slots:
         player.play(song.toStdString());
         QVERIFY(finished.wait(10000));
         // Half a second at 48 kHz, 4 bytes a frame, within a few frames of the resampler's edge.
-        QByteArray bytes = written();
+        QByteArray bytes = fromTheFirstSound(written());
         while (bytes.endsWith(QByteArray(4, '\0'))) bytes.chop(4);
         QVERIFY2(qAbs(bytes.size() - 96000) < 4 * 600, qPrintable(QString::number(bytes.size())));
     }
