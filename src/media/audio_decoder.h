@@ -38,6 +38,11 @@ public:
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;
 
+    // Delivers only the source's samples first to end (at its own rate), exact to the sample:
+    // what comes before is decoded and dropped, since seeking is exact in few formats. Called
+    // before the first read.
+    void limitToSourceRange(int64_t first, int64_t end);
+
     // Fills up to maxFrames stereo frames (2 values each, interleaved left/right) and returns how
     // many it wrote; fewer only at the end of the stream, 0 once everything has been delivered.
     size_t read(int16_t* buffer, size_t maxFrames);
