@@ -219,10 +219,12 @@ AudioConversion::~AudioConversion() = default;
 
 std::unique_ptr<AudioConversion> AudioConversion::open(const std::string& source,
                                                        AudioOutputKind kind, Consumer consumer,
-                                                       std::string* error, AudioJoin join) {
+                                                       std::string* error, AudioJoin join,
+                                                       const std::optional<CdFrameRange>& range) {
     std::string reason;
     std::unique_ptr<AudioDecoder> decoder =
         AudioDecoder::open(source, &reason, resamplingFor(kind));
+    if (decoder && range) decoder->limitToCdFrames(*range);
     std::unique_ptr<Encoder> encoder;
     if (decoder && kind != AudioOutputKind::Wav) {
         encoder = std::make_unique<Encoder>();

@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace tavrel::media {
+#include "media/audio_decoder.h"
 
-class AudioDecoder;
-enum class Resampling;
+namespace tavrel::media {
 
 enum class AudioOutputKind { Wav, Ac3, Mp2 };
 
@@ -46,10 +45,11 @@ public:
 
     // nullptr, with the reason in error when given, when source has no playable audio or the
     // encoder cannot be opened. Nothing is handed to the consumer yet. A join applies to AC-3
-    // and MP2 only.
+    // and MP2 only. With a range only that part of the source is converted.
     static std::unique_ptr<AudioConversion> open(const std::string& source, AudioOutputKind kind,
                                                  Consumer consumer, std::string* error = nullptr,
-                                                 AudioJoin join = {});
+                                                 AudioJoin join = {},
+                                                 const std::optional<CdFrameRange>& range = {});
     ~AudioConversion();
     AudioConversion(const AudioConversion&) = delete;
     AudioConversion& operator=(const AudioConversion&) = delete;

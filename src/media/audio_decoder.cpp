@@ -242,6 +242,12 @@ void AudioDecoder::limitToSourceRange(int64_t first, int64_t end) {
     m_impl->rangeEnd = end;
 }
 
+void AudioDecoder::limitToCdFrames(const CdFrameRange& range) {
+    const int64_t rate = sourceSampleRate();
+    limitToSourceRange(range.first * rate / kCdFramesPerSecond,
+                       range.end * rate / kCdFramesPerSecond);
+}
+
 int64_t AudioDecoder::sourcePosition() const { return m_impl->sourcePosition; }
 
 int AudioDecoder::sourceSampleRate() const {

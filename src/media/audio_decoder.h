@@ -25,6 +25,13 @@ inline constexpr int kOutputChannels = 2;
 // enough ahead of an AC-3 or MPEG audio encoder, whose band ends below where the two differ.
 enum class Resampling { Transparent, Standard };
 
+// A part of a source in CD frames of 1/75 s from its start (a CUE sheet's track), end excluded.
+inline constexpr int kCdFramesPerSecond = 75;
+struct CdFrameRange {
+    int64_t first = 0;
+    int64_t end = 0;
+};
+
 class AudioDecoder {
 public:
     // nullptr, with a reason in error when given, when path has no playable audio.
@@ -42,6 +49,9 @@ public:
     // what comes before is decoded and dropped, since seeking is exact in few formats. Called
     // before the first read.
     void limitToSourceRange(int64_t first, int64_t end);
+    // The same in CD frames: exact at every rate that is a multiple of 75 (44.1, 48, 96 kHz),
+    // else cut at the sample before.
+    void limitToCdFrames(const CdFrameRange& range);
 
     // Fills up to maxFrames stereo frames (2 values each, interleaved left/right) and returns how
     // many it wrote; fewer only at the end of the stream, 0 once everything has been delivered.

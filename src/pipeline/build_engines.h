@@ -87,7 +87,7 @@ public:
     // format whose songs need no joins measures nothing (frameSamples 0), as here. Nothing, with
     // an error text naming the source, when the song cannot be decoded; nothing and no error
     // when the conversion was aborted.
-    virtual std::optional<media::MeasuredSound> measureSong(const std::string& source,
+    virtual std::optional<media::MeasuredSound> measureSong(const SongSource& source,
                                                             AudioFormat format,
                                                             std::string& error) {
         (void)source, (void)format, (void)error;
@@ -97,7 +97,7 @@ public:
     // still video and sub-picture file into the song VOB: the converted audio is never written
     // out on its own. Returns an error text naming the source when the song could not be
     // converted (no VOB is left then); an aborted conversion leaves no VOB and no error.
-    virtual std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat format,
+    virtual std::optional<std::string> convertIntoVob(const SongSource& source, AudioFormat format,
                                                       const std::string& video,
                                                       const std::string& subpicture,
                                                       const std::string& vob,

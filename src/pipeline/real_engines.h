@@ -34,9 +34,9 @@ public:
     RealEngines(const project::AudioList& list, const menu::MenuSettings& settings);
 
     void startBuild() override;
-    std::optional<media::MeasuredSound> measureSong(const std::string& source, AudioFormat format,
+    std::optional<media::MeasuredSound> measureSong(const SongSource& source, AudioFormat format,
                                                     std::string& error) override;
-    std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat format,
+    std::optional<std::string> convertIntoVob(const SongSource& source, AudioFormat format,
                                               const std::string& video,
                                               const std::string& subpicture, const std::string& vob,
                                               const media::AudioJoin& join,

@@ -115,9 +115,10 @@ private:
 class FailingEngines : public tavrel::pipeline::RealEngines {
 public:
     using RealEngines::RealEngines;
-    std::optional<std::string> convertIntoVob(const std::string&, tavrel::pipeline::AudioFormat,
+    std::optional<std::string> convertIntoVob(const tavrel::pipeline::SongSource&,
+                                              tavrel::pipeline::AudioFormat, const std::string&,
                                               const std::string&, const std::string&,
-                                              const std::string&, const tavrel::media::AudioJoin&,
+                                              const tavrel::media::AudioJoin&,
                                               const ConversionProgress&) override {
         throw tavrel::base::FatalError("ERR:  Cannot write the VOB file: No space left on device");
     }

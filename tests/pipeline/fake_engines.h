@@ -138,10 +138,11 @@ public:
         pagesCheckedFor = tvMode;
         return unreadablePages;
     }
-    std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat,
+    std::optional<std::string> convertIntoVob(const SongSource& song, AudioFormat,
                                               const std::string& video, const std::string&,
                                               const std::string& vob, const media::AudioJoin&,
                                               const ConversionProgress& progress) override {
+        const std::string& source = song.path;
         if (onConvert) onConvert(source);
         {
             std::lock_guard lock(m_mutex);
