@@ -289,7 +289,10 @@ void AudioListPage::playOrStop() {
 void AudioListPage::playNode(const project::Node* song) {
     if (!song) return;
     setPlaying(true);
-    m_player.play(song->record().path());
+    const std::optional<project::SongRange>& range = song->record().range;
+    m_player.play(song->record().path(),
+                  range ? std::optional(media::CdFrameRange{range->startFrame, range->endFrame})
+                        : std::nullopt);
 }
 
 void AudioListPage::setPlaying(bool playing) {

@@ -52,6 +52,7 @@ QStringList audioNameFilters() {
         const QString lower = QStringLiteral("*") + QString::fromStdString(extension);
         patterns << lower << lower.toUpper();
     }
+    patterns << QStringLiteral("*.cue") << QStringLiteral("*.CUE");  // an album of its file
     filters.front() = QStringLiteral("all support files (%1)").arg(patterns.join(' '));
     return filters;
 }

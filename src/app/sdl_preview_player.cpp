@@ -23,7 +23,8 @@ void SdlPreviewPlayer::failLater() {
         this, [this, generation] { ended(generation); }, Qt::QueuedConnection);
 }
 
-void SdlPreviewPlayer::play(const std::string& path) {
+void SdlPreviewPlayer::play(const std::string& path,
+                            const std::optional<media::CdFrameRange>& range) {
     stop();
     ++m_generation;
     if (!m_sdlStarted) {
@@ -33,6 +34,7 @@ void SdlPreviewPlayer::play(const std::string& path) {
     }
     m_decoder = m_sdlStarted ? media::AudioDecoder::open(path) : nullptr;
     if (!m_decoder) return failLater();
+    if (range) m_decoder->limitToCdFrames(*range);
     SDL_AudioSpec wanted{};
     wanted.freq = media::kOutputRate;
     wanted.format = AUDIO_S16SYS;

@@ -21,7 +21,8 @@ public:
     explicit SdlPreviewPlayer(QObject* parent = nullptr);
     ~SdlPreviewPlayer() override;
 
-    void play(const std::string& path) override;
+    void play(const std::string& path,
+              const std::optional<media::CdFrameRange>& range = std::nullopt) override;
     void stop() override;
     bool playing() const override { return m_device != 0; }
 

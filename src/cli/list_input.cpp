@@ -10,6 +10,24 @@
 #include "project/audio_import.h"
 
 namespace tavrel::cli {
+namespace {
+
+// The folder's CUE sheet when it holds exactly one beside a single audio file: that folder is
+// one recording cut into tracks.
+std::optional<std::string> lonelyCueSheetIn(const std::string& folder,
+                                            const std::vector<std::string>& audioFiles) {
+    if (audioFiles.size() != 1) return std::nullopt;
+    std::optional<std::string> sheet;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!project::isCueSheetName(entry.path().filename().string())) continue;
+        if (sheet) return std::nullopt;
+        sheet = entry.path().string();
+    }
+    return sheet;
+}
+
+}  // namespace
 
 Option namesOption(std::optional<project::NamesFrom>& into) {
     return {"names", 0, "tags or files", [&into](const std::string& value) -> Problem {
@@ -31,6 +49,7 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, 
         std::error_code ec;
         if (std::filesystem::is_directory(input, ec)) {
             std::vector<std::string> files = media::audioFilesIn(input);
+            if (std::optional<std::string> sheet = lonelyCueSheetIn(input, files)) files = {*sheet};
             if (files.empty()) {
                 host.showMessage("No audio files in folder " + input, "Error",
                                  base::MessageIcon::Error);
@@ -44,6 +63,8 @@ bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, 
                                  : input + " " + *reason + ", not an audio file or folder",
                              "Error", base::MessageIcon::Error);
             ok = false;
+        } else if (project::isCueSheetName(input)) {
+            albums.push_back({input});
         } else {
             if (plainAlbum < 0) {
                 plainAlbum = static_cast<int>(albums.size());

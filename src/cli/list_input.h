@@ -15,7 +15,8 @@ namespace tavrel::cli {
 // --names tags|files.
 Option namesOption(std::optional<project::NamesFrom>& into);
 
-// Fills the list from files and folders: one album per folder (its audio files in name order),
+// Fills the list from files and folders: one album per folder (its audio files in name order,
+// or its CUE sheet's tracks when it holds one sheet beside one audio file), one per CUE sheet,
 // one for all plain files (at the place of the first), names as the list's namesFrom says. False
 // when an input is missing, a folder holds no audio or a file cannot be added; the host was told.
 bool fillList(project::AudioList& list, const std::vector<std::string>& inputs, base::Host& host);

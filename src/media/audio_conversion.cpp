@@ -238,11 +238,13 @@ AudioConversion::~AudioConversion() = default;
 std::unique_ptr<AudioConversion> AudioConversion::open(const std::string& source,
                                                        AudioOutputKind kind, Consumer consumer,
                                                        std::string* error, AudioJoin join,
-                                                       base::LpcmShape lpcm) {
+                                                       base::LpcmShape lpcm,
+                                                       const std::optional<CdFrameRange>& range) {
     if (kind != AudioOutputKind::Wav) lpcm = {};
     std::string reason;
     std::unique_ptr<AudioDecoder> decoder = AudioDecoder::open(
         source, &reason, resamplingFor(kind), DecodedShape{lpcm.rate, lpcm.bits == 24});
+    if (decoder && range) decoder->limitToCdFrames(*range);
     std::unique_ptr<Encoder> encoder;
     if (decoder && kind != AudioOutputKind::Wav) {
         encoder = std::make_unique<Encoder>();

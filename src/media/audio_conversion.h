@@ -14,11 +14,9 @@
 #include <vector>
 
 #include "base/disc_format.h"
+#include "media/audio_decoder.h"
 
 namespace tavrel::media {
-
-class AudioDecoder;
-enum class Resampling;
 
 enum class AudioOutputKind { Wav, Ac3, Mp2 };
 
@@ -53,10 +51,12 @@ public:
 
     // nullptr, with the reason in error when given, when source has no playable audio or the
     // encoder cannot be opened. Nothing is handed to the consumer yet. A join applies to AC-3
-    // and MP2 only, the LPCM shape to WAV only.
+    // and MP2 only, the LPCM shape to WAV only. With a range only that part of the source is
+    // converted.
     static std::unique_ptr<AudioConversion> open(const std::string& source, AudioOutputKind kind,
                                                  Consumer consumer, std::string* error = nullptr,
-                                                 AudioJoin join = {}, base::LpcmShape lpcm = {});
+                                                 AudioJoin join = {}, base::LpcmShape lpcm = {},
+                                                 const std::optional<CdFrameRange>& range = {});
     ~AudioConversion();
     AudioConversion(const AudioConversion&) = delete;
     AudioConversion& operator=(const AudioConversion&) = delete;

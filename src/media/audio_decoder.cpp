@@ -6,6 +6,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -79,6 +80,8 @@ struct AudioDecoder::Impl {
         return kOutputChannels * (output.wide ? sizeof(int32_t) : sizeof(int16_t));
     }
     int64_t sourcePosition = 0;
+    int64_t rangeFirst = 0;
+    int64_t rangeEnd = INT64_MAX;
     int64_t damaged = 0;
     bool demuxerDone = false;
     bool decoderDone = false;
@@ -122,8 +125,24 @@ struct AudioDecoder::Impl {
         } else {
             av_channel_layout_uninit(&now.layout);
         }
+        const int64_t begin = sourcePosition;
         sourcePosition += frame->nb_samples;
-        convert(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        const int64_t from = std::max(begin, rangeFirst);
+        const int64_t to = std::min(sourcePosition, rangeEnd);
+        if (from < to) {
+            const int channels = frame->ch_layout.nb_channels;
+            const bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame->format));
+            const size_t skip = size_t(from - begin) *
+                                size_t(av_get_bytes_per_sample(AVSampleFormat(frame->format))) *
+                                size_t(planar ? 1 : channels);
+            std::vector<const uint8_t*> planes(size_t(planar ? channels : 1));
+            for (size_t c = 0; c < planes.size(); ++c) planes[c] = frame->extended_data[c] + skip;
+            convert(planes.data(), int(to - from));
+        }
+        if (sourcePosition >= rangeEnd) {
+            if (resampler) drainResampler();
+            finished = true;
+        }
     }
 
     // Moves the stream on by one decoder call or one packet; sets finished at the very end.
@@ -233,6 +252,17 @@ size_t AudioDecoder::readFrames(uint8_t* buffer, size_t maxFrames) {
         done += n;
     }
     return done;
+}
+
+void AudioDecoder::limitToSourceRange(int64_t first, int64_t end) {
+    m_impl->rangeFirst = first;
+    m_impl->rangeEnd = end;
+}
+
+void AudioDecoder::limitToCdFrames(const CdFrameRange& range) {
+    const int64_t rate = sourceSampleRate();
+    limitToSourceRange(range.first * rate / kCdFramesPerSecond,
+                       range.end * rate / kCdFramesPerSecond);
 }
 
 int64_t AudioDecoder::sourcePosition() const { return m_impl->sourcePosition; }

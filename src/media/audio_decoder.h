@@ -32,6 +32,13 @@ struct DecodedShape {
     bool wide = false;
 };
 
+// A part of a source in CD frames of 1/75 s from its start (a CUE sheet's track), end excluded.
+inline constexpr int kCdFramesPerSecond = 75;
+struct CdFrameRange {
+    int64_t first = 0;
+    int64_t end = 0;
+};
+
 class AudioDecoder {
 public:
     // nullptr, with a reason in error when given, when path has no playable audio.
@@ -44,6 +51,14 @@ public:
     ~AudioDecoder();
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+    // Delivers only the source's samples first to end (at its own rate), exact to the sample:
+    // what comes before is decoded and dropped, since seeking is exact in few formats. Called
+    // before the first read.
+    void limitToSourceRange(int64_t first, int64_t end);
+    // The same in CD frames: exact at every rate that is a multiple of 75 (44.1, 48, 96 kHz),
+    // else cut at the sample before.
+    void limitToCdFrames(const CdFrameRange& range);
 
     // Fills up to maxFrames stereo frames (2 values each, interleaved left/right) and returns how
     // many it wrote; fewer only at the end of the stream, 0 once everything has been delivered.

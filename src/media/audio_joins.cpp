@@ -26,7 +26,8 @@ int encoderFrameSamples(AudioOutputKind kind) {
 }
 
 std::optional<MeasuredSound> measureSound(const std::string& source, AudioOutputKind kind,
-                                          const AbortFlag* abort, std::string* error) {
+                                          const AbortFlag* abort, std::string* error,
+                                          const std::optional<CdFrameRange>& range) {
     std::string reason;
     // Resampled as the conversion will, so that the measure is its sound sample for sample.
     std::unique_ptr<AudioDecoder> decoder =
@@ -35,6 +36,7 @@ std::optional<MeasuredSound> measureSound(const std::string& source, AudioOutput
         if (error) *error = reason;
         return std::nullopt;
     }
+    if (range) decoder->limitToCdFrames(*range);
     MeasuredSound sound;
     sound.frameSamples = encoderFrameSamples(kind);
     const size_t kept = size_t(2 * sound.frameSamples) * kOutputChannels;

@@ -37,7 +37,8 @@ struct MeasuredSound {
 // Decodes the whole song as its conversion to kind will. Nothing, with the reason in error (empty
 // when the abort flag stopped it), when it cannot be decoded.
 std::optional<MeasuredSound> measureSound(const std::string& source, AudioOutputKind kind,
-                                          const AbortFlag* abort, std::string* error);
+                                          const AbortFlag* abort, std::string* error,
+                                          const std::optional<CdFrameRange>& range = {});
 
 // How a song is encoded after the `earlier` songs of its title (from the first on); `self` is
 // its own measure, or null when it ends its title (nothing follows that needs it measured).

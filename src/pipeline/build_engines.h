@@ -89,7 +89,7 @@ public:
     // format whose songs need no joins measures nothing (frameSamples 0), as here. Nothing, with
     // an error text naming the source, when the song cannot be decoded; nothing and no error
     // when the conversion was aborted.
-    virtual std::optional<media::MeasuredSound> measureSong(const std::string& source,
+    virtual std::optional<media::MeasuredSound> measureSong(const SongSource& source,
                                                             AudioFormat format,
                                                             std::string& error) {
         (void)source, (void)format, (void)error;
@@ -106,7 +106,7 @@ public:
     // song could not be converted (no VOB is left then); an aborted conversion leaves no VOB and
     // no error.
     virtual std::optional<std::string> convertIntoVob(
-        const std::string& source, AudioFormat format, const LpcmShape& lpcm,
+        const SongSource& source, AudioFormat format, const LpcmShape& lpcm,
         const std::string& video, const std::string& subpicture, const std::string& vob,
         const media::AudioJoin& join, const ConversionProgress& progress) = 0;
     // Every conversion in progress, and any started before the next startBuild, stops soon.

@@ -3,10 +3,12 @@
 // The build's view of one disc: what the audio list holds (albums and songs in disc order) and
 // the choices of the build page. Plain values, copied from the list at the start of a build, so
 // a build never changes the user's list behind their back. Durations are seconds.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/disc_format.h"
+#include "media/audio_decoder.h"
 #include "pipeline/burn_step.h"
 #include "project/build_settings.h"
 
@@ -18,10 +20,17 @@ using base::LpcmShape;
 using base::TvMode;
 using project::BuildMode;
 
+// A song's audio: its file, or the part of it a CUE sheet's track is.
+struct SongSource {
+    std::string path;
+    std::optional<media::CdFrameRange> range;
+};
+
 struct BuildSong {
     std::string title;
     std::string path;  // the song's audio file
     double duration = 0.0;
+    std::optional<media::CdFrameRange> range = std::nullopt;  // none: the whole file
 };
 
 struct BuildAlbum {

@@ -18,19 +18,19 @@ ConvertedAudioSource::ConvertedAudioSource(std::string name, const media::AbortF
     : m_name(std::move(name)), m_abort(abort), m_progress(std::move(progress)) {}
 
 std::unique_ptr<ConvertedAudioSource> ConvertedAudioSource::open(
-    const std::string& song, media::AudioOutputKind kind, const media::AudioJoin& join,
+    const SongSource& song, media::AudioOutputKind kind, const media::AudioJoin& join,
     const base::LpcmShape& lpcm, const media::AbortFlag& abort, Progress progress,
     std::string& error) {
     std::unique_ptr<ConvertedAudioSource> source(
-        new ConvertedAudioSource(song, abort, std::move(progress)));
+        new ConvertedAudioSource(song.path, abort, std::move(progress)));
     ConvertedAudioSource* self = source.get();
     source->m_conversion = media::AudioConversion::open(
-        song, kind,
+        song.path, kind,
         [self](const uint8_t* bytes, size_t count) {
             self->append(bytes, count);
             return true;
         },
-        &error, join, lpcm);
+        &error, join, lpcm, song.range);
     if (!source->m_conversion) return nullptr;
     return source;
 }

@@ -17,6 +17,7 @@
 #include "media/audio_conversion.h"
 #include "media/audio_converter.h"
 #include "mux/byte_source.h"
+#include "pipeline/build_types.h"
 
 namespace tavrel::pipeline {
 
@@ -37,7 +38,7 @@ public:
 
     // nullptr, with the reason in error, when the song cannot be opened for conversion. The
     // abort flag must outlive the source.
-    static std::unique_ptr<ConvertedAudioSource> open(const std::string& song,
+    static std::unique_ptr<ConvertedAudioSource> open(const SongSource& song,
                                                       media::AudioOutputKind kind,
                                                       const media::AudioJoin& join,
                                                       const base::LpcmShape& lpcm,

@@ -28,7 +28,9 @@ BuildDisc ProjectAudioList::disc() const {
         album.title = albumNode->record().title;
         for (const auto& songNode : albumNode->children()) {
             const project::EntryRecord& record = songNode->record();
-            album.songs.push_back({record.title, record.path(), record.duration});
+            BuildSong song{record.title, record.path(), record.duration};
+            if (record.range) song.range = {record.range->startFrame, record.range->endFrame};
+            album.songs.push_back(std::move(song));
         }
         disc.albums.push_back(std::move(album));
     }
@@ -119,9 +121,10 @@ std::unique_ptr<mux::ElementaryStream> openConvertedStream(
 
 }  // namespace
 
-std::optional<media::MeasuredSound> RealEngines::measureSong(const std::string& source,
+std::optional<media::MeasuredSound> RealEngines::measureSong(const SongSource& song,
                                                              AudioFormat format,
                                                              std::string& error) {
+    const std::string& source = song.path;
     const media::AudioOutputKind kind = outputKindOf(format);
     if (media::encoderFrameSamples(kind) == 0) return media::MeasuredSound{};
     if (std::optional<std::string> reason = base::notRegularFileReason(source)) {
@@ -130,7 +133,7 @@ std::optional<media::MeasuredSound> RealEngines::measureSong(const std::string& 
     }
     std::string reason;
     std::optional<media::MeasuredSound> sound =
-        media::measureSound(source, kind, &m_abort, &reason);
+        media::measureSound(source, kind, &m_abort, &reason, song.range);
     if (!sound && !reason.empty())
         error = base::formatText("Could not convert %s: %s", source.c_str(), reason.c_str());
     return sound;
@@ -142,18 +145,25 @@ LpcmShape RealEngines::lpcmShapeAllowedBy(const std::string& source) {
 }
 
 std::optional<std::string> RealEngines::convertIntoVob(
-    const std::string& source, AudioFormat format, const LpcmShape& lpcm, const std::string& video,
+    const SongSource& song, AudioFormat format, const LpcmShape& lpcm, const std::string& video,
     const std::string& subpicture, const std::string& vob, const media::AudioJoin& join,
     const ConversionProgress& progress) {
+    const std::string& source = song.path;
     // Opening a FIFO would wait for a writer for ever; a song may have changed since it was added.
     if (std::optional<std::string> reason = base::notRegularFileReason(source))
         return base::formatText("Could not convert %s: it %s", source.c_str(), reason->c_str());
-    const int64_t total = media::probe(source).sampleCount;
+    const media::ProbeResult probed = media::probe(source);
+    // Progress counts the source's samples from where the song starts.
+    int64_t first = 0, total = probed.sampleCount;
+    if (song.range && probed.sampleRate > 0) {
+        first = song.range->first * probed.sampleRate / media::kCdFramesPerSecond;
+        total = song.range->end * probed.sampleRate / media::kCdFramesPerSecond - first;
+    }
     std::string error;
     std::unique_ptr<ConvertedAudioSource> audio = ConvertedAudioSource::open(
-        source, outputKindOf(format), join, lpcm, m_abort,
+        song, outputKindOf(format), join, lpcm, m_abort,
         [&](int64_t samples) {
-            if (progress) progress(samples, total);
+            if (progress) progress(std::max<int64_t>(samples - first, 0), total);
         },
         error);
     if (!audio) return base::formatText("Could not convert %s: %s", source.c_str(), error.c_str());

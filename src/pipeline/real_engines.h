@@ -35,10 +35,10 @@ public:
     RealEngines(const project::AudioList& list, const menu::MenuSettings& settings);
 
     void startBuild() override;
-    std::optional<media::MeasuredSound> measureSong(const std::string& source, AudioFormat format,
+    std::optional<media::MeasuredSound> measureSong(const SongSource& source, AudioFormat format,
                                                     std::string& error) override;
     LpcmShape lpcmShapeAllowedBy(const std::string& source) override;
-    std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat format,
+    std::optional<std::string> convertIntoVob(const SongSource& source, AudioFormat format,
                                               const LpcmShape& lpcm, const std::string& video,
                                               const std::string& subpicture, const std::string& vob,
                                               const media::AudioJoin& join,

@@ -96,7 +96,8 @@ StructurePlan planDiscStructure(const BuildDisc& disc, const TempNames& names,
             song.page.tvMode = options.tvMode;
             song.page.subpicturePath = names.pageSubpicture(album.title, first / kPerPage + 1);
             song.video = names.songVideo(a, s, title);
-            song.source = album.songs[static_cast<size_t>(s)].path;
+            song.source = {album.songs[static_cast<size_t>(s)].path,
+                           album.songs[static_cast<size_t>(s)].range};
             song.vob = names.songVob(a, s, title);
             song.buttons = titleButtons(a, first, songs, song.page.flags);
             plan.songs.push_back(std::move(song));

@@ -45,7 +45,7 @@ struct SongPlan {
     // The song (index into StructurePlan::songs) whose drawing writes page.subpicturePath.
     int subpictureWriter = 0;
     PageRequest page;  // picture and sub-picture paths filled in
-    std::string source;  // the song's own audio file, converted into the VOB
+    SongSource source;  // the song's own audio, converted into the VOB
     std::string video;
     std::string vob;
     std::vector<TitleButtonPlan> buttons;

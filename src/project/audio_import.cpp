@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "project/audio_import.h"
 
+#include <cmath>
+
 #include "base/text.h"
 
 namespace tavrel::project {
@@ -20,6 +22,46 @@ std::string failToOpenMessage(const std::string& path) {
 std::string unsupportedFormatMessage(const std::string& path) {
     return base::formatText("%s: unsupported format, could not add it to audio list.",
                             path.c_str());
+}
+
+bool AddCueSheet(AudioList& list, const std::string& sheetPath, const ProbeFunction& playLength,
+                 base::Host& host) {
+    auto refuse = [&](const std::string& message) {
+        host.showMessage(message, "Error", base::MessageIcon::Error);
+        return false;
+    };
+    std::string audioPath;
+    std::variant<CueSheet, CueError> read = readCueSheet(sheetPath, audioPath);
+    if (const CueError* error = std::get_if<CueError>(&read)) return refuse(error->message);
+    const CueSheet& sheet = std::get<CueSheet>(read);
+    std::optional<ProbedSong> probed = playLength ? playLength(audioPath) : std::nullopt;
+    if (!probed || !(probed->seconds > 0)) return refuse(failToOpenMessage(audioPath));
+    // Whole frames that hold the file's last sample: the last track ends with the file.
+    const auto fileFrames =
+        static_cast<std::int64_t>(std::ceil(saneDuration(probed->seconds) * kCueFramesPerSecond));
+    if (std::optional<CueError> error = checkCueLength(sheet, sheetPath, fileFrames))
+        return refuse(error->message);
+    std::vector<EntryRecord> songs;
+    for (size_t t = 0; t < sheet.tracks.size(); ++t) {
+        const CueTrack& track = sheet.tracks[t];
+        const std::int64_t end =
+            t + 1 < sheet.tracks.size() ? sheet.tracks[t + 1].startFrame : fileFrames;
+        const double seconds =
+            t + 1 < sheet.tracks.size()
+                ? double(end - track.startFrame) / kCueFramesPerSecond
+                : saneDuration(probed->seconds) - double(track.startFrame) / kCueFramesPerSecond;
+        const bool named = !track.title.empty();
+        EntryRecord song =
+            EntryRecord::song(named ? track.title : base::formatText("Track %02d", track.number),
+                              audioPath, formatPlayTime(seconds), seconds);
+        song.nameOrigin = named ? NameOrigin::Tag : NameOrigin::Default;
+        song.range = SongRange{track.startFrame, end};
+        songs.push_back(std::move(song));
+    }
+    const std::string album = sheet.performer.empty() || sheet.title.empty()
+                                  ? sheet.performer + sheet.title
+                                  : sheet.performer + " - " + sheet.title;
+    return list.AddSheetSongs(album, std::move(songs));
 }
 
 int AddAudioFiles(AudioList& list, const std::vector<std::string>& paths,
@@ -49,8 +91,18 @@ int AddAudioFiles(AudioList& list, const std::vector<std::string>& paths,
         }
         return std::nullopt;
     };
+    std::vector<std::string> files;
     host.setWaitCursor(true);
-    list.AddSongs(paths, reporting);
+    for (const std::string& path : paths) {
+        if (!isCueSheetName(path)) {
+            files.push_back(path);
+            continue;
+        }
+        list.AddSongs(files, reporting);
+        files.clear();
+        if (!AddCueSheet(list, path, playLength, host)) ++reported;
+    }
+    list.AddSongs(files, reporting);
     host.setWaitCursor(false);
     return reported;
 }

@@ -11,6 +11,7 @@
 
 #include "base/host.h"
 #include "project/audio_list.h"
+#include "project/cue_sheet.h"
 
 namespace tavrel::project {
 
@@ -28,7 +29,8 @@ inline constexpr const char* kAudioFileFilter =
     "mpg files (*.mpg; *.mpeg; *.MPG; *.MPEG)|*.mpg; *.mpeg; *.MPG; *.MPEG|"
     "avi files (*.avi; *.AVI)|*.avi; *.AVI|"
     "wmv files (*.wmv; *.WMV)|*.wmv; *.WMV|"
-    "asf files (*.asf; *.ASF)|*.asf; *.ASF||";
+    "asf files (*.asf; *.ASF)|*.asf; *.ASF|"
+    "cue sheets (*.cue; *.CUE)|*.cue; *.CUE||";
 
 // The notice shown instead of the error message for a Windows-media file that cannot be read.
 inline constexpr const char* kWindowsMediaCaption = "Windows media format";
@@ -49,7 +51,15 @@ using AudioNameRule = std::function<bool(std::string_view name)>;
 // Shows the Windows-media notice for path; the program's is a dialog.
 using WindowsMediaNotice = std::function<void(const std::string& path)>;
 
-// Adds paths to the target album as AddSongs does, with the wait cursor shown. playLength
+// Adds the tracks of the CUE sheet at sheetPath to the target album, each the part of the sheet's
+// audio file from its INDEX 01 to the next track's, named from the sheet's TITLE lines (the album
+// "PERFORMER - TITLE"). playLength measures the audio file. A sheet that cannot be read or does
+// not fit its file is reported (naming the sheet and the line) and adds nothing: then false.
+bool AddCueSheet(AudioList& list, const std::string& sheetPath, const ProbeFunction& playLength,
+                 base::Host& host);
+
+// Adds paths to the target album as AddSongs does, with the wait cursor shown; a CUE sheet
+// among them adds its tracks (AddCueSheet). playLength
 // measures a file without reporting (a problem with its tags is shown as a warning); a file it
 // gives nothing for is reported (the notice for a Windows-media name, the error message for another
 // audio name, else "unsupported format"; an empty notice shows its text as a message) and skipped.

@@ -225,6 +225,20 @@ void AudioList::AddCdTrack(const std::string& discName, const std::string& track
     contentChanged();
 }
 
+bool AudioList::AddSheetSongs(const std::string& albumName, std::vector<EntryRecord> songs) {
+    ensureDiscAndFirstAlbum("My album");
+    Node* album = targetAlbum();
+    if (album->childCount() + static_cast<int>(songs.size()) > kMaxSongsPerAlbum) {
+        m_host.showMessage(kSongLimitMessage);
+        return false;
+    }
+    if (!blank(albumName)) applyAutoName(album, albumName, NameOrigin::Tag);
+    for (EntryRecord& song : songs) m_tree.SelectNode(appendSong(album, std::move(song)));
+    UpdateUsedSpace();
+    contentChanged();
+    return true;
+}
+
 std::string AudioList::editableText(const Node* node) const {
     if (!node) return {};
     const std::string& title = node->record().title;

@@ -16,6 +16,26 @@ constexpr const char* kTitle = "Title";
 constexpr const char* kPath = "Path";
 constexpr const char* kTime = "Time";
 constexpr const char* kDuration = "Duration";
+// After the sections older versions read, which ignore it and play the whole file.
+constexpr const char* kRange = "Range";
+
+std::string formatRange(const SongRange& range) {
+    return std::to_string(range.startFrame) + "-" + std::to_string(range.endFrame);
+}
+
+// "start-end" in CD frames, start before end.
+std::optional<SongRange> parseRange(const std::string& text) {
+    SongRange range;
+    const char* last = text.data() + text.size();
+    auto start = std::from_chars(text.data(), last, range.startFrame);
+    if (start.ec != std::errc() || start.ptr == last || *start.ptr != '-') return std::nullopt;
+    auto end = std::from_chars(start.ptr + 1, last, range.endFrame);
+    if (end.ec != std::errc() || end.ptr != last) return std::nullopt;
+    if (range.startFrame < 0 || range.endFrame <= range.startFrame ||
+        range.endFrame > kMaxSongRangeFrame)
+        return std::nullopt;
+    return range;
+}
 
 // "%f" without the C locale's say: a project written under one locale opens under any other.
 std::string formatDuration(double seconds) {
@@ -70,6 +90,7 @@ bool SaveProject(const AudioList& list, const std::string& path, base::Host& hos
     base::IniFile file;
     // Sections first, so the file keeps the order Title, Path, Time, Duration.
     file.writeString(kTitle, "0", disc->record().title);
+    std::vector<std::pair<std::string, std::string>> ranges;  // written after the rest
     int d = 0;
     for (const auto& album : disc->children()) {
         ++d;
@@ -83,9 +104,11 @@ bool SaveProject(const AudioList& list, const std::string& path, base::Host& hos
             file.writeString(kPath, key, record.path());
             file.writeString(kTime, key, record.playTime());
             file.writeString(kDuration, key, formatDuration(record.duration));
+            if (record.range) ranges.emplace_back(key, formatRange(*record.range));
             host.dispatchPendingEvents();
         }
     }
+    for (const auto& [key, range] : ranges) file.writeString(kRange, key, range);
     bool saved = file.saveAs(path);
     host.setWaitCursor(false);
     if (!saved)
@@ -124,10 +147,13 @@ OpenReport OpenProject(AudioList& list, const std::string& path, base::Host& hos
             std::string songPath = readValue(file, kPath, key);
             std::string time = readValue(file, kTime, key);
             std::string duration = readValue(file, kDuration, key);
-            const std::optional<std::string> reason = songPath.empty() ? "no file path"
-                                                      : time.empty()   ? "no play time"
-                                                      : duration.empty()
-                                                          ? "no duration"
+            std::string rangeText = readValue(file, kRange, key);
+            std::optional<SongRange> range = parseRange(rangeText);
+            const std::optional<std::string> reason = songPath.empty()   ? "no file path"
+                                                      : time.empty()     ? "no play time"
+                                                      : duration.empty() ? "no duration"
+                                                      : !rangeText.empty() && !range
+                                                          ? "range not start-end in CD frames"
                                                           : songFileProblem(songPath);
             if (reason) {
                 report.skipped.push_back({key, title, songPath, *reason});
@@ -135,6 +161,7 @@ OpenReport OpenProject(AudioList& list, const std::string& path, base::Host& hos
                 EntryRecord song =
                     EntryRecord::song(title, songPath, time, parseDuration(duration));
                 song.nameOrigin = NameOrigin::ProjectFile;
+                song.range = range;
                 last = list.appendSong(album, std::move(song));
                 ++report.songs;
             }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Project files (".prj"): the audio list saved as an initialisation file with the sections
-// Title, Path, Time and Duration, keys "0", "<album>" and "<album>-<song>" (1-based). Saving
+// Title, Path, Time and Duration, keys "0", "<album>" and "<album>-<song>" (1-based), and after
+// them Range ("start-end" in CD frames) for songs that are part of their file. Saving
 // writes a temporary file beside the target and renames it, so an old project survives a crash.
 // Reading is as tolerant as the profile functions: nothing here throws.
 #include <string>

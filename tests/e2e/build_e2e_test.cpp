@@ -935,6 +935,58 @@ TEST_F(E2eBuild, SongsCutFromOneRecordingJoinWithoutAGapOrAClickInEveryFormat) {
     }
 }
 
+TEST_F(E2eBuild, ACueSheetsTracksAreTheExactSamplesOfItsFileWithChaptersAtItsTimes) {
+    // 48 kHz: a CD frame (1/75 s) is exactly 640 samples.
+    tavrel::testing::ToneOptions tone;
+    tone.seconds = 6.0;
+    tone.sampleRate = 48000;
+    const std::string flac = m_work.file("album/whole.flac");
+    fs::create_directories(m_work.file("album"));
+    ASSERT_TRUE(tavrel::testing::makeTone(flac, tone));
+    // Track 2's pregap (INDEX 00) plays at the end of track 1.
+    tavrel::testing::writeFile(m_work.file("album/album.cue"),
+                               "PERFORMER \"Band\"\nTITLE \"Tones\"\nFILE \"whole.flac\" WAVE\n"
+                               "TRACK 01 AUDIO\nTITLE \"One\"\nINDEX 01 00:00:00\n"
+                               "TRACK 02 AUDIO\nINDEX 00 00:01:50\nINDEX 01 00:02:01\n"
+                               "TRACK 03 AUDIO\nINDEX 01 00:04:37\n");
+    const std::vector<double> starts = {0.0, 2 + 1 / 75.0, 4 + 37 / 75.0};
+    ASSERT_EQ(build({"--tv", "pal", "--audio", "lpcm", m_work.file("album/album.cue")}).exitStatus,
+              0);
+    EXPECT_EQ(decodeTitles(videoTs()).samples, decode({flac}).samples);
+    const auto chapters = titleOneChapters(output());
+    ASSERT_EQ(chapters.size(), 3u);
+    const std::string vob = tavrel::testing::readFile(videoTs() + "VTS_01_1.VOB");
+    for (size_t c = 0; c < chapters.size(); ++c) {
+        SCOPED_TRACE(c);
+        const std::string chapter = m_work.file("chapter.vob");
+        tavrel::testing::writeFile(
+            chapter, vob.substr(size_t(chapters[c].first) * 2048,
+                                size_t(chapters[c].second - chapters[c].first + 1) * 2048));
+        const double end = c + 1 < starts.size() ? starts[c + 1] : 6.0;
+        EXPECT_NEAR(decode({chapter}).seconds, end - starts[c], 1 / 75.0);
+    }
+    // The folder that holds the sheet beside its one audio file is the same album.
+    fs::remove_all(output());
+    ASSERT_EQ(build({"--tv", "pal", "--audio", "lpcm", "--yes", m_work.file("album")}).exitStatus,
+              0);
+    EXPECT_EQ(titleOneChapters(output()).size(), 3u);
+}
+
+TEST_F(E2eBuild, AWrongCueSheetIsRefusedNamingItsLineAndNothingIsBuilt) {
+    song("album/whole.wav", 1.0);
+    const std::string sheet = m_work.file("album/album.cue");
+    tavrel::testing::writeFile(sheet,
+                               "FILE whole.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                               "TRACK 02 AUDIO\nINDEX 01 00:05:00\n");
+    ProcessResult result =
+        runProcess({TAVREL_CLI_PATH, "build", "--output", output(), "--temp", temp(), sheet});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.errors.find(sheet + " line 4: track 2 starts at or past the end of whole.wav"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_FALSE(fs::exists(output()));
+}
+
 TEST_F(E2eBuild, VerifyWalksTheFolderAndItsImage) {
     song("Rock/a.wav", 0.6);
     song("Rock/b.wav", 0.6);

@@ -215,6 +215,19 @@ private slots:
         QCOMPARE(name(play), QString("Stop"));
     }
 
+    void aCueSheetsTrackPlaysOnlyItsPart() {
+        Fixture f;
+        fill(f.list);
+        f.album(0)->child(1)->record().range = tavrel::project::SongRange{75, 300};
+        f.list.tree().SelectNode(f.album(0)->child(0));
+        QTest::mouseClick(f.page.button(AudioListPage::PlayOrStop), Qt::LeftButton);
+        QVERIFY(!f.player.lastRange);
+        QTest::mouseClick(f.page.button(AudioListPage::PlayNext), Qt::LeftButton);
+        QVERIFY(f.player.lastRange);
+        QCOMPARE(f.player.lastRange->first, int64_t(75));
+        QCOMPARE(f.player.lastRange->end, int64_t(300));
+    }
+
     void playStopNextAndPrevious() {
         Fixture f;
         fill(f.list);

@@ -118,7 +118,8 @@ private:
 class FailingEngines : public tavrel::pipeline::RealEngines {
 public:
     using RealEngines::RealEngines;
-    std::optional<std::string> convertIntoVob(const std::string&, tavrel::pipeline::AudioFormat,
+    std::optional<std::string> convertIntoVob(const tavrel::pipeline::SongSource&,
+                                              tavrel::pipeline::AudioFormat,
                                               const tavrel::pipeline::LpcmShape&,
                                               const std::string&, const std::string&,
                                               const std::string&, const tavrel::media::AudioJoin&,

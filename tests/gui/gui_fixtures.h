@@ -20,8 +20,10 @@ namespace tavrel::testing {
 
 class FakePlayer : public app::PreviewPlayer {
 public:
-    void play(const std::string& path) override {
+    void play(const std::string& path,
+              const std::optional<media::CdFrameRange>& range = std::nullopt) override {
         played.push_back(path);
+        lastRange = range;
         m_playing = true;
     }
     void stop() override {
@@ -36,6 +38,7 @@ public:
     }
 
     std::vector<std::string> played;
+    std::optional<media::CdFrameRange> lastRange;  // of the last play
     int stops = 0;
 
 private:

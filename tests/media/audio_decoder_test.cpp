@@ -73,3 +73,34 @@ TEST(AudioDecoder, ResamplesTransparentlyForWavAndStandardlyBeforeAnEncoder) {
 }
 
 }  // namespace
+
+namespace {
+
+class AudioDecoderRange : public ::testing::TestWithParam<const char*> {};
+
+// At the output's own rate nothing is resampled, so a range is exactly those samples of the
+// whole file (FLAC decodes to interleaved samples, MP3 to planar ones).
+TEST_P(AudioDecoderRange, DeliversExactlyTheSamplesOfTheRange) {
+    TempFolder dir;
+    const std::string path = dir.file(std::string("tone.") + GetParam());
+    ASSERT_TRUE(makeTone(
+        path, {.seconds = 1.0, .sampleRate = kOutputRate, .frequency = 997, .codecArguments = ""}));
+    auto whole = AudioDecoder::open(path);
+    ASSERT_TRUE(whole);
+    const std::vector<int16_t> all = decodeAll(*whole);
+    ASSERT_GT(all.size(), 2u * 40000);
+    const std::pair<int64_t, int64_t> ranges[] = {{0, 640}, {12345, 31111}, {40000, 1 << 30}};
+    for (const auto& [first, end] : ranges) {
+        SCOPED_TRACE(first);
+        auto part = AudioDecoder::open(path);
+        ASSERT_TRUE(part);
+        part->limitToSourceRange(first, end);
+        const size_t stop = std::min(all.size(), size_t(end) * 2);
+        EXPECT_EQ(decodeAll(*part),
+                  std::vector<int16_t>(all.begin() + first * 2, all.begin() + ptrdiff_t(stop)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AudioDecoderRange, ::testing::Values("flac", "mp3"));
+
+}  // namespace

@@ -39,8 +39,8 @@ protected:
     std::unique_ptr<ConvertedAudioSource> open(AudioOutputKind kind,
                                                ConvertedAudioSource::Progress progress = {}) {
         std::string error;
-        auto source = ConvertedAudioSource::open(file("song.mp3"), kind, {}, {}, m_abort,
-                                                 std::move(progress), error);
+        auto source = ConvertedAudioSource::open({file("song.mp3"), std::nullopt}, kind, {}, {},
+                                                 m_abort, std::move(progress), error);
         EXPECT_TRUE(source) << error;
         return source;
     }
@@ -139,8 +139,8 @@ TEST_F(ConvertedAudio, AnAbortedConversionStopsTheVobAndLeavesNone) {
 TEST_F(ConvertedAudio, ASongWithoutAudioIsRefusedWithItsReason) {
     tavrel::testing::writeFile(file("notes.mp3"), "these are not audio frames");
     std::string error;
-    EXPECT_EQ(ConvertedAudioSource::open(file("notes.mp3"), AudioOutputKind::Wav, {}, {}, m_abort,
-                                         {}, error),
+    EXPECT_EQ(ConvertedAudioSource::open({file("notes.mp3"), std::nullopt}, AudioOutputKind::Wav,
+                                         {}, {}, m_abort, {}, error),
               nullptr);
     EXPECT_FALSE(error.empty());
 }

@@ -145,11 +145,12 @@ public:
         const auto found = lpcmShapes.find(source);
         return found == lpcmShapes.end() ? LpcmShape{} : found->second;
     }
-    std::optional<std::string> convertIntoVob(const std::string& source, AudioFormat,
+    std::optional<std::string> convertIntoVob(const SongSource& song, AudioFormat,
                                               const LpcmShape& lpcm, const std::string& video,
                                               const std::string&, const std::string& vob,
                                               const media::AudioJoin&,
                                               const ConversionProgress& progress) override {
+        const std::string& source = song.path;
         if (onConvert) onConvert(source);
         {
             std::lock_guard lock(m_mutex);

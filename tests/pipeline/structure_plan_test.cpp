@@ -81,6 +81,7 @@ TEST(StructurePlan, SongFilesAreNamedFromAlbumSongAndTitle) {
     BuildDisc disc = makeDisc({1, 3});
     disc.albums[1].songs[2].duration = 12.5;
     disc.albums[1].songs[2].path = "/music/third.flac";
+    disc.albums[1].songs[2].range = media::CdFrameRange{75, 1012};
     const StructurePlan p = planDiscStructure(disc, TempNames(kTemp), options);
     const SongPlan& song = p.songs[3];  // the third song of the second album
     EXPECT_EQ(song.album, 1);
@@ -88,7 +89,11 @@ TEST(StructurePlan, SongFilesAreNamedFromAlbumSongAndTitle) {
     EXPECT_EQ(song.duration, 12.5);
     EXPECT_EQ(song.page.tvMode, TvMode::Pal);
     EXPECT_EQ(song.page.albumIndex, 1);
-    EXPECT_EQ(song.source, "/music/third.flac");
+    EXPECT_EQ(song.source.path, "/music/third.flac");
+    ASSERT_TRUE(song.source.range);
+    EXPECT_EQ(song.source.range->first, 75);
+    EXPECT_EQ(song.source.range->end, 1012);
+    EXPECT_FALSE(p.songs[2].source.range);
     EXPECT_EQ(song.video, kTemp + "1_2_Song 3.m2v");
     EXPECT_EQ(song.vob, kTemp + "1_2_Song 3.vob");
     EXPECT_EQ(song.subpictureWriter, 1);  // the album's first song draws the page

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "support/scripted_host.h"
+#include "support/temp_folder.h"
 
 using namespace tavrel::project;
 using tavrel::base::MessageIcon;
@@ -81,3 +82,52 @@ TEST(AudioImport, WithoutANoticeDialogTheNoticeIsAMessage) {
     EXPECT_NE(host.messages[0].text.find("/m/song.asf"), std::string::npos);
     EXPECT_NE(host.messages[0].text.find(kWindowsMediaNeeds), std::string::npos);
 }
+
+namespace {
+
+class CueImport : public ::testing::Test {
+protected:
+    tavrel::testing::TempFolder dir;
+    ScriptedHost host;
+    AudioList list{host};
+
+    std::string sheet(const std::string& text) {
+        tavrel::testing::writeFile(dir.file("whole.flac"), "x");
+        tavrel::testing::writeFile(dir.file("a.cue"), text);
+        return dir.file("a.cue");
+    }
+};
+
+TEST_F(CueImport, TracksBecomeSongsOfTheirPartsOfTheFile) {
+    const std::string path = sheet(
+        "PERFORMER Band\nTITLE \"Live\"\nFILE whole.flac WAVE\nTRACK 01 AUDIO\n"
+        "TITLE \"Intro\"\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:10:30\n");
+    EXPECT_EQ(AddAudioFiles(list, {path}, lengths({dir.file("whole.flac")}), knownName, host), 0);
+    const Node* album = list.disc()->child(0);
+    EXPECT_EQ(album->record().title, "Album 1 - Band - Live");
+    ASSERT_EQ(album->childCount(), 2);
+    const EntryRecord& intro = album->child(0)->record();
+    EXPECT_EQ(intro.title, "Intro");
+    EXPECT_EQ(intro.path(), dir.file("whole.flac"));
+    EXPECT_EQ(intro.range, (SongRange{0, 780}));
+    EXPECT_DOUBLE_EQ(intro.duration, 10.4);
+    const EntryRecord& second = album->child(1)->record();
+    EXPECT_EQ(second.title, "Track 02");
+    EXPECT_EQ(second.range, (SongRange{780, 30 * 75}));
+    EXPECT_DOUBLE_EQ(second.duration, 19.6);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(CueImport, AWrongSheetAddsNothingAndNamesItsLine) {
+    list.AddAlbum();
+    const std::string path = sheet(
+        "FILE whole.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+        "INDEX 01 00:31:00\n");
+    EXPECT_EQ(AddAudioFiles(list, {path}, lengths({dir.file("whole.flac")}), knownName, host), 1);
+    EXPECT_EQ(list.disc()->child(0)->childCount(), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text,
+              path + " line 4: track 2 starts at or past the end of whole.flac");
+}
+
+}  // namespace

@@ -167,6 +167,42 @@ TEST_F(ProjectFileTest, OpeningLeavesOutSongsItCannotUse) {
     EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(ProjectFileTest, RangesFollowTheOtherSectionsAndComeBack) {
+    std::string album = song("album.flac");
+    list.appendDisc("D");
+    Node* a1 = list.appendAlbum("Album 1 - Cue");
+    addSong(a1, "One", album, 2);
+    addSong(a1, "Whole", album, 10);
+    addSong(a1, "Two", album, 1);
+    list.disc()->child(0)->child(0)->record().range = SongRange{0, 150};
+    list.disc()->child(0)->child(2)->record().range = SongRange{150, 225};
+    ASSERT_TRUE(SaveProject(list, dir.file("c.prj"), host));
+    const std::string text = readFile(dir.file("c.prj"));
+    EXPECT_EQ(text.substr(text.find("[Duration]")),
+              "[Duration]\n1-1=2.000000\n1-2=10.000000\n1-3=1.000000\n"
+              "[Range]\n1-1=0-150\n1-3=150-225\n");
+
+    AudioList opened(host);
+    OpenProject(opened, dir.file("c.prj"), host);
+    const Node* songs = opened.disc()->child(0);
+    EXPECT_EQ(songs->child(0)->record().range, (SongRange{0, 150}));
+    EXPECT_FALSE(songs->child(1)->record().range);
+    EXPECT_EQ(songs->child(2)->record().range, (SongRange{150, 225}));
+}
+
+TEST_F(ProjectFileTest, OpeningLeavesOutSongsWithABadRange) {
+    std::string album = song("album.flac");
+    for (const char* range : {"150-150", "x", "-1-5", "5-", "1-99999999999999999999"}) {
+        SCOPED_TRACE(range);
+        writeFile(dir.file("p.prj"), "[Title]\n0=D\n1=Album 1 - A\n1-1=One\n[Path]\n1-1=" + album +
+                                         "\n[Time]\n1-1=00:00:01\n[Duration]\n1-1=1\n" +
+                                         "[Range]\n1-1=" + range + "\n");
+        OpenReport report = OpenProject(list, dir.file("p.prj"), host);
+        ASSERT_EQ(report.skipped.size(), 1u);
+        EXPECT_EQ(report.skipped[0].reason, "range not start-end in CD frames");
+    }
+}
+
 TEST_F(ProjectFileTest, OpeningTellsListenersOnceWithAReset) {
     struct Counter : AudioListListener {
         int resets = 0, rowEvents = 0, usedSpace = 0, selected = -2;
