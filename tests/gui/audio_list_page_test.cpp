@@ -18,6 +18,7 @@
 #include "app/page_selector.h"
 #include "base/ini_file.h"
 #include "gui_fixtures.h"
+#include "main_window_fixture.h"
 #include "support/scripted_host.h"
 #include "support/temp_folder.h"
 
@@ -35,18 +36,11 @@ class AudioListPageTest : public QObject {
     QTemporaryDir m_media;
     QString m_song1, m_song2, m_song3;
 
-    struct Fixture {
-        ScriptedHost host;
-        FakeDialogs dialogs;
-        FakePlayer player;
-        MainWindow window{host, dialogs, player, noDriveKit};
+    struct Fixture : ShownMainWindow {
         AudioListPage& page = *window.audioListPage();
         tavrel::project::AudioList& list = page.list();
 
         Fixture() {
-            window.show();
-            QApplication::setActiveWindow(&window);
-            QVERIFY(QTest::qWaitForWindowActive(&window));
             page.view()->setFocus();
         }
         Node* album(int i) { return list.disc()->child(i); }

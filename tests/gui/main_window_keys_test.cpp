@@ -7,7 +7,7 @@
 #include "app/audio_list_page.h"
 #include "app/main_window.h"
 #include "app/page_selector.h"
-#include "gui_fixtures.h"
+#include "main_window_fixture.h"
 #include "support/scripted_host.h"
 #include "ui/audio_list_view.h"
 
@@ -20,17 +20,7 @@ class MainWindowKeysTest : public QObject {
 
     QTemporaryDir m_config;
 
-    struct Fixture {
-        ScriptedHost host;
-        FakeDialogs dialogs;
-        FakePlayer player;
-        MainWindow window{host, dialogs, player, noDriveKit};
-
-        Fixture() {
-            window.show();
-            QApplication::setActiveWindow(&window);
-            QVERIFY(QTest::qWaitForWindowActive(&window));
-        }
+    struct Fixture : ShownMainWindow {
         int page() const { return window.pages()->currentIndex(); }
         void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);

@@ -20,7 +20,7 @@
 #include "app/help_window.h"
 #include "app/main_window.h"
 #include "app/page_selector.h"
-#include "gui_fixtures.h"
+#include "main_window_fixture.h"
 #include "support/scripted_host.h"
 #include "ui/audio_list_view.h"
 #include "ui/colour_button.h"
@@ -40,17 +40,7 @@ class WindowLayoutTest : public QObject {
 
     QTemporaryDir m_config;
 
-    struct Fixture {
-        ScriptedHost host;
-        FakeDialogs dialogs;
-        FakePlayer player;
-        MainWindow window{host, dialogs, player, noDriveKit};
-
-        Fixture() {
-            window.show();
-            QApplication::setActiveWindow(&window);
-            QVERIFY(QTest::qWaitForWindowActive(&window));
-        }
+    struct Fixture : ShownMainWindow {
         void resize(QSize size) {
             window.resize(size);
             QApplication::processEvents();
