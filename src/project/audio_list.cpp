@@ -228,7 +228,16 @@ void AudioList::AddCdTrack(const std::string& discName, const std::string& track
 bool AudioList::AddSheetSongs(const std::string& albumName, std::vector<EntryRecord> songs) {
     ensureDiscAndFirstAlbum("My album");
     Node* album = targetAlbum();
-    if (album->childCount() + static_cast<int>(songs.size()) > kMaxSongsPerAlbum) {
+    // A sheet is an album of its own: an album that has songs already gets a new one after it.
+    if (album->childCount() > 0) {
+        const int n = albumCount();
+        if (n + 1 > kMaxAlbums) {
+            m_host.showMessage(kAlbumLimitMessage);
+            return false;
+        }
+        album = appendAlbum(base::formatText("Album %d - My album", n + 1));
+    }
+    if (static_cast<int>(songs.size()) > kMaxSongsPerAlbum) {
         m_host.showMessage(kSongLimitMessage);
         return false;
     }

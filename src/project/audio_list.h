@@ -98,8 +98,9 @@ public:
     void AddSongs(const std::vector<std::string>& paths, const ProbeFunction& probe);
     void AddCdTrack(const std::string& discName, const std::string& trackTitle,
                     const std::string& wavPath, int seconds);
-    // Appends the songs of a CUE sheet to the target album, all of them or, past the album's
-    // limit, none; an unnamed album takes albumName. False when nothing was added.
+    // Adds the songs of a CUE sheet as an album of their own: into the target album while it is
+    // empty, else into a new album after the last; all of them or, past the limits, none; an
+    // unnamed album takes albumName. False when nothing was added.
     bool AddSheetSongs(const std::string& albumName, std::vector<EntryRecord> songs);
     // The text the in-place editor starts with: for an album only the part after its prefix.
     std::string editableText(const Node* node) const;

@@ -118,6 +118,26 @@ TEST_F(CueImport, TracksBecomeSongsOfTheirPartsOfTheFile) {
     EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(CueImport, EverySheetIsAnAlbumOfItsOwn) {
+    const std::string path = sheet(
+        "PERFORMER Band\nTITLE \"Live\"\nFILE whole.flac WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    const auto length = lengths({dir.file("whole.flac")});
+    ASSERT_EQ(AddAudioFiles(list, {path}, length, knownName, host), 0);
+    ASSERT_EQ(AddAudioFiles(list, {path}, length, knownName, host), 0);
+    ASSERT_EQ(list.disc()->childCount(), 2);
+    for (int a = 0; a < 2; ++a) {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(list.disc()->child(a)->record().title,
+                  "Album " + std::to_string(a + 1) + " - Band - Live");
+        EXPECT_EQ(list.disc()->child(a)->childCount(), 1);
+    }
+    // An empty album, just added, takes the sheet itself.
+    list.AddAlbum();
+    ASSERT_EQ(AddAudioFiles(list, {path}, length, knownName, host), 0);
+    EXPECT_EQ(list.disc()->childCount(), 3);
+    EXPECT_EQ(list.disc()->child(2)->childCount(), 1);
+}
+
 TEST_F(CueImport, AWrongSheetAddsNothingAndNamesItsLine) {
     list.AddAlbum();
     const std::string path = sheet(
