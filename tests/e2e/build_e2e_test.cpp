@@ -611,6 +611,27 @@ std::array<int, 3> paletteRgb(uint32_t entry) {
     return {clamp(y + 1.596 * cr), clamp(y - 0.813 * cr - 0.391 * cb), clamp(y + 2.018 * cb)};
 }
 
+// Every bar pixel (value 2) of the decoded sub-picture lies in a button (ends inclusive), and
+// every button has bar pixels.
+void expectBarsInButtons(const tavrel::testing::DecodedPage& page, int height,
+                         const std::vector<std::array<int, 4>>& buttons) {
+    ASSERT_EQ(page.error, "");
+    std::vector<int> barPixels(buttons.size(), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < tavrel::testing::kPageWidth; ++x) {
+            if (page.pixels[size_t(y) * tavrel::testing::kPageWidth + x] != 2) continue;
+            bool inside = false;
+            for (size_t b = 0; b < buttons.size(); ++b)
+                if (x >= buttons[b][0] && x <= buttons[b][2] && y >= buttons[b][1] &&
+                    y <= buttons[b][3]) {
+                    inside = true;
+                    ++barPixels[b];
+                }
+            ASSERT_TRUE(inside) << "bar pixel outside every button at x " << x << ", y " << y;
+        }
+    for (int count : barPixels) EXPECT_GT(count, 0);
+}
+
 TEST_F(E2eBuild, TheHighlightBarLiesInItsButtonInTheColoursOfThePalette) {
     song("album/a.wav", 0.6);
     song("album/b.wav", 0.6);
@@ -624,24 +645,11 @@ TEST_F(E2eBuild, TheHighlightBarLiesInItsButtonInTheColoursOfThePalette) {
         ASSERT_EQ(navigator.playToButtons(), NavEvent::NavPack);
         const std::vector<tavrel::verify::NavButton> buttons = navigator.buttons();
         ASSERT_EQ(buttons.size(), 2u);
-        // The bars as FFmpeg decodes the sub-picture: every bar pixel (value 2) inside a button
-        // area of the NAV pack (ends inclusive), and a bar in every button.
-        const auto page = tavrel::testing::decodeSubpictures(videoTs() + "VTS_01_1.VOB", height);
-        ASSERT_EQ(page.error, "");
-        std::vector<int> barPixels(buttons.size(), 0);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < tavrel::testing::kPageWidth; ++x) {
-                if (page.pixels[size_t(y) * tavrel::testing::kPageWidth + x] != 2) continue;
-                bool inside = false;
-                for (size_t b = 0; b < buttons.size(); ++b)
-                    if (x >= buttons[b].x1 && x <= buttons[b].x2 && y >= buttons[b].y1 &&
-                        y <= buttons[b].y2) {
-                        inside = true;
-                        ++barPixels[b];
-                    }
-                ASSERT_TRUE(inside) << "bar pixel outside every button at x " << x << ", y " << y;
-            }
-        for (int count : barPixels) EXPECT_GT(count, 0);
+        // The bars as FFmpeg decodes the sub-picture, inside the NAV pack's button areas.
+        std::vector<std::array<int, 4>> areas;
+        for (const tavrel::verify::NavButton& b : buttons) areas.push_back({b.x1, b.y1, b.x2, b.y2});
+        expectBarsInButtons(tavrel::testing::decodeSubpictures(videoTs() + "VTS_01_1.VOB", height),
+                            height, areas);
         // The selection colours of group 1 name palette entries for pixel values 3, 2, 1 (bar
         // emphasis 2, emphasis 1, pattern): the project's blue, green and red.
         static const dvd_logger_cb quiet = {ignoreLog};
@@ -690,27 +698,6 @@ std::string displayAspect(const std::string& vob) {
                     "stream=display_aspect_ratio", "-of", "csv=p=0", vob})
             .output;
     return out.substr(0, out.find_first_of(",\n"));
-}
-
-// Every bar pixel (value 2) of the decoded sub-picture lies in a button (ends inclusive), and
-// every button has bar pixels.
-void expectBarsInButtons(const tavrel::testing::DecodedPage& page, int height,
-                         const std::vector<std::array<int, 4>>& buttons) {
-    ASSERT_EQ(page.error, "");
-    std::vector<int> barPixels(buttons.size(), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < tavrel::testing::kPageWidth; ++x) {
-            if (page.pixels[size_t(y) * tavrel::testing::kPageWidth + x] != 2) continue;
-            bool inside = false;
-            for (size_t b = 0; b < buttons.size(); ++b)
-                if (x >= buttons[b][0] && x <= buttons[b][2] && y >= buttons[b][1] &&
-                    y <= buttons[b][3]) {
-                    inside = true;
-                    ++barPixels[b];
-                }
-            ASSERT_TRUE(inside) << "bar pixel outside every button at x " << x << ", y " << y;
-        }
-    for (int count : barPixels) EXPECT_GT(count, 0);
 }
 
 TEST_F(E2eBuild, WidePagesShowUndistortedWithTheirButtonsOnWideAndLetterboxedSets) {
