@@ -111,7 +111,8 @@ int describe(const std::filesystem::path& folder, const std::filesystem::path& v
         std::printf("Titleset %d: %s 720x%d%s", t, titleset.pal ? "PAL" : "NTSC",
                     titleset.pal ? 576 : 480, titleset.wide ? " 16:9" : "");
         for (const verify::AudioStreamInfo& audio : titleset.audio)
-            std::printf(", audio %s %d Hz %d channels", audio.format.c_str(), audio.sampleRate,
+            std::printf(", audio %s %d Hz%s %d channels", audio.format.c_str(), audio.sampleRate,
+                        audio.bits ? base::formatText(" %d-bit", audio.bits).c_str() : "",
                         audio.channels);
         if (titleset.audio.empty()) std::printf(", no audio");
         std::printf("\n");

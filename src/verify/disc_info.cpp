@@ -148,8 +148,11 @@ std::optional<DiscInfo> readDiscInfo(const std::string& folder) {
         titleset.wide = mat->vts_video_attr.display_aspect_ratio == 3;
         for (int a = 0; a < mat->nr_of_vts_audio_streams && a < 8; ++a) {
             const audio_attr_t& audio = mat->vts_audio_attr[a];
+            // DVD-Video's quantisation codes: 16, 20 and 24 bits (LPCM only).
+            const int bits = audio.audio_format == 4 ? 16 + 4 * std::min<int>(audio.quantization, 2)
+                                                     : 0;
             titleset.audio.push_back({audioFormatName(audio.audio_format),
-                                      audio.sample_frequency == 1 ? 96000 : 48000,
+                                      audio.sample_frequency == 1 ? 96000 : 48000, bits,
                                       audio.channels + 1});
         }
         VobFile menuVobs(DVDOpenFile(dvd.get(), t, DVD_READ_MENU_VOBS));

@@ -47,6 +47,7 @@ struct TitleInfo {
 struct AudioStreamInfo {
     std::string format;  // "LPCM", "AC-3", "MPEG-1 audio", ...
     int sampleRate = 48000;
+    int bits = 16;  // LPCM's quantisation; 0 for compressed formats
     int channels = 2;
 };
 

@@ -1138,6 +1138,9 @@ TEST_F(E2eBuild, A96kHz24BitSongGoesOnTheDiscSampleForSampleWithSourceQuality) {
         EXPECT_EQ(tables.audioFormat, 4);
         EXPECT_EQ(tables.audioQuantization, 2);
         EXPECT_EQ(tables.audioFrequency, 1);
+        EXPECT_NE(runProcess({TAVREL_CLI_PATH, "info", output()})
+                      .output.find("audio LPCM 96000 Hz 24-bit 2 channels"),
+                  std::string::npos);
         std::string expected = decodeExactly({flac});
         const size_t frames = expected.size() / 8;
         ASSERT_EQ(frames, size_t(std::lround(seconds * 96000)));
